@@ -1,0 +1,50 @@
+#include "cli_commands.h"
+
+#include <cstdio>
+
+#include "console_output.h"
+#include "editor_state.h"
+#include "editor_view.h"
+#include "money_reader.h"
+
+namespace {
+
+constexpr char USAGE[] =
+    "usage: saveedit-cli show PATH\n"
+    "  show PATH   print the money in the save PATH\n";
+
+// The money edit box of the window, played by a text; the open dialog by
+// the path from the command line.
+struct ConsoleSession {
+  Text path;
+  Text moneyText;
+};
+
+EditorView consoleView(ConsoleSession& session) {
+  EditorView view;
+  view.askOpenPath = [&session]() -> std::optional<Text> { return session.path; };
+  view.moneyText = [&session] { return session.moneyText; };
+  view.setMoneyText = [&session](const Text& text) { session.moneyText = text; };
+  view.setSaveEnabled = [](bool) {};
+  view.showMessage = [](const Text& text, MessageIcon) { writeMessage(text); };
+  return view;
+}
+
+int showMoney(const Text& path) {
+  ConsoleSession session{path, {}};
+  const EditorView view = consoleView(session);
+  SaveEditorState state;
+  onOpenSave(state, view);
+  if (!state.saveFile) return CLI_REFUSED;
+  std::printf("%s\n", session.moneyText.c_str());
+  closeSave(state, view);
+  return CLI_OK;
+}
+
+}  // namespace
+
+int runCli(const std::vector<Text>& args) {
+  if (args.size() == 2 && args[0] == "show" && !args[1].empty()) return showMoney(args[1]);
+  std::fputs(USAGE, stderr);
+  return CLI_USAGE;
+}

@@ -1,0 +1,6 @@
+#pragma once
+// Messages go to standard error in the terminal's encoding: engine texts are
+// GBK, a Linux terminal reads UTF-8, a Windows console its own code page.
+#include "text.h"
+
+void writeMessage(const Text& gbkMessage);

@@ -1,0 +1,7 @@
+#include "editor_state.h"
+
+void releaseStateTexts(SaveEditorState& state) {
+  Text().swap(state.savePath);
+  Text().swap(state.fieldOffsetHex);
+  Text().swap(state.valueOffsetHex);
+}

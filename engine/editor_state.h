@@ -1,0 +1,27 @@
+#pragma once
+// The one program-wide state record. Its save fields belong to the engine,
+// its drag fields to the window.
+#include <cstdint>
+
+#include "save_file.h"
+#include "text.h"
+
+struct SaveEditorState {
+  // The open save.
+  Text savePath;            // full path chosen in the open dialog
+  SaveFile saveFile;        // none when no save is open
+  Text fieldOffsetHex;      // offset of the money field's header byte (hex; "0x"-prefixed once parsed)
+  std::int32_t headerByte = 0;
+  Text valueOffsetHex;      // offset of the first value byte, for headers 0 to 4
+  std::int32_t moneyValue = 0;
+
+  // Drag-to-move on the window body.
+  std::int32_t dragging = 0;
+  std::int32_t dragStartLeft = 0;
+  std::int32_t dragStartTop = 0;
+  std::int32_t dragStartMouseX = 0;
+  std::int32_t dragStartMouseY = 0;
+};
+
+// Releases the record's texts; the save file is closed only by closeSave.
+void releaseStateTexts(SaveEditorState& state);

@@ -1,0 +1,169 @@
+// Opening a save: the money field in each of its forms, and the refusals.
+#include <gtest/gtest.h>
+
+#include "codec.h"
+#include "money_reader.h"
+#include "recording_view.h"
+#include "test_files.h"
+
+namespace {
+
+const Bytes GOLD{'g', 'o', 'l', 'd', 'i'};
+const Bytes THIEF{'0', '1', '9', '-', 'T', 'h', 'i', 'e', 'f', '0', '4', 'i'};
+
+Bytes join(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+// A small stand-in for a save: Marshal-ish filler, the game signature, the
+// money signature and its field, more filler.
+Bytes saveWithField(const Bytes& field) {
+  return join({{0x04, 0x08, 'o', ':', 0x0B}, THIEF, {0x3A, 0x06}, GOLD, field, {0x3A, 0x0A, 's', 't', 'e', 'p', 's', 'i', 0x06}});
+}
+
+struct OpenCase {
+  const char* what;
+  Bytes content;
+  Text money;         // in the edit box afterwards
+  Text message;       // empty when accepted
+};
+
+struct MoneyReaderTest : ::testing::Test {
+  TempDir dir;
+  fs::path path = dir.path / "Save1.rxdata";
+  SaveEditorState state;
+  RecordingView recorder;
+  EditorView view = recorder.view();
+
+  void open(const Bytes& content) {
+    writeFile(path, content);
+    recorder.pathToChoose = pathText(path);
+    onOpenSave(state, view);
+  }
+  void TearDown() override { closeSave(state, view); }
+};
+
+TEST_F(MoneyReaderTest, FieldFormsAndRefusals) {
+  const OpenCase cases[] = {
+      {"short form 0x69", saveWithField({0x69}), "100", ""},
+      {"header 0", saveWithField({0x00}), "0", ""},
+      {"one byte", saveWithField({0x01, 0xC8}), "200", ""},
+      {"two bytes", saveWithField({0x02, 0x2C, 0x01}), "300", ""},
+      {"three bytes", saveWithField({0x03, 0x70, 0x11, 0x01}), "70000", ""},
+      {"four bytes", saveWithField({0x04, 0xFF, 0xE0, 0xF5, 0x05}), "99999999", ""},
+      {"short form 122", saveWithField({0x7A}), "117", ""},
+      {"short form 5", saveWithField({0x05}), "0", ""},
+      {"negative amount", saveWithField({0x04, 0xFF, 0xFF, 0xFF, 0xFF}), "", MESSAGE_UNRECOGNISED_VALUE},
+      {"header 123", saveWithField({0x7B}), "", MESSAGE_UNRECOGNISED_VALUE},
+      {"header 255", saveWithField({0xFF}), "", MESSAGE_UNRECOGNISED_VALUE},
+      {"game signature after money", join({GOLD, {0x02, 0x10, 0x27}, THIEF}), "10000", ""},
+      {"first money signature wins", join({THIEF, GOLD, {0x01, 0x07}, GOLD, {0x01, 0x09}}), "7", ""},
+      {"money signature at the very end", join({THIEF, GOLD}), "0", ""},
+      {"value bytes cut by the end", join({THIEF, GOLD, {0x04, 0x10, 0x27}}), "10000", ""},
+      {"empty file", {}, "", MESSAGE_UNRECOGNISED_SAVE},
+      {"no money signature", join({THIEF, {0x69}}), "", MESSAGE_UNRECOGNISED_SAVE},
+      {"no game signature", join({GOLD, {0x69}}), "", MESSAGE_UNRECOGNISED_SAVE},
+      {"money signature cut short", join({THIEF, {'g', 'o', 'l', 'd'}}), "", MESSAGE_UNRECOGNISED_SAVE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    recorder = RecordingView{};
+    open(c.content);
+    const bool accepted = c.message.empty();
+    EXPECT_EQ(recorder.moneyText, c.money);
+    EXPECT_EQ(static_cast<bool>(state.saveFile), accepted);
+    EXPECT_TRUE(recorder.saveEnabled);
+    if (accepted) {
+      EXPECT_TRUE(recorder.messages.empty());
+    } else {
+      EXPECT_EQ(recorder.messages, (std::vector<ShownMessage>{{c.message, MessageIcon::Error}}));
+    }
+    EXPECT_EQ(readFile(path), c.content);  // opening never changes a byte
+    closeSave(state, view);
+  }
+}
+
+TEST_F(MoneyReaderTest, RecordsWhereTheFieldLies) {
+  const Bytes content = saveWithField({0x02, 0x2C, 0x01});
+  open(content);
+  ASSERT_TRUE(state.saveFile);
+  const auto goldAt = std::search(content.begin(), content.end(), GOLD.begin(), GOLD.end()) - content.begin();
+  EXPECT_EQ(state.fieldOffsetHex, "0x" + toHexText(static_cast<std::int32_t>(goldAt + 5)));
+  EXPECT_EQ(state.valueOffsetHex, "0x" + toHexText(static_cast<std::int32_t>(goldAt + 6)));
+  EXPECT_EQ(state.headerByte, 2);
+  EXPECT_EQ(state.moneyValue, 300);
+  EXPECT_EQ(state.savePath, pathText(path));
+}
+
+TEST_F(MoneyReaderTest, AcceptsOnTheAmountReadBackFromTheEditBox) {
+  // A front end whose edit box would not hold what it was given: the load
+  // goes by what the box holds.
+  view.moneyText = [] { return Text("-3"); };
+  open(saveWithField({0x69}));
+  EXPECT_FALSE(state.saveFile);
+  EXPECT_EQ(recorder.messages, (std::vector<ShownMessage>{{MESSAGE_UNRECOGNISED_VALUE, MessageIcon::Error}}));
+}
+
+TEST_F(MoneyReaderTest, MissingFileIsRefusedAndKeepsThePath) {
+  recorder.pathToChoose = pathText(dir.path / "gone.rxdata");
+  onOpenSave(state, view);
+  EXPECT_FALSE(state.saveFile);
+  EXPECT_EQ(state.savePath, pathText(dir.path / "gone.rxdata"));
+  EXPECT_EQ(recorder.messages, (std::vector<ShownMessage>{{MESSAGE_UNRECOGNISED_SAVE, MessageIcon::Error}}));
+  EXPECT_TRUE(recorder.saveEnabled);
+}
+
+TEST_F(MoneyReaderTest, FileOf2GiBIsRefusedLikeAnyUnrecognisedSave) {
+  writeFile(path, saveWithField({0x69}));
+  std::error_code error;
+  fs::resize_file(path, std::uintmax_t{1} << 31, error);
+  if (error) GTEST_SKIP() << "cannot make a 2 GiB file here: " << error.message();
+  recorder.pathToChoose = pathText(path);
+  onOpenSave(state, view);
+  EXPECT_FALSE(state.saveFile);
+  EXPECT_EQ(recorder.messages, (std::vector<ShownMessage>{{MESSAGE_UNRECOGNISED_SAVE, MessageIcon::Error}}));
+}
+
+TEST_F(MoneyReaderTest, CancelClosesTheOpenSave) {
+  open(saveWithField({0x69}));
+  ASSERT_TRUE(state.saveFile);
+  recorder.saveEnabled = false;
+  recorder.pathToChoose.reset();
+  onOpenSave(state, view);
+  EXPECT_FALSE(state.saveFile);
+  EXPECT_EQ(recorder.moneyText, "");
+  EXPECT_TRUE(recorder.saveEnabled);
+  EXPECT_TRUE(recorder.messages.empty());
+}
+
+TEST_F(MoneyReaderTest, CloseWithoutSaveOnlyEnablesTheButton) {
+  recorder.moneyText = "123";
+  closeSave(state, view);
+  EXPECT_TRUE(recorder.saveEnabled);
+  EXPECT_EQ(recorder.moneyText, "123");
+}
+
+TEST_F(MoneyReaderTest, FindHexPatternAndReadFieldValue) {
+  writeFile(path, {0x00, 0xAB, 0xCD, 0xAB, 0xCD});
+  const SaveFile file = openReadWrite(pathText(path));
+  ASSERT_TRUE(file);
+  EXPECT_EQ(findHexPattern(file, "ab cd", 1), 1);
+  EXPECT_EQ(findHexPattern(file, "ABCD", 0), 1);
+  EXPECT_EQ(findHexPattern(file, "abcd", 3), 3);
+  EXPECT_LT(findHexPattern(file, "abcd", 5), 0);
+  EXPECT_LT(findHexPattern(file, "  ", 1), 0);
+  EXPECT_LT(findHexPattern(NO_SAVE_FILE, "ab", 1), 0);
+
+  Text offset = "1";
+  EXPECT_EQ(readFieldValue(file, offset, 2), "52651");  // CD AB
+  EXPECT_EQ(offset, "0x1");
+  Text atEnd = "5";
+  EXPECT_EQ(readFieldValue(file, atEnd, 1), "0");
+  Text none = "1";
+  EXPECT_EQ(readFieldValue(NO_SAVE_FILE, none, 1), "0");
+  close(file);
+}
+
+}  // namespace

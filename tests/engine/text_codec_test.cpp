@@ -1,0 +1,134 @@
+// The text rules and the hex/decimal codec, as tables of cases.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "codec.h"
+#include "editor_view.h"
+#include "money_reader.h"
+#include "text.h"
+
+namespace {
+
+constexpr std::int32_t INT_MAX32 = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t INT_MIN32 = std::numeric_limits<std::int32_t>::min();
+
+Bytes bytesOf(const Text& text) { return Bytes(text.begin(), text.end()); }
+
+TEST(GbkLiterals, CompileToCodePage936Bytes) {
+  EXPECT_EQ(bytesOf("魔币"), (Bytes{0xC4, 0xA7, 0xB1, 0xD2}));
+  EXPECT_EQ(bytesOf(MESSAGE_TITLE), (Bytes{0xC7, 0xE0, 0xE8, 0xD6, 0xB9, 0xA4, 0xB7, 0xBB}));
+  EXPECT_EQ(bytesOf("！"), (Bytes{0xA3, 0xA1}));
+  EXPECT_EQ(MESSAGE_UNRECOGNISED_VALUE, MESSAGE_UNRECOGNISED_SAVE + "\xA3\xA1");
+}
+
+TEST(TextRules, PartRemoveSpacesCase) {
+  EXPECT_EQ(textPart("abcdef", 2, 3), "bcd");
+  EXPECT_EQ(textPart("abcdef", 5, 10), "ef");
+  EXPECT_EQ(textPart("abc", 0, 2), "");
+  EXPECT_EQ(textPart("abc", 4, 1), "");
+  EXPECT_EQ(textPart("abc", 1, 0), "");
+
+  EXPECT_EQ(removeSpaces("67 6f\t6c"), "676f\t6c");
+  EXPECT_EQ(removeSpaces("\xA1\xA1" "1 2"), "12");           // ideographic space
+  EXPECT_EQ(removeSpaces("\xB0\x20\x20x"), "\xB0\x20x");     // 0x20 as a trail byte stays
+
+  EXPECT_EQ(toUpperText("6f 6C ab"), "6F 6C AB");
+  EXPECT_EQ(toUpperText("\x81\x61z"), "\x81\x61Z");          // trail byte 'a' untouched
+  EXPECT_EQ(toLowerText("AB\x81\x41"), "ab\x81\x41");
+  EXPECT_EQ(removeAll("0x0x1A0x", "0x"), "1A");
+  EXPECT_EQ(removeAll("0X1A", "0x"), "0X1A");                // case-sensitive
+}
+
+TEST(Codec, ToHexText) {
+  const struct { std::int32_t value; const char* hex; } cases[] = {
+      {0, "0"}, {10, "A"}, {255, "FF"}, {256, "100"}, {1000, "3E8"}, {99999999, "5F5E0FF"},
+      {-1, "FFFFFFFF"}, {INT_MIN32, "80000000"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(toHexText(c.value), c.hex) << c.value;
+}
+
+TEST(Codec, IntToText) {
+  EXPECT_EQ(intToText(0), "0");
+  EXPECT_EQ(intToText(5), "5");
+  EXPECT_EQ(intToText(15 - 5), "10");
+  EXPECT_EQ(intToText(-42), "-42");
+  EXPECT_EQ(intToText(INT_MIN32), "-2147483648");
+}
+
+TEST(Codec, TextToInt) {
+  const struct { Text text; std::int32_t value; } cases[] = {
+      {"", 0}, {"   ", 0}, {"123", 123}, {"  42  ", 42}, {"+7", 7}, {"-5", -5}, {"12.7", 12},
+      {"12ab", 12}, {"abc", 0}, {"ab12", 0}, {"0x1F", 0}, {"\t\r\n 8", 8}, {"1\r\n", 1},
+      {"\xA3\xB1\xA3\xB2\xA3\xB3", 123},        // full-width digits
+      {"\xA1\xA1" "12", 12},                    // ideographic space
+      {"\xA3\xAD" "9", -9},                     // full-width minus
+      {"\xC4\xA7" "5", 0},                      // other double-byte characters end the number
+      {"99999999999", INT_MAX32}, {"-99999999999", INT_MIN32},
+      {"2147483647", INT_MAX32}, {"-2147483648", INT_MIN32}, {"2147483648", INT_MAX32},
+      {"00000000000000000000000001", 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(textToInt(c.text), c.value) << "text: " << c.text;
+}
+
+TEST(Codec, HexByteCount) {
+  const struct { Text hex; std::int32_t count; } cases[] = {
+      {MONEY_SIGNATURE, 5}, {GAME_SIGNATURE, 12}, {"3E8", 2}, {"0", 1}, {"FF", 1}, {"100", 2},
+      {"5F5E0FF", 4}, {"", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(hexByteCount(c.hex), c.count) << c.hex;
+}
+
+TEST(Codec, HexToBytesAndRadix) {
+  EXPECT_EQ(hexToBytes("676F6C6469"), bytesOf("goldi"));
+  EXPECT_EQ(hexToBytes("676f6c6469"), bytesOf("goldi"));
+  EXPECT_EQ(hexToBytes("E803"), (Bytes{0xE8, 0x03}));
+  EXPECT_EQ(hexToBytes("e803"), (Bytes{0xE8, 0x03}));
+  EXPECT_EQ(hexToBytes(""), Bytes{});
+  EXPECT_EQ(radixTextToInt("ff"), 255);
+  EXPECT_EQ(radixTextToInt("1A2B"), 6699);
+}
+
+TEST(Codec, ParseHexOffsetPrefixesTheCallersText) {
+  const struct { Text before; std::int32_t value; } cases[] = {
+      {"1A2B", 6699}, {"1a2b", 6699}, {"", 0}, {"05F5E0FF", 99999999}, {"FFFFFFFF", -1},
+      {"7FFFFFFF", INT_MAX32}, {"0", 0},
+  };
+  for (const auto& c : cases) {
+    Text text = c.before;
+    EXPECT_EQ(parseHexOffset(text), c.value) << c.before;
+    EXPECT_EQ(text, "0x" + c.before);
+  }
+  // The convention: strip every "0x", parse again, same value.
+  Text offset = "1A2B";
+  parseHexOffset(offset);
+  offset = removeAll(offset, "0x");
+  EXPECT_EQ(parseHexOffset(offset), 6699);
+  EXPECT_EQ(offset, "0x1A2B");
+  // A text that still carries its prefix does not parse to the same value.
+  EXPECT_EQ(parseHexOffset(offset), 0);
+}
+
+TEST(Codec, ValueToLittleEndianHex) {
+  const struct { Text amount; std::int32_t n; const char* hex; } cases[] = {
+      {"1000", 2, "E803"}, {"300", 2, "2C01"}, {"40000", 2, "409C"}, {"99999999", 4, "FFE0F505"},
+      {"0", 1, "00"}, {"2", 1, "02"}, {"70000", 2, "7011"}, {"70000", 3, "701101"}, {"5", 4, "05000000"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(valueToLittleEndianHex(c.amount, c.n), c.hex) << c.amount << "/" << c.n;
+}
+
+TEST(Codec, WholeConversionRoundTrip) {
+  // Saving 1000 and reading it back, as the reader and writer chain them.
+  const std::int32_t amount = textToInt("1000");
+  const std::int32_t n = hexByteCount(toHexText(amount));
+  const Bytes field = hexToBytes(valueToLittleEndianHex("1000", n));
+  ASSERT_EQ(field, (Bytes{0xE8, 0x03}));
+  Text hex;
+  for (auto it = field.rbegin(); it != field.rend(); ++it) {
+    Text d = toHexText(*it);
+    hex += d.size() < 2 ? "0" + d : d;
+  }
+  EXPECT_EQ(intToText(parseHexOffset(hex)), "1000");
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+#pragma once
+// An EditorView for tests: plays the window's controls with plain fields and
+// records every message the engine shows.
+#include <optional>
+#include <vector>
+
+#include "editor_view.h"
+
+struct ShownMessage {
+  Text text;
+  MessageIcon icon;
+  friend bool operator==(const ShownMessage&, const ShownMessage&) = default;
+};
+
+struct RecordingView {
+  std::optional<Text> pathToChoose;  // what the open dialog answers; nothing is Cancel
+  Text moneyText;
+  bool saveEnabled = false;
+  std::vector<ShownMessage> messages;
+
+  EditorView view();
+};

@@ -1,0 +1,58 @@
+#include "test_files.h"
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "wide_text.h"
+#else
+#include <unistd.h>
+#endif
+
+TempDir::TempDir() {
+  static std::atomic<int> counter{0};
+  std::random_device random;
+  const auto base = fs::temp_directory_path();
+  for (;;) {
+    path = base / ("saveedit-test-" + std::to_string(random()) + "-" + std::to_string(counter++));
+    if (fs::create_directory(path)) break;
+  }
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  fs::remove_all(path, ignored);
+}
+
+Text pathText(const fs::path& path) {
+#ifdef _WIN32
+  return wideToGbk(path.wstring());
+#else
+  return path.string();
+#endif
+}
+
+void writeFile(const fs::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+fs::path programDir() {
+#ifdef _WIN32
+  wchar_t buffer[MAX_PATH * 4];
+  const DWORD n = GetModuleFileNameW(nullptr, buffer, static_cast<DWORD>(std::size(buffer)));
+  return fs::path(std::wstring(buffer, n)).parent_path();
+#else
+  return fs::read_symlink("/proc/self/exe").parent_path();
+#endif
+}
