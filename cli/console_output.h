@@ -4,3 +4,7 @@
 #include "text.h"
 
 void writeMessage(const Text& gbkMessage);
+
+// A text typed on the command line, as the engine takes it: the arguments of
+// the Windows build are GBK already; a Linux terminal's UTF-8 is converted.
+Text terminalTextToGbk(const Text& argument);

@@ -6,12 +6,13 @@
 
 namespace {
 
-Text gbkToUtf8(const Text& gbk) {
-  iconv_t cd = iconv_open("UTF-8", "GBK");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return gbk;
-  Text out(gbk.size() * 3 / 2 + 4, '\0');
-  char* in = const_cast<char*>(gbk.data());
-  std::size_t inLeft = gbk.size();
+// Converts between encodings; a byte that does not convert becomes '?'.
+Text convert(const Text& text, const char* to, const char* from) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return text;
+  Text out(text.size() * 3 / 2 + 4, '\0');
+  char* in = const_cast<char*>(text.data());
+  std::size_t inLeft = text.size();
   char* dst = out.data();
   std::size_t outLeft = out.size();
   while (inLeft > 0) {
@@ -21,7 +22,7 @@ Text gbkToUtf8(const Text& gbk) {
       out.resize(out.size() * 2);
       dst = out.data() + used;
       outLeft = out.size() - used;
-    } else {  // a byte that is not GBK: show it as '?'
+    } else {  // a byte that does not convert
       *dst++ = '?';
       --outLeft;
       ++in;
@@ -36,7 +37,9 @@ Text gbkToUtf8(const Text& gbk) {
 }  // namespace
 
 void writeMessage(const Text& gbkMessage) {
-  const Text line = removeAll(gbkToUtf8(gbkMessage), "\r") + "\n";
+  const Text line = removeAll(convert(gbkMessage, "UTF-8", "GBK"), "\r") + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }
+
+Text terminalTextToGbk(const Text& argument) { return convert(argument, "GBK", "UTF-8"); }

@@ -26,3 +26,5 @@ void writeMessage(const Text& gbkMessage) {
   std::fwrite(bytes.data(), 1, bytes.size(), stderr);
   std::fflush(stderr);
 }
+
+Text terminalTextToGbk(const Text& argument) { return argument; }

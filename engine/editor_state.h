@@ -14,6 +14,9 @@ struct SaveEditorState {
   std::int32_t headerByte = 0;
   Text valueOffsetHex;      // offset of the first value byte, for headers 0 to 4
   std::int32_t moneyValue = 0;
+  // Set while a save-changes command has already changed the file: a backup
+  // taken then would hold a half-written save, so none is taken.
+  bool saveChangedByCommand = false;
 
   // Drag-to-move on the window body.
   std::int32_t dragging = 0;

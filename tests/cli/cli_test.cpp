@@ -3,26 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "run_process.h"
+#include "save_fixtures.h"
 #include "test_files.h"
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "wide_text.h"
 #endif
 
 namespace {
-
-const Bytes GOLD{'g', 'o', 'l', 'd', 'i'};
-const Bytes THIEF{'0', '1', '9', '-', 'T', 'h', 'i', 'e', 'f', '0', '4', 'i'};
-
-Bytes saveWithField(const Bytes& field, bool withGame = true, bool withGold = true) {
-  Bytes out{0x04, 0x08, 'o', ':', 0x0B};
-  if (withGame) out.insert(out.end(), THIEF.begin(), THIEF.end());
-  out.insert(out.end(), {0x3A, 0x06});
-  if (withGold) out.insert(out.end(), GOLD.begin(), GOLD.end());
-  out.insert(out.end(), field.begin(), field.end());
-  out.insert(out.end(), {0x3A, 0x0A, 's', 't', 'e', 'p', 's', 'i', 0x06});
-  return out;
-}
 
 std::string bytes(std::u8string_view utf8) { return std::string(utf8.begin(), utf8.end()); }
 
@@ -40,6 +30,19 @@ std::string consoleText(std::u8string_view utf8) {
   out.resize(static_cast<std::size_t>(WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()),
                                                           out.data(), static_cast<int>(out.size()), nullptr, nullptr)));
   return out;
+#else
+  return bytes(utf8);
+#endif
+}
+
+// A text as typed on the command line, in the form runProgram takes it.
+Text typed(std::u8string_view utf8) {
+#ifdef _WIN32
+  const std::string in = bytes(utf8);
+  std::wstring wide(in.size(), L'\0');
+  wide.resize(static_cast<std::size_t>(
+      MultiByteToWideChar(CP_UTF8, 0, in.data(), static_cast<int>(in.size()), wide.data(), static_cast<int>(wide.size()))));
+  return wideToGbk(wide);
 #else
   return bytes(utf8);
 #endif
@@ -114,13 +117,79 @@ TEST_F(CliTest, SaveInAChineseFolder) {
 }
 
 TEST_F(CliTest, UsageErrorsExit2) {
-  const std::vector<std::vector<Text>> bad = {{}, {"show"}, {"show", ""}, {"list", "x"}, {"show", "a", "b"}};
+  const std::vector<std::vector<Text>> bad = {{},         {"show"},      {"show", ""},      {"list", "x"},
+                                              {"show", "a", "b"}, {"set", "a"}, {"set", "", "1"}, {"set", "a", "1", "2"}};
   for (const auto& args : bad) {
     const ProcessResult r = runProgram(cli, args);
     EXPECT_EQ(r.exitCode, 2) << args.size();
     EXPECT_NE(r.err.find("usage: saveedit-cli"), std::string::npos);
     EXPECT_EQ(r.out, "");
   }
+}
+
+std::vector<fs::path> backupsIn(const fs::path& folder) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with("Save1.rxdata.BAK")) found.push_back(entry.path());
+  }
+  return found;
+}
+
+TEST_F(CliTest, SetChangesEachFieldFormAndBacksUpOnce) {
+  const struct { const char* what; Bytes before; Text amount; Bytes after; } cases[] = {
+      {"same size", {0x02, 0x2C, 0x01}, "40000", {0x02, 0x40, 0x9C}},
+      {"short form", {0x69}, "200", {0x01, 0xC8}},
+      {"header 0", {0x00}, "5", {0x01, 0x05}},
+      {"shrinks", {0x03, 0x70, 0x11, 0x01}, "300", {0x02, 0x2C, 0x01}},
+      {"largest", {0x01, 0x00}, "99999999", {0x04, 0xFF, 0xE0, 0xF5, 0x05}},
+      {"full-width digits", {0x69}, typed(u8"１２３"), {0x01, 0x7B}},
+  };
+  int i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = dir.path / std::to_string(i++);
+    fs::create_directory(folder);
+    const fs::path save = folder / "Save1.rxdata";
+    const Bytes original = saveWithField(c.before);
+    writeFile(save, original);
+
+    const ProcessResult r = runProgram(cli, {"set", pathText(save), c.amount});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(readFile(save), saveWithField(c.after));
+    const auto backups = backupsIn(folder);
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(readFile(backups[0]), original);
+    EXPECT_EQ(lines(r.err), consoleText(u8"存档已自动备份为") + "\n" + pathText(backups[0]) + "\n" +
+                                consoleText(u8"如果修改后存档无法读取请自行手动还原！") + "\n");
+
+    // The same day again: no second backup, no notice.
+    const ProcessResult again = runProgram(cli, {"set", pathText(save), "7"});
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_EQ(again.err, "");
+    EXPECT_EQ(readFile(save), saveWithField({0x01, 0x07}));
+    EXPECT_EQ(backupsIn(folder).size(), 1u);
+    EXPECT_EQ(readFile(backups[0]), original);
+  }
+}
+
+TEST_F(CliTest, SetRefusalsExit1AndLeaveTheSave) {
+  const fs::path save = dir.path / "Save1.rxdata";
+  const Bytes original = saveWithField({0x69});
+  writeFile(save, original);
+  for (const Text amount : {"100000000", "-1", ""}) {
+    const ProcessResult r = runProgram(cli, {"set", pathText(save), amount});
+    EXPECT_EQ(r.exitCode, 1) << amount;
+    EXPECT_EQ(lines(r.err), consoleText(u8"哎呀，出错了：\n1、您没有打开要修改的存档。\n2、您输入的数值超出范围了。") + "\n");
+  }
+  EXPECT_EQ(readFile(save), original);
+  EXPECT_TRUE(backupsIn(dir.path).empty());
+
+  writeFile(save, saveWithField({0x7B}));
+  const ProcessResult refused = runProgram(cli, {"set", pathText(save), "5"});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(lines(refused.err), consoleText(u8"无法识别的存档！") + "\n");
+  EXPECT_EQ(readFile(save), saveWithField({0x7B}));
 }
 
 }  // namespace

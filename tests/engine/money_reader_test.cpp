@@ -4,24 +4,10 @@
 #include "codec.h"
 #include "money_reader.h"
 #include "recording_view.h"
+#include "save_fixtures.h"
 #include "test_files.h"
 
 namespace {
-
-const Bytes GOLD{'g', 'o', 'l', 'd', 'i'};
-const Bytes THIEF{'0', '1', '9', '-', 'T', 'h', 'i', 'e', 'f', '0', '4', 'i'};
-
-Bytes join(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
-// A small stand-in for a save: Marshal-ish filler, the game signature, the
-// money signature and its field, more filler.
-Bytes saveWithField(const Bytes& field) {
-  return join({{0x04, 0x08, 'o', ':', 0x0B}, THIEF, {0x3A, 0x06}, GOLD, field, {0x3A, 0x0A, 's', 't', 'e', 'p', 's', 'i', 0x06}});
-}
 
 struct OpenCase {
   const char* what;
@@ -58,14 +44,14 @@ TEST_F(MoneyReaderTest, FieldFormsAndRefusals) {
       {"negative amount", saveWithField({0x04, 0xFF, 0xFF, 0xFF, 0xFF}), "", MESSAGE_UNRECOGNISED_VALUE},
       {"header 123", saveWithField({0x7B}), "", MESSAGE_UNRECOGNISED_VALUE},
       {"header 255", saveWithField({0xFF}), "", MESSAGE_UNRECOGNISED_VALUE},
-      {"game signature after money", join({GOLD, {0x02, 0x10, 0x27}, THIEF}), "10000", ""},
-      {"first money signature wins", join({THIEF, GOLD, {0x01, 0x07}, GOLD, {0x01, 0x09}}), "7", ""},
-      {"money signature at the very end", join({THIEF, GOLD}), "0", ""},
-      {"value bytes cut by the end", join({THIEF, GOLD, {0x04, 0x10, 0x27}}), "10000", ""},
+      {"game signature after money", joinBytes({GOLD_BYTES, {0x02, 0x10, 0x27}, THIEF_BYTES}), "10000", ""},
+      {"first money signature wins", joinBytes({THIEF_BYTES, GOLD_BYTES, {0x01, 0x07}, GOLD_BYTES, {0x01, 0x09}}), "7", ""},
+      {"money signature at the very end", joinBytes({THIEF_BYTES, GOLD_BYTES}), "0", ""},
+      {"value bytes cut by the end", joinBytes({THIEF_BYTES, GOLD_BYTES, {0x04, 0x10, 0x27}}), "10000", ""},
       {"empty file", {}, "", MESSAGE_UNRECOGNISED_SAVE},
-      {"no money signature", join({THIEF, {0x69}}), "", MESSAGE_UNRECOGNISED_SAVE},
-      {"no game signature", join({GOLD, {0x69}}), "", MESSAGE_UNRECOGNISED_SAVE},
-      {"money signature cut short", join({THIEF, {'g', 'o', 'l', 'd'}}), "", MESSAGE_UNRECOGNISED_SAVE},
+      {"no money signature", joinBytes({THIEF_BYTES, {0x69}}), "", MESSAGE_UNRECOGNISED_SAVE},
+      {"no game signature", joinBytes({GOLD_BYTES, {0x69}}), "", MESSAGE_UNRECOGNISED_SAVE},
+      {"money signature cut short", joinBytes({THIEF_BYTES, {'g', 'o', 'l', 'd'}}), "", MESSAGE_UNRECOGNISED_SAVE},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -89,7 +75,7 @@ TEST_F(MoneyReaderTest, RecordsWhereTheFieldLies) {
   const Bytes content = saveWithField({0x02, 0x2C, 0x01});
   open(content);
   ASSERT_TRUE(state.saveFile);
-  const auto goldAt = std::search(content.begin(), content.end(), GOLD.begin(), GOLD.end()) - content.begin();
+  const auto goldAt = std::search(content.begin(), content.end(), GOLD_BYTES.begin(), GOLD_BYTES.end()) - content.begin();
   EXPECT_EQ(state.fieldOffsetHex, "0x" + toHexText(static_cast<std::int32_t>(goldAt + 5)));
   EXPECT_EQ(state.valueOffsetHex, "0x" + toHexText(static_cast<std::int32_t>(goldAt + 6)));
   EXPECT_EQ(state.headerByte, 2);

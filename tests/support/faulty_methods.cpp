@@ -40,10 +40,10 @@ bool faultyTruncate(OsHandle file, std::int64_t length) {
 OsHandle passOpen(const Text& path) { return real().open(path); }
 void passClose(OsHandle file) { real().close(file); }
 bool passExists(const Text& path) { return real().exists(path); }
-bool passCopy(const Text& from, const Text& to) { return real().copy(from, to); }
+bool faultyCopy(const Text& from, const Text& to) { return failNow(FAULT_COPY) ? false : real().copy(from, to); }
 
 const FileMethods FAULTY{passOpen, passClose, faultySize, faultyReadAt, faultyWriteAt, faultyTruncate,
-                         passExists, passCopy};
+                         passExists, faultyCopy};
 
 }  // namespace
 
