@@ -20,12 +20,14 @@ echo "== tests: native"
 ctest --preset native 2>&1 | tee -a "$log"
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 
-echo "== tests: windows, under Wine"
+echo "== tests: windows, under Wine (the window on Xvfb)"
 source scripts/wine-env.sh
+xvfb_start || exit 1
 wine_start
 ctest --preset windows 2>&1 | tee -a "$log"
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 wine_stop
+xvfb_stop
 
 # One closing line for both runs.
 awk '/tests failed out of/ { total += $NF; failed += $(NF-5) }

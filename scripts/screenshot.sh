@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Starts saveedit.exe under Wine on a virtual screen, waits for its window
+# and saves a picture of it. usage: screenshot.sh [OUT.png]
+# (build/windows must be built; scripts/start.sh does that.)
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+out="${1:-$root/build/saveedit-window.png}"
+source "$root/scripts/wine-env.sh"
+
+xvfb_start
+wine_start
+LC_ALL=zh_CN.UTF-8 wine "$root/build/windows/bin/saveedit.exe" >/dev/null 2>&1 </dev/null &
+app=$!
+cleanup() { kill "$app" 2>/dev/null || true; wine_stop; xvfb_stop; }
+trap cleanup EXIT
+
+# Wait for the window under its final caption, then read where it is.
+geometry=""
+for _ in $(seq 1 600); do
+  geometry="$(xwininfo -root -tree 2>/dev/null | grep 'BETA' | grep -o '[0-9]*x[0-9]*+[0-9]*+[0-9]*' | head -1 || true)"
+  [ -n "$geometry" ] && break
+  sleep 0.1
+done
+[ -n "$geometry" ] || { echo "the window did not appear" >&2; exit 1; }
+# The first paint follows the first show; a window image without text would
+# only show the ground, so wait until the picture has its dark text pixels.
+for _ in $(seq 1 100); do
+  import -window root -crop "$geometry" +repage "$out"
+  dark="$(convert "$out" -threshold 20% -format '%[fx:round((1-mean)*w*h)]' info:)"
+  [ "$dark" -gt 500 ] && break
+  sleep 0.1
+done
+echo "screenshot of the window ($geometry) saved as $out"

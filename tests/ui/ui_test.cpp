@@ -1,0 +1,344 @@
+// The real saveedit.exe under Wine and Xvfb, driven from this process through
+// Win32 itself: windows found, buttons clicked, keys typed and the pointer
+// moved with real input, texts and file bytes checked.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+#include "app_driver.h"
+#include "resource.h"
+#include "run_process.h"
+#include "save_fixtures.h"
+#include "test_files.h"
+
+namespace {
+
+RECT windowRect(HWND window) {
+  RECT r{};
+  GetWindowRect(window, &r);
+  return r;
+}
+
+bool rectAt(HWND window, int left, int top) {
+  const RECT r = windowRect(window);
+  return r.left == left && r.top == top;
+}
+
+POINT centreOf(HWND control) {
+  const RECT r = windowRect(control);
+  return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+HWND focusOf(const RunningApp& app) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof(info);
+  GetGUIThreadInfo(app.process.dwThreadId, &info);
+  return info.hwndFocus;
+}
+
+void clickWithPointer(HWND control) {
+  const POINT p = centreOf(control);
+  movePointerTo(p.x, p.y);
+  leftButton(true);
+  leftButton(false);
+}
+
+struct AppTest : ::testing::Test {
+  RunningApp app;
+  void SetUp() override {
+    app = launchApp();
+    ASSERT_NE(app.window, nullptr) << "saveedit.exe showed no window";
+    SetForegroundWindow(app.window);
+  }
+  void TearDown() override { closeApp(app); }
+  HWND item(int id) const { return GetDlgItem(app.window, id); }
+};
+
+TEST_F(AppTest, FirstShowLayoutAndLooks) {
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  const RECT r = windowRect(app.window);
+  EXPECT_EQ(r.left, (screenWidth - 312) / 2);
+  EXPECT_EQ(r.top, (screenHeight - 223) / 2);
+  if (screenWidth == 1024 && screenHeight == 768) {
+    EXPECT_EQ(r.left, 356);
+    EXPECT_EQ(r.top, 272);
+  }
+  EXPECT_EQ(r.right - r.left, 312);
+  EXPECT_EQ(r.bottom - r.top, 223);
+  EXPECT_EQ(windowText(app.window), utf8ToWide(u8"《星砂奇谭单机版》存档修改器BETA"));
+
+  const LONG style = GetWindowLongW(app.window, GWL_STYLE);
+  EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU), WS_CAPTION | WS_SYSMENU);
+  EXPECT_EQ(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME), 0);
+  EXPECT_TRUE(GetWindowLongW(app.window, GWL_EXSTYLE) & WS_EX_LAYERED);
+  BYTE alpha = 0;
+  DWORD flags = 0;
+  COLORREF key = 0;
+  ASSERT_TRUE(GetLayeredWindowAttributes(app.window, &key, &alpha, &flags));
+  EXPECT_EQ(alpha, 230);
+  EXPECT_TRUE(flags & LWA_ALPHA);
+  EXPECT_TRUE(GetClassLongPtrW(app.window, GCL_STYLE) & CS_DBLCLKS);
+  // The program file carries the icon (the window takes it from there; Wine
+  // answers no icon queries across processes): 32 x 32, an orange-red ground with a white S.
+  HICON icon = nullptr;
+  ASSERT_EQ(ExtractIconExW(builtProgram("saveedit").wstring().c_str(), 0, &icon, nullptr, 1), 1u);
+  ICONINFO iconInfo{};
+  ASSERT_TRUE(GetIconInfo(icon, &iconInfo));
+  BITMAP bitmap{};
+  GetObjectW(iconInfo.hbmColor, sizeof(bitmap), &bitmap);
+  EXPECT_EQ(bitmap.bmWidth, 32);
+  EXPECT_EQ(bitmap.bmHeight, 32);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, iconInfo.hbmColor);
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 77, 0));
+  EXPECT_EQ(GetPixel(dc, 16, 6), RGB(255, 255, 255));  // the S's top stroke
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(iconInfo.hbmColor);
+  DeleteObject(iconInfo.hbmMask);
+  DestroyIcon(icon);
+
+  const struct { int id; int left, top, width, height; std::u8string_view text; } controls[] = {
+      {IDC_OPEN_BUTTON, 8, 8, 64, 24, u8"打开存档"},
+      {IDC_EXIT_BUTTON, 8, 40, 64, 24, u8"退出"},
+      {IDC_MONEY_LABEL, 104, 32, 32, 24, u8"魔币"},
+      {IDC_MONEY_EDIT, 144, 32, 104, 24, u8""},
+      {IDC_BETA_LABEL, 56, 88, 208, 24, u8"此修改器为测试版，有问题请反馈给我"},
+      {IDC_SAVE_BUTTON, 224, 128, 64, 24, u8"保存修改"},
+      {IDC_CREDIT_LABEL, 16, 152, 80, 24, u8"BY青柚工坊"},
+      {IDC_UPDATE_BUTTON, 224, 160, 64, 24, u8"检查更新"},
+  };
+  for (const auto& c : controls) {
+    HWND control = item(c.id);
+    ASSERT_NE(control, nullptr) << c.id;
+    RECT cr = windowRect(control);
+    MapWindowPoints(nullptr, app.window, reinterpret_cast<POINT*>(&cr), 2);
+    EXPECT_EQ(cr.left, c.left) << c.id;
+    EXPECT_EQ(cr.top, c.top) << c.id;
+    EXPECT_EQ(cr.right - cr.left, c.width) << c.id;
+    EXPECT_EQ(cr.bottom - cr.top, c.height) << c.id;
+    EXPECT_EQ(windowText(control), utf8ToWide(c.text)) << c.id;
+    EXPECT_TRUE(IsWindowVisible(control)) << c.id;
+    EXPECT_EQ(IsWindowEnabled(control) != 0, c.id != IDC_SAVE_BUTTON) << c.id;
+  }
+  EXPECT_TRUE(GetWindowLongW(item(IDC_MONEY_EDIT), GWL_STYLE) & ES_MULTILINE);
+  EXPECT_TRUE(GetWindowLongW(item(IDC_MONEY_EDIT), GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+}
+
+TEST_F(AppTest, TypingEnterTabAndEsc) {
+  HWND edit = item(IDC_MONEY_EDIT);
+  clickWithPointer(edit);
+  ASSERT_TRUE(waitUntil([&] { return focusOf(app) == edit; }));
+  for (WORD vk : {WORD('1'), WORD('2'), WORD('A'), WORD(VK_OEM_MINUS), WORD('3')}) pressKey(vk);
+  ASSERT_TRUE(waitUntil([&] { return windowText(edit) == L"12-3"; })) << "got " << windowText(edit).size();
+
+  // Pasted text is not filtered.
+  SendMessageW(edit, EM_SETSEL, 0, -1);
+  SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"abc"));
+  EXPECT_EQ(windowText(edit), L"abc");
+
+  pressKey(VK_RETURN);
+  EXPECT_TRUE(waitUntil([&] { return windowText(edit) == L"abc\r\n"; }));
+
+  pressKey(VK_TAB);  // on to the next tab stop (the save button is disabled)
+  ASSERT_TRUE(waitUntil([&] { return focusOf(app) == item(IDC_UPDATE_BUTTON); }));
+  pressKey(VK_RETURN);  // Enter on a button clicks nothing and keeps the focus,
+  pressKey(VK_TAB, true);  // so Shift+Tab then goes back to the edit box
+  ASSERT_TRUE(waitUntil([&] { return focusOf(app) == edit; }));
+  EXPECT_EQ(windowText(edit), L"abc\r\n");  // Tab inserted nothing
+
+  pressKey(VK_ESCAPE);
+  EXPECT_EQ(waitForExit(app), 0);
+}
+
+struct SaveScenarioTest : AppTest {
+  TempDir dir;
+  fs::path folder = dir.path / fs::path(u8"星砂奇谭 存档");
+  fs::path save = folder / "Save1.rxdata";
+
+  void SetUp() override {
+    fs::create_directory(folder);
+    AppTest::SetUp();
+  }
+
+  HWND fileNameBox(HWND dialog) {
+    HWND box = GetDlgItem(dialog, 0x47C);  // the file name combo box
+    return box != nullptr ? box : GetDlgItem(dialog, 0x480);
+  }
+
+  // Clicks the open button, types the path into the dialog and confirms it.
+  void openThroughDialog(const fs::path& path) {
+    clickButton(item(IDC_OPEN_BUTTON));
+    HWND dialog = waitForDialog(app);
+    ASSERT_NE(dialog, nullptr);
+    HWND box = fileNameBox(dialog);
+    ASSERT_NE(box, nullptr);
+    SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.wstring().c_str()));
+    clickButton(GetDlgItem(dialog, IDOK));
+    ASSERT_TRUE(waitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }));
+  }
+
+  // Waits for a message box, checks it and closes it with OK.
+  void expectMessage(std::wstring_view text) {
+    HWND box = waitForDialog(app);
+    ASSERT_NE(box, nullptr) << "no message box";
+    EXPECT_EQ(messageBoxText(box), text);
+    EXPECT_EQ(windowText(box), utf8ToWide(u8"青柚工坊"));
+    EXPECT_FALSE(IsWindowEnabled(app.window));  // task-modal: the window takes no input
+    clickButton(GetDlgItem(box, IDOK));
+    ASSERT_TRUE(waitUntil([&] { return !IsWindow(box); }));
+  }
+};
+
+TEST_F(SaveScenarioTest, OpenSaveRefuseReopenAndExit) {
+  writeFile(save, saveWithField({0x02, 0x2C, 0x01}));
+  HWND edit = item(IDC_MONEY_EDIT);
+
+  openThroughDialog(save);
+  ASSERT_TRUE(waitUntil([&] { return windowText(edit) == L"300"; }));
+  EXPECT_TRUE(IsWindowEnabled(item(IDC_SAVE_BUTTON)));
+
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  const std::wstring backup = save.wstring() + L".BAK" + std::to_wstring(now.wDay);
+  SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"40000"));
+  clickButton(item(IDC_SAVE_BUTTON));
+  expectMessage(utf8ToWide(u8"存档已自动备份为\r\n") + backup + utf8ToWide(u8"\r\n如果修改后存档无法读取请自行手动还原！"));
+  ASSERT_TRUE(waitUntil([&] { return IsWindowEnabled(item(IDC_SAVE_BUTTON)) != 0; }));
+  EXPECT_EQ(readFile(save), saveWithField({0x02, 0x40, 0x9C}));
+  EXPECT_EQ(readFile(backup), saveWithField({0x02, 0x2C, 0x01}));
+
+  // A refused amount: the message, the save closed, the button enabled.
+  SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"100000000"));
+  clickButton(item(IDC_SAVE_BUTTON));
+  expectMessage(utf8ToWide(u8"哎呀，出错了：\r\n1、您没有打开要修改的存档。\r\n2、您输入的数值超出范围了。"));
+  EXPECT_TRUE(waitUntil([&] { return windowText(edit).empty() && IsWindowEnabled(item(IDC_SAVE_BUTTON)); }));
+  EXPECT_EQ(readFile(save), saveWithField({0x02, 0x40, 0x9C}));
+
+  // A refused file.
+  const fs::path strange = folder / "Save2.rxdata";
+  writeFile(strange, saveWithField({0x7B}));
+  openThroughDialog(strange);
+  expectMessage(utf8ToWide(u8"无法识别的存档！"));
+  const fs::path other = folder / "Save3.rxdata";
+  writeFile(other, Bytes{'n', 'o', 'p', 'e'});
+  openThroughDialog(other);
+  expectMessage(utf8ToWide(u8"无法识别的存档"));
+
+  // The dialog offers the last confirmed path again; Cancel keeps it.
+  clickButton(item(IDC_OPEN_BUTTON));
+  HWND dialog = waitForDialog(app);
+  ASSERT_NE(dialog, nullptr);
+  const std::wstring offered = windowText(fileNameBox(dialog));
+  EXPECT_TRUE(offered == other.wstring() || offered == other.filename().wstring()) << offered.size();
+  clickButton(GetDlgItem(dialog, IDCANCEL));
+  ASSERT_TRUE(waitUntil([&] { return !IsWindow(dialog); }));
+
+  // The exit button with a save open ends the program with 0.
+  openThroughDialog(save);
+  ASSERT_TRUE(waitUntil([&] { return windowText(edit) == L"40000"; }));
+  clickButton(item(IDC_EXIT_BUTTON));
+  EXPECT_EQ(waitForExit(app), 0);
+  EXPECT_EQ(readFile(save), saveWithField({0x02, 0x40, 0x9C}));
+}
+
+HWND captureOf(const RunningApp& app) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof(info);
+  GetGUIThreadInfo(app.process.dwThreadId, &info);
+  return info.hwndCapture;
+}
+
+TEST_F(AppTest, DragByTheBodyOnly) {
+  SetWindowPos(app.window, nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  ASSERT_TRUE(waitUntil([&] { return rectAt(app.window, 300, 200); }));
+
+  movePointerTo(500, 400);
+  leftButton(true);
+  // The press reads the pointer when it is handled: move only after that.
+  ASSERT_TRUE(waitUntil([&] { return captureOf(app) == app.window; }));
+  movePointerTo(520, 390);
+  EXPECT_TRUE(waitUntil([&] { return rectAt(app.window, 320, 190); }));
+  leftButton(false);
+  ASSERT_TRUE(waitUntil([&] { return captureOf(app) == nullptr; }));
+  movePointerTo(560, 430);
+
+  // Presses on the labels and on a button start no drag.
+  for (int id : {IDC_MONEY_LABEL, IDC_BETA_LABEL, IDC_EXIT_BUTTON}) {
+    const POINT p = centreOf(item(id));
+    movePointerTo(p.x, p.y);
+    leftButton(true);
+    movePointerTo(p.x + 5, p.y + 60);  // off the control, so the button is not clicked
+    leftButton(false);
+  }
+
+  // A last drag by the body, by (10, 10). Input is handled in order, so had
+  // anything before moved the window, it would not land here.
+  POINT body{150, 130};  // client point clear of every control
+  ClientToScreen(app.window, &body);
+  movePointerTo(body.x, body.y);
+  leftButton(true);
+  ASSERT_TRUE(waitUntil([&] { return captureOf(app) == app.window; }));
+  movePointerTo(body.x + 10, body.y + 10);
+  EXPECT_TRUE(waitUntil([&] { return rectAt(app.window, 330, 200); }));
+  leftButton(false);
+  ASSERT_TRUE(waitUntil([&] { return captureOf(app) == nullptr; }));
+  EXPECT_TRUE(rectAt(app.window, 330, 200));
+  EXPECT_EQ(WaitForSingleObject(app.process.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));  // exit was not clicked
+}
+
+TEST_F(AppTest, LinksOpenTheirAddresses) {
+  const char* script = std::getenv("SAVEEDIT_RECORD_BROWSER");
+  const char* log = std::getenv("SAVEEDIT_BROWSER_LOG");
+  if (script == nullptr || log == nullptr) GTEST_SKIP() << "run through CTest to record the browser";
+  // The log is written by a Unix script; Wine shows the Unix root as Z:.
+  std::wstring logPath = L"Z:" + utf8ToWide(std::u8string(reinterpret_cast<const char8_t*>(log)));
+  for (auto& c : logPath) if (c == L'/') c = L'\\';
+  DeleteFileW(logPath.c_str());
+  const std::wstring browsers = utf8ToWide(std::u8string(reinterpret_cast<const char8_t*>(script)));
+  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Wine\\WineBrowser", L"Browsers", REG_SZ,
+                            browsers.c_str(), static_cast<DWORD>((browsers.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+
+  auto lines = [&] {
+    std::vector<std::string> out;
+    std::ifstream in{fs::path(logPath)};
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  };
+  const std::string forum = "https://forum.qingyou.example/";
+  const std::string site = "https://www.qingyou.example/?byi";
+
+  clickButton(item(IDC_UPDATE_BUTTON));
+  ASSERT_TRUE(waitUntil([&] { return lines().size() == 1; }));
+  EXPECT_EQ(lines()[0], forum);  // a host alone reaches the browser with its "/"
+
+  // The credit label opens on the press, before the release.
+  const POINT p = centreOf(item(IDC_CREDIT_LABEL));
+  movePointerTo(p.x, p.y);
+  leftButton(true);
+  ASSERT_TRUE(waitUntil([&] { return lines().size() == 2; }));
+  EXPECT_EQ(lines()[1], site);
+  leftButton(false);
+
+  // A double click opens it once more, not twice.
+  leftButton(true);
+  leftButton(false);
+  leftButton(true);
+  leftButton(false);
+  clickButton(item(IDC_UPDATE_BUTTON));
+  ASSERT_TRUE(waitUntil([&] { return lines().size() >= 4; }));
+  std::vector<std::string> got = lines();
+  EXPECT_EQ(std::count(got.begin(), got.end(), site), 2);
+  EXPECT_EQ(std::count(got.begin(), got.end(), forum), 2);
+  RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Software\\Wine\\WineBrowser", L"Browsers");
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// Start-up, the message loop with the window's keys, and the end of the
+// program.
+#include <windows.h>
+
+#include <string>
+
+#include "editor_state.h"
+#include "main_window.h"
+#include "resource.h"
+#include "wide_text.h"
+
+namespace {
+
+bool cleanupDone = false;
+
+// Releases the state's texts, once, whichever way the program ends.
+void endOfProgramCleanup() {
+  if (cleanupDone) return;
+  cleanupDone = true;
+  releaseStateTexts(editorState());
+}
+
+// The folder of the program file becomes the current directory, so the open
+// dialog starts there when nothing else decides its folder.
+void enterProgramFolder() {
+  std::wstring path(32768, L'\0');
+  path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+  const auto slash = path.find_last_of(L"\\/");
+  if (slash != std::wstring::npos) SetCurrentDirectoryW(path.substr(0, slash).c_str());
+}
+
+// The keys the window handles itself, whichever control has the focus:
+// Esc closes, Tab and Shift+Tab move among the tab stops, Enter clicks no
+// button (in the edit box it inserts a line break), F1 does nothing.
+bool handleWindowKey(const MSG& msg) {
+  HWND window = mainWindow().window;
+  if (msg.message != WM_KEYDOWN || window == nullptr) return false;
+  if (msg.hwnd != window && !IsChild(window, msg.hwnd)) return false;
+  switch (msg.wParam) {
+    case VK_ESCAPE:
+      PostMessageW(window, WM_CLOSE, 0, 0);
+      return true;
+    case VK_TAB: {
+      const bool back = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+      HWND next = GetNextDlgTabItem(window, GetFocus(), back ? TRUE : FALSE);
+      if (next != nullptr) SetFocus(next);
+      return true;
+    }
+    case VK_RETURN:
+      return msg.hwnd != control(IDC_MONEY_EDIT);
+    case VK_F1:
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+[[noreturn]] void endProgram(int exitCode) {
+  endOfProgramCleanup();
+  ExitProcess(static_cast<UINT>(exitCode));
+}
+
+void registerEndOfProgramCleanup() { cleanupDone = false; }
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  enterProgramFolder();
+  registerEndOfProgramCleanup();
+  HWND window = createMainWindow(instance);
+  if (window == nullptr) {
+    MessageBoxW(nullptr, gbkToWide("无法创建程序窗口，程序无法运行。").c_str(), gbkToWide(MESSAGE_TITLE).c_str(),
+                MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    endOfProgramCleanup();
+    return -1;
+  }
+  onWindowCreated();
+  ShowWindow(window, SW_SHOWNORMAL);
+  UpdateWindow(window);
+  SetFocus(GetNextDlgTabItem(window, nullptr, FALSE));
+
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (handleWindowKey(msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  endOfProgramCleanup();
+  return 0;
+}

@@ -1,0 +1,101 @@
+#include "main_window.h"
+
+#include <algorithm>
+
+#include "money_reader.h"
+#include "money_writer.h"
+#include "resource.h"
+#include "wide_text.h"
+#include "window_layout.h"
+
+namespace {
+
+void onCommand(WPARAM wParam) {
+  const int id = LOWORD(wParam);
+  const int code = HIWORD(wParam);
+  if (id == IDC_OPEN_BUTTON && code == BN_CLICKED) return onOpenSave(editorState(), editorView());
+  if (id == IDC_SAVE_BUTTON && code == BN_CLICKED) return onSaveChanges(editorState(), editorView());
+  if (id == IDC_EXIT_BUTTON && code == BN_CLICKED) return onExitClicked();
+  if (id == IDC_UPDATE_BUTTON && code == BN_CLICKED) return onCheckUpdateClicked();
+  if (id == IDC_CREDIT_LABEL && code == STN_CLICKED) return onCreditPressed();  // sent on the press
+}
+
+LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND: onCommand(wParam); return 0;
+    case WM_DRAWITEM: onDrawLabel(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)); return TRUE;
+    case WM_SETCURSOR: if (onSetLabelCursor(reinterpret_cast<HWND>(wParam))) return TRUE; break;
+    case WM_LBUTTONDOWN: onBodyLeftDown(); return 0;
+    case WM_MOUSEMOVE: onBodyMouseMove(); return 0;
+    case WM_LBUTTONUP: onBodyLeftUp(); return 0;
+    case WM_CAPTURECHANGED: onCaptureLost(); return 0;
+    case WM_DESTROY: onWindowDestroying(); PostQuitMessage(0); return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// "description|pattern" as the dialog takes it: "description\0pattern\0\0".
+std::wstring dialogFilter(const Text& filter) {
+  std::wstring wide = gbkToWide(filter) + L'\0';
+  std::replace(wide.begin(), wide.end(), L'|', L'\0');
+  return wide + L'\0';
+}
+
+}  // namespace
+
+MainWindow& mainWindow() {
+  static MainWindow window;
+  return window;
+}
+
+SaveEditorState& editorState() {
+  static SaveEditorState state;
+  return state;
+}
+
+HWND control(int id) { return GetDlgItem(mainWindow().window, id); }
+
+HWND createMainWindow(HINSTANCE instance) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.style = CS_DBLCLKS;  // a second press arrives as a double click and starts no drag
+  wc.lpfnWndProc = windowProcedure;
+  wc.hInstance = instance;
+  wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_APP_ICON));
+  wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_APP_ICON), IMAGE_ICON,
+                                             GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = MAIN_WINDOW_CLASS;
+  if (!RegisterClassExW(&wc)) return nullptr;
+
+  const int left = (GetSystemMetrics(SM_CXSCREEN) - WINDOW_WIDTH) / 2;
+  const int top = (GetSystemMetrics(SM_CYSCREEN) - WINDOW_HEIGHT) / 2;
+  HWND window = CreateWindowExW(0, MAIN_WINDOW_CLASS, gbkToWide(INITIAL_CAPTION).c_str(),
+                                WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_DLGFRAME, left, top, WINDOW_WIDTH,
+                                WINDOW_HEIGHT, nullptr, nullptr, instance, nullptr);
+  if (window == nullptr) return nullptr;
+  mainWindow().window = window;
+  SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(wc.hIcon));
+  SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(wc.hIconSm));
+  createControls(window);
+  filterMoneyEditTyping(control(IDC_MONEY_EDIT));
+  return window;
+}
+
+void onWindowCreated() {
+  HWND window = mainWindow().window;
+  SetWindowLongW(window, GWL_EXSTYLE, GetWindowLongW(window, GWL_EXSTYLE) | WS_EX_LAYERED);
+  SetLayeredWindowAttributes(window, 0, static_cast<BYTE>(std::clamp(WINDOW_ALPHA, 0, 255)), LWA_ALPHA);
+  mainWindow().fileFilter = dialogFilter(SAVE_FILE_FILTER);
+  editorState().dragging = 0;
+  EnableWindow(control(IDC_SAVE_BUTTON), FALSE);
+  SetWindowTextW(window, gbkToWide(WINDOW_CAPTION).c_str());
+}
+
+void onWindowDestroying() { closeSave(editorState(), editorView()); }
+
+void onExitClicked() {
+  closeSave(editorState(), editorView());
+  endProgram(0);
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The program's one window: its creation, its handlers, and EditorView on
+// its controls. Handlers take no arguments; they work on the one window and
+// the one state record of the program.
+#include <windows.h>
+
+#include <string>
+
+#include "editor_state.h"
+#include "editor_view.h"
+
+struct MainWindow {
+  HWND window = nullptr;
+  std::wstring fileFilter;      // the open dialog's filter, "description\0pattern\0\0"
+  std::wstring lastChosenPath;  // the open dialog's initial file name
+};
+
+MainWindow& mainWindow();
+SaveEditorState& editorState();
+const EditorView& editorView();
+
+HWND control(int id);
+
+// Registers the class and creates the window hidden, centred on the primary
+// screen, with its controls; nullptr when it cannot be created.
+HWND createMainWindow(HINSTANCE instance);
+
+void onWindowCreated();
+void onWindowDestroying();
+void onExitClicked();
+
+// The window procedure's helpers in other files.
+void onDrawLabel(const DRAWITEMSTRUCT& item);
+bool onSetLabelCursor(HWND under);
+void filterMoneyEditTyping(HWND edit);
+
+// Drag-to-move and the web links.
+void onBodyLeftDown();
+void onBodyMouseMove();
+void onBodyLeftUp();
+void onCaptureLost();
+void onCheckUpdateClicked();
+void onCreditPressed();
+
+// The end of the program.
+void registerEndOfProgramCleanup();
+[[noreturn]] void endProgram(int exitCode);

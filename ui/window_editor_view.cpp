@@ -1,0 +1,56 @@
+// EditorView on the real controls. Every text crosses the Windows boundary
+// as UTF-16 converted from and to GBK with code page 936.
+#include <windows.h>
+#include <commdlg.h>
+
+#include <vector>
+
+#include "main_window.h"
+#include "resource.h"
+#include "wide_text.h"
+
+namespace {
+
+// The open-file dialog: Save*.rxdata, the last confirmed path as the initial
+// file name; owned by the main window so that the window takes no input
+// while it is open.
+std::optional<Text> askOpenPath() {
+  MainWindow& w = mainWindow();
+  std::vector<wchar_t> file(32768, L'\0');
+  w.lastChosenPath.copy(file.data(), file.size() - 1);
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof(ofn);
+  ofn.hwndOwner = w.window;
+  ofn.lpstrFilter = w.fileFilter.empty() ? nullptr : w.fileFilter.c_str();
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = file.data();
+  ofn.nMaxFile = static_cast<DWORD>(file.size());
+  ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+  if (!GetOpenFileNameW(&ofn)) return std::nullopt;
+  w.lastChosenPath = file.data();
+  return wideToGbk(w.lastChosenPath);
+}
+
+Text moneyText() {
+  HWND edit = control(IDC_MONEY_EDIT);
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
+  return wideToGbk(text);
+}
+
+void setMoneyText(const Text& text) { SetWindowTextW(control(IDC_MONEY_EDIT), gbkToWide(text).c_str()); }
+
+void setSaveEnabled(bool enabled) { EnableWindow(control(IDC_SAVE_BUTTON), enabled ? TRUE : FALSE); }
+
+// No owner, task-modal: every window of the program waits for it.
+void showMessage(const Text& text, MessageIcon icon) {
+  MessageBoxW(nullptr, gbkToWide(text).c_str(), gbkToWide(MESSAGE_TITLE).c_str(),
+              MB_OK | MB_TASKMODAL | static_cast<UINT>(icon));
+}
+
+}  // namespace
+
+const EditorView& editorView() {
+  static const EditorView view{askOpenPath, moneyText, setMoneyText, setSaveEnabled, showMessage};
+  return view;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// What the main window looks like: its constants and the table of its
+// controls, in the window's client coordinates.
+#include <windows.h>
+
+#include "text.h"
+
+constexpr int WINDOW_WIDTH = 312;   // outer size, frame and title bar included
+constexpr int WINDOW_HEIGHT = 223;
+constexpr int WINDOW_ALPHA = 230;   // 0 transparent .. 255 opaque
+inline const Text WINDOW_CAPTION = "《星砂奇谭单机版》存档修改器BETA";
+inline const Text INITIAL_CAPTION = "存档修改器";
+// The open dialog's one filter entry: description | pattern.
+inline const Text SAVE_FILE_FILTER = "星砂奇谭的游戏存档|Save*.rxdata";
+
+constexpr wchar_t MAIN_WINDOW_CLASS[] = L"SaveEditMainWindow";
+
+enum class ControlKind { Button, Label, Edit };
+
+struct ControlSpec {
+  int id;
+  ControlKind kind;
+  int left, top, width, height;
+  Text text;
+  COLORREF textColour;  // labels only
+  bool handCursor;      // labels only
+};
+
+// Every control of the window, in tab order.
+const ControlSpec* controlSpecs(int& count);
+const ControlSpec* findControlSpec(int id);
+
+// Creates the controls as children of `window`, visible and enabled, each in
+// the default GUI font.
+void createControls(HWND window);
