@@ -1,5 +1,7 @@
 #include "money_writer.h"
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "clock.h"
@@ -12,20 +14,31 @@ namespace {
 // for the long form, the header alone for the short form.
 std::int32_t fieldExtent(std::int32_t headerByte) { return headerByte <= 4 ? headerByte + 1 : 1; }
 
-// The file's whole content, or nothing when it cannot be read in full.
-std::optional<Bytes> readWholeFile(SaveFile file) {
-  const std::int32_t fileLength = length(file);
-  if (fileLength < 0 || !seekFromStart(file, 0)) return std::nullopt;
-  Bytes data = readBytes(file, fileLength);
-  if (static_cast<std::int32_t>(data.size()) != fileLength) return std::nullopt;
-  return data;
+// What a save may change, kept so that a failed step can be undone: the
+// file's length and its bytes from `from` to `to` (both within the file).
+struct KeptBytes {
+  std::int32_t fileLength = -1;
+  std::int32_t from = 0;
+  Bytes bytes;
+};
+
+std::optional<KeptBytes> keepBytes(SaveFile file, std::int32_t from, std::int32_t to) {
+  KeptBytes kept;
+  kept.fileLength = length(file);
+  if (kept.fileLength < 0) return std::nullopt;
+  kept.from = std::min(std::max(from, 0), kept.fileLength);
+  const std::int32_t count = std::min(std::max(to, kept.from), kept.fileLength) - kept.from;
+  if (!seekFromStart(file, kept.from)) return std::nullopt;
+  kept.bytes = readBytes(file, count);
+  if (static_cast<std::int32_t>(kept.bytes.size()) != count) return std::nullopt;
+  return kept;
 }
 
 // Puts back the content and length the file had before the command wrote.
-void restoreFile(SaveFile file, const Bytes& original) {
-  const auto originalLength = static_cast<std::int32_t>(original.size());
-  if (seekFromStart(file, 0) && writeBytes(file, original) && length(file) > originalLength) {
-    deleteBytes(file, length(file) - originalLength);  // the position is at originalLength
+void restoreFile(SaveFile file, const KeptBytes& kept) {
+  if (seekFromStart(file, kept.from) && writeBytes(file, kept.bytes) && length(file) > kept.fileLength &&
+      seekFromStart(file, kept.fileLength)) {
+    deleteBytes(file, length(file) - kept.fileLength);
   }
 }
 
@@ -48,13 +61,17 @@ void onSaveChanges(SaveEditorState& state, const EditorView& view) {
     return;
   }
 
-  // Keep the file as it is, so that a failed step can put it back: a save
-  // left half-moved would be lost, and an older backup of the same day number
-  // may be all there is beside it.
-  const std::optional<Bytes> original = readWholeFile(state.saveFile);
+  // Keep what the write may change, so that a failed step can put the file
+  // back: a save left half-moved would be lost, and an older backup of the
+  // same day number may be all there is beside it. No step touches a byte
+  // before the field; the same-size write touches the value bytes only.
+  const bool sameSize = newByteCount == state.headerByte;
+  const std::optional<KeptBytes> original =
+      keepBytes(state.saveFile, headerOffset,
+                sameSize ? headerOffset + 1 + newByteCount : std::numeric_limits<std::int32_t>::max());
   bool written = false;
   if (original) {
-    if (newByteCount == state.headerByte) {
+    if (sameSize) {
       written = overwriteFieldBytes(state, view, state.saveFile, valueOffsetText, amountText, newByteCount);
     } else {
       written = deleteFieldBytes(state, view, state.saveFile, state.fieldOffsetHex, fieldExtent(state.headerByte));
@@ -83,15 +100,14 @@ bool overwriteFieldBytes(SaveEditorState& state, const EditorView& view, SaveFil
   backupSaveOnce(state, view, file);
 
   const std::int32_t fileLength = length(file);
-  if (fileLength < 0 || !seekFromStart(file, 0)) return false;
-  const Bytes buffer = readBytes(file, fileLength);
-  if (static_cast<std::int32_t>(buffer.size()) != fileLength) return false;
-  if (byteCount > fileLength || amountText.empty()) return false;
-
+  if (fileLength < 0 || byteCount > fileLength || amountText.empty()) return false;
   const Bytes fieldBytes = hexToBytes(valueToLittleEndianHex(amountText, byteCount));
   const std::int32_t offset = parseHexOffset(offsetText);
-  const Bytes updated = replaceBytes(buffer, offset + 1, byteCount, fieldBytes);
-  return seekFromStart(file, 0) && writeBytes(file, updated);
+  // The file with the run of byteCount bytes at the offset replaced, as
+  // replaceBytes over the whole file would give it; written from the run on,
+  // since nothing before it changes and nothing after it moves.
+  const std::int32_t at = std::min(std::max(offset, 0), fileLength);
+  return seekFromStart(file, at) && writeBytes(file, fieldBytes);
 }
 
 bool deleteFieldBytes(SaveEditorState& state, const EditorView& view, SaveFile file, Text& offsetText,

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds both presets and runs every test: natively, then the Windows build
-# under Wine. Installs what is missing first.
+# Builds and runs every test: the engine tests natively, again under
+# AddressSanitizer and UBSan, the Windows build under Wine (the window on a
+# virtual screen), and a minute of fuzzing. Installs what is missing first.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -11,14 +12,16 @@ status=0
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
 
-for preset in native windows; do
+for preset in native native-asan windows; do
   echo "== build: $preset"
   { cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset"; } || exit 1
 done
 
-echo "== tests: native"
-ctest --preset native 2>&1 | tee -a "$log"
-[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+for preset in native native-asan; do
+  echo "== tests: $preset"
+  ctest --preset "$preset" 2>&1 | tee -a "$log"
+  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+done
 
 echo "== tests: windows, under Wine (the window on Xvfb)"
 source scripts/wine-env.sh
@@ -29,7 +32,10 @@ ctest --preset windows 2>&1 | tee -a "$log"
 wine_stop
 xvfb_stop
 
-# One closing line for both runs.
-awk '/tests failed out of/ { total += $NF; failed += $(NF-5) }
-     END { printf "%d passed, %d failed\n", total - failed, failed }' "$log"
+fuzzed=0
+if bash scripts/fuzz.sh "${SAVEEDIT_FUZZ_SECONDS:-60}"; then fuzzed=1; else status=1; fi
+
+# One closing line for everything: each CTest entry, and the fuzz run.
+awk -v fuzzed="$fuzzed" '/tests failed out of/ { total += $NF; failed += $(NF-5) }
+     END { printf "%d passed, %d failed\n", total - failed + fuzzed, failed + 1 - fuzzed }' "$log"
 exit $status

@@ -202,7 +202,9 @@ TEST_F(MoneyWriterTest, AnyFailingCallLeavesTheSaveAsItWas) {
       EXPECT_FALSE(state.saveFile);
       EXPECT_EQ(recorder.moneyText, "");
       EXPECT_TRUE(recorder.saveEnabled);
-      if (fs::exists(backupPath())) EXPECT_TRUE(readFile(backupPath()) == original);
+      if (fs::exists(backupPath())) {
+        EXPECT_TRUE(readFile(backupPath()) == original);
+      }
     }
     EXPECT_GE(failures, 3) << c.what;
   }

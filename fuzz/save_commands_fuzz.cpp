@@ -1,0 +1,146 @@
+// libFuzzer target over the open-save and save-changes commands.
+//
+// Input: one byte n, then n % 16 bytes of amount text, then the file's bytes.
+// The file is written to a temporary path and opened through a scripted
+// EditorView; an accepted save then gets the amount. Checked on every input:
+// a refused load leaves the file as it was; a save either changes exactly
+// the money field (the rest kept, in order, moved by the change in the
+// field's size) to the amount, or leaves the file as it was.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "clock.h"
+#include "codec.h"
+#include "money_reader.h"
+#include "money_writer.h"
+
+namespace {
+
+std::string tempFolder;
+
+void removeTempFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(tempFolder, ignored);
+}
+
+std::string tempPath() {
+  static std::string path = [] {
+    char folder[] = "/tmp/saveedit-fuzz-XXXXXX";
+    if (mkdtemp(folder) == nullptr) std::abort();
+    tempFolder = folder;
+    std::atexit(removeTempFolder);
+    return tempFolder + "/Save1.rxdata";
+  }();
+  return path;
+}
+
+void writeWhole(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes readWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  Bytes data(static_cast<std::size_t>(in.tellg()));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  return data;
+}
+
+void check(bool holds, const char* what) {
+  if (!holds) {
+    std::fprintf(stderr, "invariant broken: %s\n", what);
+    std::abort();
+  }
+}
+
+struct Script {
+  Text path;
+  Text money;
+  bool enabled = false;
+};
+
+EditorView scriptedView(Script& s) {
+  EditorView view;
+  view.askOpenPath = [&s]() -> std::optional<Text> { return s.path; };
+  view.moneyText = [&s] { return s.money; };
+  view.setMoneyText = [&s](const Text& t) { s.money = t; };
+  view.setSaveEnabled = [&s](bool e) { s.enabled = e; };
+  view.showMessage = [](const Text&, MessageIcon) {};
+  return view;
+}
+
+// The field as the writer must leave it: header n, then n bytes.
+Bytes expectedField(std::int32_t amount) {
+  const std::int32_t n = hexByteCount(toHexText(amount));
+  Bytes field{static_cast<std::uint8_t>(n)};
+  for (std::int32_t i = 0; i < n; ++i) field.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(amount) >> (8 * i)));
+  return field;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  const std::size_t amountLength = std::min<std::size_t>(data[0] % 16, size - 1);
+  const Text amountText(reinterpret_cast<const char*>(data + 1), amountLength);
+  const Bytes original(data + 1 + amountLength, data + size);
+
+  const std::string path = tempPath();
+  writeWhole(path, original);
+  // A backup from an earlier input would keep this one from being made; the
+  // backup is checked below.
+  unlink((path + ".BAK" + intToText(15)).c_str());
+  setDayOfMonthSource([]() -> std::int32_t { return 15; });
+
+  Script script{path, {}};
+  const EditorView view = scriptedView(script);
+  SaveEditorState state;
+  onOpenSave(state, view);
+  check(script.enabled, "the open command leaves the button enabled");
+  if (!state.saveFile) {
+    check(readWhole(path) == original, "a refused load leaves the file unchanged");
+    return 0;
+  }
+
+  Text offsetText = removeAll(state.fieldOffsetHex, "0x");
+  const auto fieldOffset = static_cast<std::size_t>(parseHexOffset(offsetText));
+  const std::size_t oldExtent = state.headerByte <= 4 ? static_cast<std::size_t>(state.headerByte) + 1 : 1;
+  check(fieldOffset <= original.size(), "the field lies within the file or at its end");
+
+  script.money = amountText;
+  onSaveChanges(state, view);
+  check(script.enabled, "the save command leaves the button enabled");
+  const Bytes after = readWhole(path);
+  const std::int32_t amount = textToInt(amountText);
+  const bool valid = !amountText.empty() && amount >= 0 && amount <= MAX_AMOUNT;
+  if (!state.saveFile) {
+    check(!valid, "a valid amount is written (no write fails here)");
+    check(after == original, "a refused save leaves the file unchanged");
+    return 0;
+  }
+  check(valid, "only a valid amount is written");
+
+  Bytes expected(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(fieldOffset));
+  const Bytes field = expectedField(amount);
+  expected.insert(expected.end(), field.begin(), field.end());
+  const std::size_t rest = std::min(original.size(), fieldOffset + oldExtent);
+  expected.insert(expected.end(), original.begin() + static_cast<std::ptrdiff_t>(rest), original.end());
+  check(after == expected, "only the money field changes, to the amount");
+  check(readWhole(path + ".BAK15") == original, "the backup holds the save as it was");
+
+  // The field reads back as the amount.
+  closeSave(state, view);
+  SaveEditorState reread;
+  onOpenSave(reread, view);
+  if (reread.saveFile) check(textToInt(script.money) == amount, "the field reads back as the amount");
+  closeSave(reread, view);
+  return 0;
+}
