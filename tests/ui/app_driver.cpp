@@ -13,6 +13,32 @@ bool waitUntil(const std::function<bool()>& done, double seconds) {
   return true;
 }
 
+namespace {
+
+// The first visible top-level window of `thread` whose class is `className`.
+HWND findThreadWindow(DWORD thread, const std::wstring& className) {
+  struct Search {
+    const std::wstring* className;
+    HWND found;
+  } search{&className, nullptr};
+  EnumThreadWindows(
+      thread,
+      [](HWND w, LPARAM param) {
+        auto* s = reinterpret_cast<Search*>(param);
+        wchar_t cls[64] = L"";
+        GetClassNameW(w, cls, 64);
+        if (*s->className == cls && IsWindowVisible(w)) {
+          s->found = w;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+}  // namespace
+
 RunningApp launchApp() {
   RunningApp app;
   const fs::path program = builtProgram("saveedit");
@@ -23,23 +49,7 @@ RunningApp launchApp() {
                       &si, &app.process)) {
     return app;
   }
-  waitUntil([&] {
-    HWND found = nullptr;
-    EnumThreadWindows(
-        app.process.dwThreadId,
-        [](HWND w, LPARAM out) {
-          wchar_t cls[64] = L"";
-          GetClassNameW(w, cls, 64);
-          if (std::wstring(cls) == L"SaveEditMainWindow" && IsWindowVisible(w)) {
-            *reinterpret_cast<HWND*>(out) = w;
-            return FALSE;
-          }
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    app.window = found;
-    return found != nullptr;
-  });
+  waitUntil([&] { return (app.window = findThreadWindow(app.process.dwThreadId, L"SaveEditMainWindow")) != nullptr; });
   return app;
 }
 
@@ -62,22 +72,7 @@ void closeApp(RunningApp& app) {
   app.process = {};
 }
 
-HWND findDialog(const RunningApp& app) {
-  HWND found = nullptr;
-  EnumThreadWindows(
-      app.process.dwThreadId,
-      [](HWND w, LPARAM out) {
-        wchar_t cls[16] = L"";
-        GetClassNameW(w, cls, 16);
-        if (std::wstring(cls) == L"#32770" && IsWindowVisible(w)) {
-          *reinterpret_cast<HWND*>(out) = w;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
-}
+HWND findDialog(const RunningApp& app) { return findThreadWindow(app.process.dwThreadId, L"#32770"); }
 
 HWND waitForDialog(const RunningApp& app) {
   HWND dialog = nullptr;
@@ -136,12 +131,24 @@ void leftButton(bool down) {
   SendInput(1, &input, sizeof(INPUT));
 }
 
+// An absolute move through the input queue, in order with the button
+// events, rather than SetCursorPos: Wine turns a cursor warp into X pointer
+// events that reach the program later, and under load they could replay an
+// older position after a newer one.
 void movePointerTo(int x, int y) {
-  SetCursorPos(x, y);
-  INPUT input{};  // a move of nothing, so the window under the pointer hears of it
+  const int width = GetSystemMetrics(SM_CXSCREEN);
+  const int height = GetSystemMetrics(SM_CYSCREEN);
+  INPUT input{};
   input.type = INPUT_MOUSE;
-  input.mi.dwFlags = MOUSEEVENTF_MOVE;
+  input.mi.dx = (x * 65536 + width - 1) / width;  // 0..65535 across the screen
+  input.mi.dy = (y * 65536 + height - 1) / height;
+  input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
   SendInput(1, &input, sizeof(INPUT));
+  waitUntil([&] {
+    POINT p{};
+    GetCursorPos(&p);
+    return p.x == x && p.y == y;
+  }, 5);
 }
 
 std::wstring utf8ToWide(std::u8string_view text) {

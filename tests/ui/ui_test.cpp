@@ -25,9 +25,13 @@ RECT windowRect(HWND window) {
   return r;
 }
 
-bool rectAt(HWND window, int left, int top) {
+::testing::AssertionResult rectAt(HWND window, int left, int top) {
   const RECT r = windowRect(window);
-  return r.left == left && r.top == top;
+  if (r.left == left && r.top == top) return ::testing::AssertionSuccess();
+  POINT pointer{};
+  GetCursorPos(&pointer);
+  return ::testing::AssertionFailure() << "window at (" << r.left << ", " << r.top << "), wanted (" << left << ", "
+                                       << top << "); pointer at (" << pointer.x << ", " << pointer.y << ")";
 }
 
 POINT centreOf(HWND control) {
@@ -258,14 +262,15 @@ HWND captureOf(const RunningApp& app) {
 
 TEST_F(AppTest, DragByTheBodyOnly) {
   SetWindowPos(app.window, nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-  ASSERT_TRUE(waitUntil([&] { return rectAt(app.window, 300, 200); }));
+  ASSERT_TRUE(waitUntil([&] { return bool(rectAt(app.window, 300, 200)); }));
 
   movePointerTo(500, 400);
   leftButton(true);
   // The press reads the pointer when it is handled: move only after that.
   ASSERT_TRUE(waitUntil([&] { return captureOf(app) == app.window; }));
   movePointerTo(520, 390);
-  EXPECT_TRUE(waitUntil([&] { return rectAt(app.window, 320, 190); }));
+  waitUntil([&] { return bool(rectAt(app.window, 320, 190)); });
+  EXPECT_TRUE(rectAt(app.window, 320, 190));
   leftButton(false);
   ASSERT_TRUE(waitUntil([&] { return captureOf(app) == nullptr; }));
   movePointerTo(560, 430);
@@ -287,7 +292,8 @@ TEST_F(AppTest, DragByTheBodyOnly) {
   leftButton(true);
   ASSERT_TRUE(waitUntil([&] { return captureOf(app) == app.window; }));
   movePointerTo(body.x + 10, body.y + 10);
-  EXPECT_TRUE(waitUntil([&] { return rectAt(app.window, 330, 200); }));
+  waitUntil([&] { return bool(rectAt(app.window, 330, 200)); });
+  EXPECT_TRUE(rectAt(app.window, 330, 200));
   leftButton(false);
   ASSERT_TRUE(waitUntil([&] { return captureOf(app) == nullptr; }));
   EXPECT_TRUE(rectAt(app.window, 330, 200));
