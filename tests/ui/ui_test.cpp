@@ -236,14 +236,17 @@ TEST_F(SaveScenarioTest, OpenSaveRefuseReopenAndExit) {
   openThroughDialog(other);
   expectMessage(utf8ToWide(u8"无法识别的存档"));
 
-  // The dialog offers the last confirmed path again; Cancel keeps it.
-  clickButton(item(IDC_OPEN_BUTTON));
-  HWND dialog = waitForDialog(app);
-  ASSERT_NE(dialog, nullptr);
-  const std::wstring offered = windowText(fileNameBox(dialog));
-  EXPECT_TRUE(offered == other.wstring() || offered == other.filename().wstring()) << offered.size();
-  clickButton(GetDlgItem(dialog, IDCANCEL));
-  ASSERT_TRUE(waitUntil([&] { return !IsWindow(dialog); }));
+  // The dialog offers the last confirmed path again (it shows the name in
+  // its box and opens the folder); Cancel keeps it, and OK alone opens it.
+  for (int button : {IDCANCEL, IDOK}) {
+    clickButton(item(IDC_OPEN_BUTTON));
+    HWND dialog = waitForDialog(app);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(windowText(fileNameBox(dialog)), other.filename().wstring());
+    clickButton(GetDlgItem(dialog, button));
+    ASSERT_TRUE(waitUntil([&] { return !IsWindow(dialog); })) << "the dialog stayed open after " << button;
+  }
+  expectMessage(utf8ToWide(u8"无法识别的存档"));  // the file it offered was opened
 
   // The exit button with a save open ends the program with 0.
   openThroughDialog(save);
@@ -298,6 +301,34 @@ TEST_F(AppTest, DragByTheBodyOnly) {
   ASSERT_TRUE(waitUntil([&] { return captureOf(app) == nullptr; }));
   EXPECT_TRUE(rectAt(app.window, 330, 200));
   EXPECT_EQ(WaitForSingleObject(app.process.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));  // exit was not clicked
+}
+
+// The hand over the two labels that invite a press, the arrow over the other
+// label and over the body. (Cursor handles are the program's own, so they are
+// compared with each other, not with this process's.)
+TEST_F(AppTest, HandPointerOverTheLinkLabels) {
+  auto cursorOver = [&](POINT p, HCURSOR previous) {
+    movePointerTo(p.x, p.y);
+    HCURSOR shown = nullptr;
+    waitUntil([&] {
+      CURSORINFO info{};
+      info.cbSize = sizeof(info);
+      GetCursorInfo(&info);
+      shown = info.hCursor;
+      return shown != previous;
+    }, 5);
+    return shown;
+  };
+  POINT body{150, 130};
+  ClientToScreen(app.window, &body);
+  const HCURSOR arrow = cursorOver(body, nullptr);
+  const HCURSOR credit = cursorOver(centreOf(item(IDC_CREDIT_LABEL)), arrow);
+  const HCURSOR label = cursorOver(centreOf(item(IDC_MONEY_LABEL)), credit);
+  const HCURSOR beta = cursorOver(centreOf(item(IDC_BETA_LABEL)), label);
+  EXPECT_NE(arrow, nullptr);
+  EXPECT_NE(credit, arrow);
+  EXPECT_EQ(beta, credit);
+  EXPECT_EQ(label, arrow);
 }
 
 TEST_F(AppTest, LinksOpenTheirAddresses) {
