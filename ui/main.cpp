@@ -2,6 +2,7 @@
 // program.
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "editor_state.h"
@@ -61,7 +62,9 @@ bool handleWindowKey(const MSG& msg) {
   ExitProcess(static_cast<UINT>(exitCode));
 }
 
-void registerEndOfProgramCleanup() { cleanupDone = false; }
+// The clean-up also runs when wWinMain returns; the exit button's path calls
+// it itself, since ExitProcess ends the program without the C runtime's exit.
+void registerEndOfProgramCleanup() { std::atexit(endOfProgramCleanup); }
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   enterProgramFolder();
