@@ -9,7 +9,7 @@ source "$root/scripts/wine-env.sh"
 
 xvfb_start
 wine_start
-LC_ALL=zh_CN.UTF-8 wine "$root/build/windows/bin/saveedit.exe" >/dev/null 2>&1 </dev/null &
+"$WINE_RUN" "$root/build/windows/bin/saveedit.exe" >/dev/null 2>&1 </dev/null &
 app=$!
 cleanup() { kill "$app" 2>/dev/null || true; wine_stop; xvfb_stop; }
 trap cleanup EXIT

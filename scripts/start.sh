@@ -21,4 +21,4 @@ source scripts/wine-env.sh
 wine_start
 trap wine_stop EXIT
 echo "Starting saveedit.exe (a demo save is in demo/Save1.rxdata)."
-LC_ALL=zh_CN.UTF-8 wine build/windows/bin/saveedit.exe
+"$WINE_RUN" build/windows/bin/saveedit.exe
