@@ -73,7 +73,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   if (window == nullptr) {
     MessageBoxW(nullptr, gbkToWide("无法创建程序窗口，程序无法运行。").c_str(), gbkToWide(MESSAGE_TITLE).c_str(),
                 MB_OK | MB_ICONERROR | MB_TASKMODAL);
-    endOfProgramCleanup();
     return -1;
   }
   onWindowCreated();
@@ -87,6 +86,5 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-  endOfProgramCleanup();
-  return 0;
+  return 0;  // the registered clean-up runs as the program returns
 }
