@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-std::int32_t findBytes(const Bytes& data, const Bytes& pattern, std::int32_t start) {
+std::int32_t findBytes(ByteSpan data, ByteSpan pattern, std::int32_t start) {
   const std::size_t m = pattern.size();
   if (m == 0) return -1;
   if (start < 1) start = 1;

@@ -2,14 +2,44 @@
 // Byte strings and the two in-memory operations on them. Positions count
 // from 1, as the callers in the money field code expect.
 #include <cstdint>
+#include <memory>
+#include <span>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 using Bytes = std::vector<std::uint8_t>;
 
+// An allocator that leaves new elements uninitialised when none is given: a
+// buffer that a read fills at once need not be zero-filled first.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <class U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+// A whole file's bytes in memory.
+using FileBytes = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
+
+using ByteSpan = std::span<const std::uint8_t>;
+
 // 1-based position of the first occurrence of `pattern` in `data` that begins
 // at or after `start` (below 1 counts as 1); -1 when there is none or the
 // pattern is empty. Overlapping occurrences are found.
-std::int32_t findBytes(const Bytes& data, const Bytes& pattern, std::int32_t start = 1);
+std::int32_t findBytes(ByteSpan data, ByteSpan pattern, std::int32_t start = 1);
 
 // `data` with the run of `count` bytes at 1-based `position` replaced by
 // `replacement`. Position and count are held inside the data, so a count of 0

@@ -3,6 +3,7 @@
 // its drag fields to the window.
 #include <cstdint>
 
+#include "bytes.h"
 #include "save_file.h"
 #include "text.h"
 
@@ -14,9 +15,9 @@ struct SaveEditorState {
   std::int32_t headerByte = 0;
   Text valueOffsetHex;      // offset of the first value byte, for headers 0 to 4
   std::int32_t moneyValue = 0;
-  // Set while a save-changes command has already changed the file: a backup
-  // taken then would hold a half-written save, so none is taken.
-  bool saveChangedByCommand = false;
+  // The save's bytes as this program last read or wrote them: a save first
+  // checks that the file still holds them, and the backup is written from them.
+  FileBytes saveContent;
 
   // Drag-to-move on the window body.
   std::int32_t dragging = 0;

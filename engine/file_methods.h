@@ -5,15 +5,20 @@
 // the real one to make the n-th call fail.
 #include <cstdint>
 
+#include "save_file.h"
 #include "text.h"
 
 using OsHandle = std::intptr_t;
 constexpr OsHandle OS_NO_HANDLE = -1;
 
 struct FileMethods {
-  // Opens an existing regular file for reading and writing, sharing read and
-  // write with everyone else, never creating or truncating it.
-  OsHandle (*open)(const Text& path);
+  // Opens an existing regular file for reading and writing, sharing read,
+  // write and delete with everyone else, never creating or truncating it.
+  // On failure sets `failure` (when given).
+  OsHandle (*open)(const Text& path, OpenFailure* failure);
+  // Creates a file that must not exist yet, for reading and writing, with
+  // the same sharing as `open`.
+  OsHandle (*createNew)(const Text& path);
   void (*close)(OsHandle file);
   // The file's size, or -1.
   std::int64_t (*size)(OsHandle file);
@@ -25,13 +30,22 @@ struct FileMethods {
   // not every byte could be written.
   bool (*writeAt)(OsHandle file, std::int64_t offset, const std::uint8_t* buffer,
                   std::int64_t count);
-  // Sets the file's length.
-  bool (*truncate)(OsHandle file, std::int64_t length);
+  // Pushes the file's data through to the disk.
+  bool (*flush)(OsHandle file);
+  // True when `path` names the very file that the handle is open on (not a
+  // file that has since taken its name).
+  bool (*isFileAt)(OsHandle file, const Text& path);
   // True when a file or directory of that name exists (or may exist: an error
   // other than "not found" answers true, so nothing is overwritten on a guess).
   bool (*exists)(const Text& path);
-  // Copies `from` to `to` byte for byte, replacing `to`.
-  bool (*copy)(const Text& from, const Text& to);
+  // Puts the file `from` in the place of the file `to` in one step, with the
+  // attributes `to` had, and makes the change durable. No handle on `to` may
+  // be open.
+  bool (*replace)(const Text& from, const Text& to);
+  // Gives the file `from` the name `to`, which must not exist yet, durably.
+  bool (*renameNew)(const Text& from, const Text& to);
+  // Deletes the file; true also when there was none.
+  bool (*remove)(const Text& path);
 };
 
 // The table of this platform's back end.

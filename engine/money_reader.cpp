@@ -1,13 +1,27 @@
 #include "money_reader.h"
 
+#include <algorithm>
+
 #include "codec.h"
 
 namespace {
+
+// Room for the field to grow in the kept copy without moving it: from the
+// one-byte short form to a header and four value bytes.
+constexpr std::int32_t FIELD_GROWTH = 4;
 
 // Shows the message, drops the save: how every refused load ends.
 void refuseLoad(SaveEditorState& state, const EditorView& view, const Text& message) {
   view.showMessage(message, MessageIcon::Error);
   closeSave(state, view);
+}
+
+// The whole save, read once through the open handle and kept.
+bool readSaveContent(SaveEditorState& state) {
+  const std::int32_t fileLength = length(state.saveFile);
+  if (fileLength < 0) return false;
+  state.saveContent.reserve(static_cast<std::size_t>(fileLength) + FIELD_GROWTH);
+  return readWholeFile(state.saveFile, state.saveContent);
 }
 
 }  // namespace
@@ -17,21 +31,26 @@ void onOpenSave(SaveEditorState& state, const EditorView& view) {
   const std::optional<Text> chosen = view.askOpenPath();
   if (chosen) {
     state.savePath = *chosen;
-    state.saveFile = openReadWrite(state.savePath);
+    OpenFailure failure = OpenFailure::None;
+    state.saveFile = openReadWrite(state.savePath, &failure);
+    if (!state.saveFile) {
+      return refuseLoad(state, view,
+                        failure == OpenFailure::NotWritable ? MESSAGE_SAVE_NOT_WRITABLE : MESSAGE_UNRECOGNISED_SAVE);
+    }
+    if (!readSaveContent(state)) return refuseLoad(state, view, MESSAGE_UNRECOGNISED_SAVE);
 
-    // A file that could not be opened has no length, so its search fails too.
-    const std::int32_t moneyAt = findHexPattern(state.saveFile, MONEY_SIGNATURE, 1);
-    if (moneyAt < 0) return refuseLoad(state, view, MESSAGE_UNRECOGNISED_SAVE);
-    if (findHexPattern(state.saveFile, GAME_SIGNATURE, 1) < 0) {
+    const ByteSpan content = state.saveContent;
+    const std::int32_t moneyAt = findMoneySignature(content);
+    if (moneyAt < 0 || findHexPattern(content, GAME_SIGNATURE, 1) < 0) {
       return refuseLoad(state, view, MESSAGE_UNRECOGNISED_SAVE);
     }
 
     const std::int32_t signatureLength = hexByteCount(MONEY_SIGNATURE);
     state.fieldOffsetHex = toHexText(moneyAt + signatureLength);
-    state.headerByte = textToInt(readFieldValue(state.saveFile, state.fieldOffsetHex, 1));
+    state.headerByte = textToInt(readFieldValue(content, state.fieldOffsetHex, 1));
     if (state.headerByte <= 4) {
       state.valueOffsetHex = toHexText(moneyAt + signatureLength + 1);
-      view.setMoneyText(readFieldValue(state.saveFile, state.valueOffsetHex, state.headerByte));
+      view.setMoneyText(readFieldValue(content, state.valueOffsetHex, state.headerByte));
     } else {
       view.setMoneyText(intToText(state.headerByte - 5));  // short form
     }
@@ -47,34 +66,34 @@ void onOpenSave(SaveEditorState& state, const EditorView& view) {
 
 void closeSave(SaveEditorState& state, const EditorView& view) {
   view.setSaveEnabled(true);
+  FileBytes().swap(state.saveContent);
   if (!state.saveFile) return;
   view.setMoneyText("");
   close(state.saveFile);
   state.saveFile = NO_SAVE_FILE;
 }
 
-std::int32_t findHexPattern(SaveFile file, const Text& hexPattern, std::int32_t start) {
+std::int32_t findHexPattern(ByteSpan data, const Text& hexPattern, std::int32_t start) {
   const Text pattern = removeSpaces(toUpperText(hexPattern));
   if (pattern.empty()) return -1;
-  if (start < 1) start = 1;
-  if (!file) return -1;
-  const std::int32_t fileLength = length(file);
-  if (fileLength < start) return -1;  // also an empty file, and one that has no length
-  if (!seekFromStart(file, 0)) return -1;
-  const Bytes data = readBytes(file, fileLength);
   return findBytes(data, hexToBytes(pattern), start) - 1;
 }
 
-Text readFieldValue(SaveFile file, Text& offsetText, std::int32_t count) {
-  if (!file) return "0";
+std::int32_t findMoneySignature(ByteSpan data) {
+  const std::int32_t definitionAt = findHexPattern(data, MONEY_SYMBOL_PREFIX + " " + MONEY_SIGNATURE, 1);
+  return definitionAt < 0 ? -1 : definitionAt + hexByteCount(MONEY_SYMBOL_PREFIX);
+}
+
+Text readFieldValue(ByteSpan data, Text& offsetText, std::int32_t count) {
   const std::int32_t offset = parseHexOffset(offsetText);
-  seekFromStart(file, offset);
-  const Bytes bytes = readBytes(file, count);
   Text hex;
-  for (auto it = bytes.rbegin(); it != bytes.rend(); ++it) {
-    Text digits = toHexText(*it);
-    if (digits.size() < 2) digits.insert(0, 1, '0');
-    hex += digits;
+  if (offset >= 0 && count > 0 && static_cast<std::size_t>(offset) < data.size()) {
+    const std::size_t end = std::min(data.size(), static_cast<std::size_t>(offset) + static_cast<std::size_t>(count));
+    for (std::size_t i = end; i-- > static_cast<std::size_t>(offset);) {
+      Text digits = toHexText(data[i]);
+      if (digits.size() < 2) digits.insert(0, 1, '0');
+      hex += digits;
+    }
   }
   return intToText(parseHexOffset(hex));
 }

@@ -9,13 +9,18 @@
 #include "text.h"
 
 // Marshal's "gold" symbol followed by the Fixnum type byte 'i': the money
-// field's header byte follows the first occurrence.
+// field's header byte follows it.
 inline const Text MONEY_SIGNATURE = "67 6f 6c 64 69";
+// What stands right before the money signature where Marshal defines the
+// party's @gold: the symbol type ':', the length 5, and '@'. A "goldi" without
+// it is other data (a text, say) and is skipped.
+inline const Text MONEY_SYMBOL_PREFIX = "3a 0a 40";
 // "019-Thief04" then 'i': every save of the supported game holds it.
 inline const Text GAME_SIGNATURE = "30 31 39 2d 54 68 69 65 66 30 34 69";
 
 inline const Text MESSAGE_UNRECOGNISED_SAVE = "无法识别的存档";
 inline const Text MESSAGE_UNRECOGNISED_VALUE = "无法识别的存档！";
+inline const Text MESSAGE_SAVE_NOT_WRITABLE = "无法打开存档（文件只读或正被其他程序使用）！";
 
 // Headers above this are refused on load, whatever they encode.
 constexpr std::int32_t MAX_ACCEPTED_HEADER = 122;
@@ -27,11 +32,15 @@ void onOpenSave(SaveEditorState& state, const EditorView& view);
 // enabled.
 void closeSave(SaveEditorState& state, const EditorView& view);
 
-// 0-based offset of the first occurrence of the hex pattern's bytes at or
-// after the 1-based start; negative when there is none.
-std::int32_t findHexPattern(SaveFile file, const Text& hexPattern, std::int32_t start);
+// 0-based offset of the first occurrence of the hex pattern's bytes in the
+// data at or after the 1-based start; negative when there is none.
+std::int32_t findHexPattern(ByteSpan data, const Text& hexPattern, std::int32_t start);
 
-// The decimal text of the little-endian value of `count` bytes at the offset
-// (fewer at the end of the file); "0" without a file. Prefixes the caller's
-// offset text with "0x".
-Text readFieldValue(SaveFile file, Text& offsetText, std::int32_t count);
+// 0-based offset of the money signature that follows Marshal's definition of
+// @gold (the first one); negative when there is none.
+std::int32_t findMoneySignature(ByteSpan data);
+
+// The decimal text of the little-endian value of `count` bytes of the data
+// at the offset (fewer at its end). Prefixes the caller's offset text with
+// "0x".
+Text readFieldValue(ByteSpan data, Text& offsetText, std::int32_t count);

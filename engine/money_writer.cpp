@@ -1,8 +1,9 @@
 #include "money_writer.h"
 
 #include <algorithm>
+#include <cstring>
+#include <initializer_list>
 #include <limits>
-#include <optional>
 
 #include "clock.h"
 #include "codec.h"
@@ -10,36 +11,38 @@
 
 namespace {
 
+constexpr std::int64_t MAX_FILE_SIZE = std::numeric_limits<std::int32_t>::max();
+
 // Bytes of the money field as the reader found it: header plus value bytes
 // for the long form, the header alone for the short form.
 std::int32_t fieldExtent(std::int32_t headerByte) { return headerByte <= 4 ? headerByte + 1 : 1; }
 
-// What a save may change, kept so that a failed step can be undone: the
-// file's length and its bytes from `from` to `to` (both within the file).
-struct KeptBytes {
-  std::int32_t fileLength = -1;
-  std::int32_t from = 0;
-  Bytes bytes;
-};
-
-std::optional<KeptBytes> keepBytes(SaveFile file, std::int32_t from, std::int32_t to) {
-  KeptBytes kept;
-  kept.fileLength = length(file);
-  if (kept.fileLength < 0) return std::nullopt;
-  kept.from = std::min(std::max(from, 0), kept.fileLength);
-  const std::int32_t count = std::min(std::max(to, kept.from), kept.fileLength) - kept.from;
-  if (!seekFromStart(file, kept.from)) return std::nullopt;
-  kept.bytes = readBytes(file, count);
-  if (static_cast<std::int32_t>(kept.bytes.size()) != count) return std::nullopt;
-  return kept;
+// The run of `count` bytes at `at` of the kept copy replaced by `bytes`, in
+// place: the tail moves once.
+void spliceContent(FileBytes& content, std::size_t at, std::size_t count, ByteSpan bytes) {
+  const std::size_t tail = content.size() - at - count;
+  if (bytes.size() > count) content.resize(content.size() + bytes.size() - count);
+  std::memmove(content.data() + at + bytes.size(), content.data() + at + count, tail);
+  std::memcpy(content.data() + at, bytes.data(), bytes.size());
+  content.resize(at + bytes.size() + tail);
 }
 
-// Puts back the content and length the file had before the command wrote.
-void restoreFile(SaveFile file, const KeptBytes& kept) {
-  if (seekFromStart(file, kept.from) && writeBytes(file, kept.bytes) && length(file) > kept.fileLength &&
-      seekFromStart(file, kept.fileLength)) {
-    deleteBytes(file, length(file) - kept.fileLength);
-  }
+// A new file at `path` holding the pieces, flushed to the disk; open, or
+// none when any step failed (and then nothing is left at `path`).
+SaveFile writeNewFile(const Text& path, std::initializer_list<ByteSpan> pieces) {
+  if (!removeFile(path)) return NO_SAVE_FILE;  // a leftover of a killed run
+  const SaveFile file = createNewFile(path);
+  bool written = static_cast<bool>(file);
+  for (ByteSpan piece : pieces) written = written && writeBytes(file, piece);
+  if (written && flushFile(file)) return file;
+  close(file);
+  removeFile(path);
+  return NO_SAVE_FILE;
+}
+
+void discardNewFile(SaveFile file, const Text& path) {
+  close(file);
+  removeFile(path);
 }
 
 }  // namespace
@@ -50,8 +53,9 @@ void onSaveChanges(SaveEditorState& state, const EditorView& view) {
   const std::int32_t newByteCount = hexByteCount(toHexText(amount));
 
   state.fieldOffsetHex = removeAll(state.fieldOffsetHex, "0x");
-  const std::int32_t headerOffset = parseHexOffset(state.fieldOffsetHex);
-  Text valueOffsetText = toHexText(headerOffset + 1);
+  // Offsets are 64-bit here: a field near the end of a file of almost 2 GiB
+  // must not wrap around.
+  const std::int64_t headerOffset = parseHexOffset(state.fieldOffsetHex);
 
   view.setSaveEnabled(false);
 
@@ -61,83 +65,121 @@ void onSaveChanges(SaveEditorState& state, const EditorView& view) {
     return;
   }
 
-  // Keep what the write may change, so that a failed step can put the file
-  // back: a save left half-moved would be lost, and an older backup of the
-  // same day number may be all there is beside it. No step touches a byte
-  // before the field; the same-size write touches the value bytes only.
-  const bool sameSize = newByteCount == state.headerByte;
-  const std::optional<KeptBytes> original =
-      keepBytes(state.saveFile, headerOffset,
-                sameSize ? headerOffset + 1 + newByteCount : std::numeric_limits<std::int32_t>::max());
-  bool written = false;
-  if (original) {
-    if (sameSize) {
-      written = overwriteFieldBytes(state, view, state.saveFile, valueOffsetText, amountText, newByteCount);
-    } else {
-      written = deleteFieldBytes(state, view, state.saveFile, state.fieldOffsetHex, fieldExtent(state.headerByte));
-      state.saveChangedByCommand = written;
-      written = written &&
-                insertFieldBytes(state, view, state.saveFile, state.fieldOffsetHex, intToText(newByteCount), 1) &&
-                insertFieldBytes(state, view, state.saveFile, valueOffsetText, amountText, newByteCount);
-      state.saveChangedByCommand = false;
-      if (written) state.headerByte = newByteCount;
-    }
+  auto fail = [&](const Text& message) {
+    view.showMessage(message, MessageIcon::Error);
+    closeSave(state, view);
+  };
+  // Before anything is written, the backup included.
+  const FileMatch before = checkSaveUnchanged(state);
+  if (before != FileMatch::Same) {
+    return fail(before == FileMatch::Different ? MESSAGE_SAVE_CHANGED_OUTSIDE : MESSAGE_WRITE_FAILED);
+  }
+  const BackupResult backup = backupSaveOnce(state, view);
+  if (backup == BackupResult::Failed) {
+    return fail(BACKUP_FAILED_BEFORE + backupPathFor(state.savePath) + BACKUP_FAILED_AFTER);
   }
 
-  if (!written) {
-    if (original) restoreFile(state.saveFile, *original);
-    view.showMessage(MESSAGE_WRITE_FAILED, MessageIcon::Error);
-    closeSave(state, view);
-    return;
+  const auto contentLength = static_cast<std::int64_t>(state.saveContent.size());
+  const std::int64_t oldExtent = fieldExtent(state.headerByte);
+  WriteResult result = WriteResult::Failed;
+  if (newByteCount == state.headerByte && headerOffset + 1 + newByteCount <= contentLength) {
+    // The backup notice waited for the player: look again after it.
+    if (backup == BackupResult::Made && checkSaveUnchanged(state) != FileMatch::Same) {
+      result = WriteResult::ChangedOutside;
+    } else {
+      result = overwriteFieldBytes(state, headerOffset + 1, amountText, newByteCount);
+    }
+  } else {
+    result = rewriteWithField(state, headerOffset, oldExtent, amountText, newByteCount);
+    if (result == WriteResult::Written) state.headerByte = newByteCount;
+  }
+
+  if (result != WriteResult::Written) {
+    return fail(result == WriteResult::ChangedOutside ? MESSAGE_SAVE_CHANGED_OUTSIDE : MESSAGE_WRITE_FAILED);
   }
   view.setSaveEnabled(true);
 }
 
-bool overwriteFieldBytes(SaveEditorState& state, const EditorView& view, SaveFile file, Text& offsetText,
-                         const Text& amountText, std::int32_t byteCount) {
-  offsetText = removeAll(offsetText, "0x");
-  if (!file) return false;
-  backupSaveOnce(state, view, file);
-
-  const std::int32_t fileLength = length(file);
-  if (fileLength < 0 || byteCount > fileLength || amountText.empty()) return false;
-  const Bytes fieldBytes = hexToBytes(valueToLittleEndianHex(amountText, byteCount));
-  const std::int32_t offset = parseHexOffset(offsetText);
-  // The file with the run of byteCount bytes at the offset replaced, as
-  // replaceBytes over the whole file would give it; written from the run on,
-  // since nothing before it changes and nothing after it moves.
-  const std::int32_t at = std::min(std::max(offset, 0), fileLength);
-  return seekFromStart(file, at) && writeBytes(file, fieldBytes);
+FileMatch checkSaveUnchanged(const SaveEditorState& state) {
+  if (!isFileAt(state.saveFile, state.savePath)) return FileMatch::Different;  // renamed, deleted or replaced
+  return matchFileContent(state.saveFile, state.saveContent);
 }
 
-bool deleteFieldBytes(SaveEditorState& state, const EditorView& view, SaveFile file, Text& offsetText,
-                      std::int32_t byteCount) {
-  offsetText = removeAll(offsetText, "0x");
-  const std::int32_t offset = parseHexOffset(offsetText);
-  if (!file) return false;
-  backupSaveOnce(state, view, file);
-  if (byteCount < 1) return false;
-  return seekFromStart(file, offset) && deleteBytes(file, byteCount);
+WriteResult overwriteFieldBytes(SaveEditorState& state, std::int64_t valueOffset, const Text& amountText,
+                                std::int32_t byteCount) {
+  FileBytes& content = state.saveContent;
+  if (!state.saveFile || amountText.empty() || byteCount < 1 || valueOffset < 0 ||
+      valueOffset + byteCount > static_cast<std::int64_t>(content.size())) {
+    return WriteResult::Failed;
+  }
+  const Bytes fieldBytes = hexToBytes(valueToLittleEndianHex(amountText, byteCount));
+  const auto at = static_cast<std::size_t>(valueOffset);
+  const ByteSpan oldBytes(content.data() + at, fieldBytes.size());
+  // The check just before this found the file as kept; the window left for
+  // another program to slip in is this one write of a few bytes.
+  const auto offset = static_cast<std::int32_t>(valueOffset);
+  if (seekFromStart(state.saveFile, offset) && writeBytes(state.saveFile, fieldBytes) && flushFile(state.saveFile)) {
+    std::memcpy(content.data() + at, fieldBytes.data(), fieldBytes.size());
+    return WriteResult::Written;
+  }
+  // A write cut short may have put part of the value in: put the old bytes back.
+  if (seekFromStart(state.saveFile, offset)) writeBytes(state.saveFile, oldBytes);
+  return WriteResult::Failed;
 }
 
-bool insertFieldBytes(SaveEditorState& state, const EditorView& view, SaveFile file, Text& offsetText,
-                      const Text& amountText, std::int32_t byteCount) {
-  offsetText = removeAll(offsetText, "0x");
-  const std::int32_t offset = parseHexOffset(offsetText);
-  if (!file) return false;
-  backupSaveOnce(state, view, file);
-  if (amountText.empty()) return false;
-  const Bytes fieldBytes = hexToBytes(valueToLittleEndianHex(amountText, byteCount));
-  return seekFromStart(file, offset) && insertBytes(file, fieldBytes);
+WriteResult rewriteWithField(SaveEditorState& state, std::int64_t headerOffset, std::int64_t oldExtent,
+                             const Text& amountText, std::int32_t byteCount) {
+  FileBytes& content = state.saveContent;
+  const auto contentLength = static_cast<std::int64_t>(content.size());
+  if (!state.saveFile || amountText.empty() || byteCount < 1 || headerOffset < 0 || headerOffset > contentLength) {
+    return WriteResult::Failed;
+  }
+  const std::int64_t tailFrom = std::min(contentLength, headerOffset + oldExtent);
+  if (contentLength - (tailFrom - headerOffset) + 1 + byteCount > MAX_FILE_SIZE) return WriteResult::Failed;
+
+  Bytes field{static_cast<std::uint8_t>(byteCount)};
+  const Bytes value = hexToBytes(valueToLittleEndianHex(amountText, byteCount));
+  field.insert(field.end(), value.begin(), value.end());
+
+  const ByteSpan whole = content;
+  const Text tempPath = tempPathFor(state.savePath);
+  const SaveFile newFile = writeNewFile(
+      tempPath, {whole.first(static_cast<std::size_t>(headerOffset)), field, whole.subspan(static_cast<std::size_t>(tailFrom))});
+  if (!newFile) return WriteResult::Failed;
+
+  // Writing and flushing the new file took time: look at the save again.
+  // From this check to the rename that follows there is one close and one
+  // rename, microseconds, in which another program's write would be lost.
+  const FileMatch now = checkSaveUnchanged(state);
+  if (now != FileMatch::Same) {
+    discardNewFile(newFile, tempPath);
+    return now == FileMatch::Different ? WriteResult::ChangedOutside : WriteResult::Failed;
+  }
+  if (!replaceFileWith(state.saveFile, state.savePath, newFile, tempPath)) {
+    discardNewFile(newFile, tempPath);
+    return WriteResult::Failed;
+  }
+  spliceContent(content, static_cast<std::size_t>(headerOffset), static_cast<std::size_t>(tailFrom - headerOffset),
+                field);
+  return WriteResult::Written;
 }
 
 Text backupPathFor(const Text& savePath) { return savePath + ".BAK" + intToText(dayOfMonth()); }
 
-bool backupSaveOnce(SaveEditorState& state, const EditorView& view, SaveFile file) {
-  if (!file || state.saveChangedByCommand) return false;
+Text tempPathFor(const Text& savePath) { return savePath + ".saveedit-tmp"; }
+
+BackupResult backupSaveOnce(SaveEditorState& state, const EditorView& view) {
+  if (!state.saveFile) return BackupResult::NotDue;
   const Text backupPath = backupPathFor(state.savePath);
-  if (fileExists(backupPath)) return false;
-  if (!copyFile(state.savePath, backupPath)) return false;
+  if (fileExists(backupPath)) return BackupResult::NotDue;
+  const Text tempPath = tempPathFor(state.savePath);
+  const SaveFile copy = writeNewFile(tempPath, {ByteSpan(state.saveContent)});
+  close(copy);
+  if (!copy || !renameNewFile(tempPath, backupPath)) {
+    removeFile(tempPath);
+    // One that appeared meanwhile is a backup all the same, and is kept.
+    return fileExists(backupPath) ? BackupResult::NotDue : BackupResult::Failed;
+  }
   view.showMessage(BACKUP_NOTICE_BEFORE + backupPath + BACKUP_NOTICE_AFTER, MessageIcon::Information);
-  return true;
+  return BackupResult::Made;
 }

@@ -1,9 +1,10 @@
-// The portable half of the file layer: the table of open handles, positions,
-// and insert/delete built from positioned reads and writes. Everything that
-// reaches the OS goes through fileMethods().
+// The portable half of the file layer: the table of open handles and their
+// positions, and whole-file reads and comparisons built from positioned
+// reads. Everything that reaches the OS goes through fileMethods().
 #include "save_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <new>
@@ -13,9 +14,9 @@
 namespace {
 
 constexpr std::int64_t MAX_FILE_SIZE = std::numeric_limits<std::int32_t>::max();
-// Insert and delete move the rest of the file through a buffer this large, so
-// their memory use does not grow with the file.
-constexpr std::int64_t MOVE_BLOCK = 1 << 20;
+// A comparison reads the file through a buffer this large, so it needs no
+// second copy of the file in memory.
+constexpr std::int64_t COMPARE_BLOCK = 1 << 20;
 
 struct OpenFile {
   OsHandle os = OS_NO_HANDLE;
@@ -35,30 +36,14 @@ OpenFile* find(SaveFile file) {
   return it == files.end() ? nullptr : &it->second;
 }
 
-const FileMethods* currentMethods = nullptr;
-
-// Moves the `count` bytes at `from` to `to` within the file, block by block,
-// in the order that never overwrites a byte before it has been read: from the
-// end when moving up, from the start when moving down.
-bool moveRange(OsHandle os, std::int64_t from, std::int64_t to, std::int64_t count) {
-  if (count <= 0 || from == to) return true;
-  Bytes buffer;
-  try {
-    buffer.resize(static_cast<std::size_t>(std::min(count, MOVE_BLOCK)));
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  const auto& methods = fileMethods();
-  for (std::int64_t done = 0; done < count;) {
-    const std::int64_t chunk = std::min<std::int64_t>(count - done, static_cast<std::int64_t>(buffer.size()));
-    // Moving up: take chunks from the end of the range; down: from its start.
-    const std::int64_t at = to > from ? count - done - chunk : done;
-    if (methods.readAt(os, from + at, buffer.data(), chunk) != chunk) return false;
-    if (!methods.writeAt(os, to + at, buffer.data(), chunk)) return false;
-    done += chunk;
-  }
-  return true;
+SaveFile track(OsHandle os) {
+  if (os == OS_NO_HANDLE) return NO_SAVE_FILE;
+  const SaveFile file{nextHandle++};
+  openFiles()[file.handle] = OpenFile{os, 0};
+  return file;
 }
+
+const FileMethods* currentMethods = nullptr;
 
 }  // namespace
 
@@ -68,13 +53,15 @@ const FileMethods& fileMethods() {
 
 void setFileMethods(const FileMethods* methods) { currentMethods = methods; }
 
-SaveFile openReadWrite(const Text& path) {
-  if (path.empty()) return NO_SAVE_FILE;
-  const OsHandle os = fileMethods().open(path);
-  if (os == OS_NO_HANDLE) return NO_SAVE_FILE;
-  const SaveFile file{nextHandle++};
-  openFiles()[file.handle] = OpenFile{os, 0};
+SaveFile openReadWrite(const Text& path, OpenFailure* failure) {
+  OpenFailure why = OpenFailure::NotFound;
+  const SaveFile file = path.empty() ? NO_SAVE_FILE : track(fileMethods().open(path, &why));
+  if (failure != nullptr) *failure = file ? OpenFailure::None : why;
   return file;
+}
+
+SaveFile createNewFile(const Text& path) {
+  return path.empty() ? NO_SAVE_FILE : track(fileMethods().createNew(path));
 }
 
 void close(SaveFile file) {
@@ -131,7 +118,7 @@ Bytes readBytes(SaveFile file, std::int32_t count) {
   return data;
 }
 
-bool writeBytes(SaveFile file, const Bytes& bytes) {
+bool writeBytes(SaveFile file, ByteSpan bytes) {
   OpenFile* open = find(file);
   if (open == nullptr) return false;
   if (bytes.empty()) return true;
@@ -142,49 +129,79 @@ bool writeBytes(SaveFile file, const Bytes& bytes) {
   return true;
 }
 
-bool insertBytes(SaveFile file, const Bytes& bytes) {
+bool flushFile(SaveFile file) {
   OpenFile* open = find(file);
-  if (open == nullptr) return false;
-  if (bytes.empty()) return true;
-  const auto& os = fileMethods();
-  const std::int64_t p = open->position;
-  const auto n = static_cast<std::int64_t>(bytes.size());
-  const std::int64_t size = os.size(open->os);
-  if (size < 0 || size + n > MAX_FILE_SIZE || p + n > MAX_FILE_SIZE) return false;
-  // The position does not move until the whole insert has succeeded, so a
-  // failure leaves it where the operation began.
-  if (p < size && !moveRange(open->os, p, p + n, size - p)) return false;
-  if (!os.writeAt(open->os, p, bytes.data(), n)) return false;
-  open->position = p + n;
-  return true;
+  return open != nullptr && fileMethods().flush(open->os);
 }
 
-bool deleteBytes(SaveFile file, std::int32_t count) {
+bool readWholeFile(SaveFile file, FileBytes& into) {
   OpenFile* open = find(file);
   if (open == nullptr) return false;
-  if (count < 1) return true;
   const auto& os = fileMethods();
-  const std::int64_t p = open->position;
   const std::int64_t size = os.size(open->os);
-  if (size < 0) return false;
-  if (p >= size) {  // nothing follows the position: nothing to remove
-    open->position = size;
-    return true;
+  if (size < 0 || size > MAX_FILE_SIZE) return false;
+  try {
+    into.resize(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
+    return false;
   }
-  const std::int64_t following = size - p;
-  std::int64_t newSize = p;
-  if (following > count) {
-    if (!moveRange(open->os, p + count, p, following - count)) return false;
-    newSize = size - count;
+  // One more byte asked than the length: a file that grew meanwhile shows.
+  std::uint8_t extra = 0;
+  const bool whole = os.readAt(open->os, 0, into.data(), size) == size && os.readAt(open->os, size, &extra, 1) == 0;
+  open->position = size;
+  return whole;
+}
+
+FileMatch matchFileContent(SaveFile file, ByteSpan expected) {
+  OpenFile* open = find(file);
+  if (open == nullptr) return FileMatch::Unreadable;
+  const auto& os = fileMethods();
+  const std::int64_t size = os.size(open->os);
+  if (size < 0) return FileMatch::Unreadable;
+  open->position = size;
+  const auto wanted = static_cast<std::int64_t>(expected.size());
+  if (size != wanted) return FileMatch::Different;
+  Bytes block;
+  try {
+    block.resize(static_cast<std::size_t>(std::min(COMPARE_BLOCK, wanted + 1)));
+  } catch (const std::bad_alloc&) {
+    return FileMatch::Unreadable;
   }
-  if (!os.truncate(open->os, newSize)) return false;
-  open->position = newSize;
+  // Blocks up to one byte past the expected length, so that a file that
+  // grew meanwhile shows as well as one that shrank.
+  for (std::int64_t at = 0, got = 0;; at += got) {
+    const std::int64_t ask = std::min<std::int64_t>(static_cast<std::int64_t>(block.size()), wanted + 1 - at);
+    got = os.readAt(open->os, at, block.data(), ask);
+    if (got < 0) return FileMatch::Unreadable;
+    const std::int64_t inExpected = std::min(got, wanted - at);
+    if (got > inExpected ||
+        (inExpected > 0 && std::memcmp(block.data(), expected.data() + at, static_cast<std::size_t>(inExpected)) != 0)) {
+      return FileMatch::Different;
+    }
+    if (got < ask) return at + got == wanted ? FileMatch::Same : FileMatch::Different;  // the end of the file
+  }
+}
+
+bool isFileAt(SaveFile file, const Text& path) {
+  OpenFile* open = find(file);
+  return open != nullptr && !path.empty() && fileMethods().isFileAt(open->os, path);
+}
+
+bool replaceFileWith(SaveFile target, const Text& targetPath, SaveFile source, const Text& sourcePath) {
+  OpenFile* from = find(source);
+  if (find(target) == nullptr || from == nullptr || target == source) return false;
+  close(target);
+  if (!fileMethods().replace(sourcePath, targetPath)) return false;
+  // The source's handle now reaches the file by the target's name.
+  openFiles()[target.handle] = OpenFile{from->os, 0};
+  openFiles().erase(source.handle);
   return true;
 }
 
 bool fileExists(const Text& path) { return !path.empty() && fileMethods().exists(path); }
 
-bool copyFile(const Text& sourcePath, const Text& targetPath) {
-  if (sourcePath.empty() || targetPath.empty()) return false;
-  return fileMethods().copy(sourcePath, targetPath);
+bool renameNewFile(const Text& from, const Text& to) {
+  return !from.empty() && !to.empty() && fileMethods().renameNew(from, to);
 }
+
+bool removeFile(const Text& path) { return !path.empty() && fileMethods().remove(path); }

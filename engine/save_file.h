@@ -16,18 +16,54 @@ struct SaveFile {
 };
 constexpr SaveFile NO_SAVE_FILE{};
 
-SaveFile openReadWrite(const Text& path);
+// Why an existing file could not be opened for writing.
+enum class OpenFailure {
+  None,
+  NotFound,     // no such file, not a regular file, or no path
+  NotWritable,  // read-only, access denied, or held by another program without sharing
+};
+
+// Opens an existing file for reading and writing; others may read, write,
+// rename and delete it meanwhile. On failure says why in `failure`.
+SaveFile openReadWrite(const Text& path, OpenFailure* failure = nullptr);
+// Creates a new file (one of that name must not exist) for reading and writing.
+SaveFile createNewFile(const Text& path);
 void close(SaveFile file);
 std::int32_t length(SaveFile file);
 bool seekFromStart(SaveFile file, std::int32_t offset);
 Bytes readBytes(SaveFile file, std::int32_t count);
-bool writeBytes(SaveFile file, const Bytes& bytes);
-bool insertBytes(SaveFile file, const Bytes& bytes);
-bool deleteBytes(SaveFile file, std::int32_t count);
+bool writeBytes(SaveFile file, ByteSpan bytes);
+// Pushes what was written through to the disk.
+bool flushFile(SaveFile file);
+
+// Reads the whole file from its start into `into` (resized to the file's
+// length; its capacity is kept when large enough). False on an error, for a
+// file of 2 GiB or more, and when the file changed its length while read.
+// The position ends at the end of the file.
+bool readWholeFile(SaveFile file, FileBytes& into);
+
+enum class FileMatch { Same, Different, Unreadable };
+// Whether the file holds exactly `expected`: the same length and every byte.
+// Reads the file once, a block at a time. The position ends at the end of the
+// file.
+FileMatch matchFileContent(SaveFile file, ByteSpan expected);
+
+// True when `path` names the file that `file` is open on.
+bool isFileAt(SaveFile file, const Text& path);
+
+// Puts the new file `source`, open as `sourcePath`, in the place of the file
+// `target` at `targetPath`, in one step, keeping the target's attributes.
+// `target` is closed first (Windows replaces no open file). On success
+// `target` is the handle on the new file, at position 0, and `source` is gone;
+// on failure `target` is closed and `source` is still open.
+bool replaceFileWith(SaveFile target, const Text& targetPath, SaveFile source, const Text& sourcePath);
 
 // The current position, or -1 for a handle that is not open. The engine
 // itself never asks; tests do.
 std::int32_t positionOf(SaveFile file);
 
 bool fileExists(const Text& path);
-bool copyFile(const Text& sourcePath, const Text& targetPath);
+// Gives the file `from` the new name `to`; fails when `to` exists.
+bool renameNewFile(const Text& from, const Text& to);
+// Deletes the file at `path`; true also when there was none.
+bool removeFile(const Text& path);

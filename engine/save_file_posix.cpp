@@ -1,26 +1,36 @@
 // POSIX back end of the file layer, for building and testing the engine on
 // Linux. Paths are passed to the OS as the bytes they are.
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
 
 #include "file_methods.h"
 
 namespace {
 
-OsHandle posixOpen(const Text& path) {
+OsHandle posixOpen(const Text& path, OpenFailure* failure) {
   // O_CLOEXEC: the program starts no process that should inherit the save.
   const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return OS_NO_HANDLE;
+  if (fd < 0) {
+    const bool locked = errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY || errno == EBUSY;
+    *failure = locked ? OpenFailure::NotWritable : OpenFailure::NotFound;
+    return OS_NO_HANDLE;
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
+    *failure = OpenFailure::NotFound;
     return OS_NO_HANDLE;
   }
   return fd;
+}
+
+OsHandle posixCreateNew(const Text& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  return fd < 0 ? OS_NO_HANDLE : fd;
 }
 
 void posixClose(OsHandle file) { ::close(static_cast<int>(file)); }
@@ -61,8 +71,12 @@ bool posixWriteAt(OsHandle file, std::int64_t offset, const std::uint8_t* buffer
   return true;
 }
 
-bool posixTruncate(OsHandle file, std::int64_t length) {
-  return ::ftruncate(static_cast<int>(file), static_cast<off_t>(length)) == 0;
+bool posixFlush(OsHandle file) { return ::fsync(static_cast<int>(file)) == 0; }
+
+bool posixIsFileAt(OsHandle file, const Text& path) {
+  struct stat open {}, named {};
+  return ::fstat(static_cast<int>(file), &open) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 bool posixExists(const Text& path) {
@@ -71,35 +85,47 @@ bool posixExists(const Text& path) {
   return errno != ENOENT && errno != ENOTDIR;
 }
 
-bool posixCopy(const Text& from, const Text& to) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
-  struct stat st {};
-  if (::fstat(in, &st) != 0) {
-    ::close(in);
-    return false;
-  }
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0777);
-  if (out < 0) {
-    ::close(in);
-    return false;
-  }
-  std::vector<std::uint8_t> buffer(1 << 20);
-  bool ok = true;
-  for (std::int64_t offset = 0;; ) {
-    const std::int64_t got = posixReadAt(in, offset, buffer.data(), static_cast<std::int64_t>(buffer.size()));
-    if (got < 0) { ok = false; break; }
-    if (got == 0) break;
-    if (!posixWriteAt(out, offset, buffer.data(), got)) { ok = false; break; }
-    offset += got;
-  }
-  ::close(in);
-  if (::close(out) != 0) ok = false;
-  return ok;
+// A rename lasts only once the folder that holds the name is on the disk.
+void syncFolderOf(const Text& path) {
+  const auto slash = path.find_last_of('/');
+  const Text folder = slash == Text::npos ? Text(".") : slash == 0 ? Text("/") : path.substr(0, slash);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
-constexpr FileMethods POSIX_METHODS{posixOpen,    posixClose,    posixSize, posixReadAt,
-                                    posixWriteAt, posixTruncate, posixExists, posixCopy};
+bool posixReplace(const Text& from, const Text& to) {
+  struct stat st {};
+  if (::stat(to.c_str(), &st) == 0) {
+    ::chmod(from.c_str(), st.st_mode & 07777);
+    // Only root may give the file away; for anyone else it is theirs already.
+    if (::chown(from.c_str(), st.st_uid, st.st_gid) != 0) { /* keeps the creator's owner */ }
+  }
+  if (::rename(from.c_str(), to.c_str()) != 0) return false;
+  // The save holds the new content from here on, so a failing folder sync
+  // cannot make the replacement undone: it is not reported as a failure.
+  syncFolderOf(to);
+  return true;
+}
+
+bool posixRenameNew(const Text& from, const Text& to) {
+  // Neither way replaces an existing `to`. A file system that cannot rename
+  // without replacing may still link.
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+  }
+  syncFolderOf(to);
+  return true;
+}
+
+bool posixRemove(const Text& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+
+constexpr FileMethods POSIX_METHODS{posixOpen,    posixCreateNew, posixClose,    posixSize,
+                                    posixReadAt,  posixWriteAt,   posixFlush,    posixIsFileAt,
+                                    posixExists,  posixReplace,   posixRenameNew, posixRemove};
 
 }  // namespace
 

@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <vector>
 
 #include "file_methods.h"
 #include "wide_text.h"
@@ -23,21 +22,44 @@ OVERLAPPED at(std::int64_t offset) {
 // One ReadFile/WriteFile moves at most this much, well inside a DWORD.
 constexpr std::int64_t IO_CHUNK = 1 << 30;
 
-OsHandle winOpen(const Text& path) {
+// Read, write and delete sharing: the backup and other programs may read the
+// save while it is open here, and a save replaced by a new file can be, as
+// long as nobody else holds it without sharing. The handle is not
+// inheritable: the program starts no process that should get it.
+constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+OsHandle winOpen(const Text& path, OpenFailure* failure) {
+  *failure = OpenFailure::NotFound;
   const std::wstring wide = gbkToWide(path);
   if (wide.empty()) return OS_NO_HANDLE;
-  // Read and write sharing lets the backup copy read the save by its path
-  // while it is open here. The handle is not inheritable: the program starts
-  // no process that should get it.
   SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
-  HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return OS_NO_HANDLE;
+  HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, SHARE_ALL, &sa, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    const bool isFolder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (!isFolder && (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+                      error == ERROR_LOCK_VIOLATION || error == ERROR_WRITE_PROTECT)) {
+      *failure = OpenFailure::NotWritable;
+    }
+    return OS_NO_HANDLE;
+  }
   if (GetFileType(h) != FILE_TYPE_DISK) {
     CloseHandle(h);
     return OS_NO_HANDLE;
   }
   return reinterpret_cast<OsHandle>(h);
+}
+
+OsHandle winCreateNew(const Text& path) {
+  const std::wstring wide = gbkToWide(path);
+  if (wide.empty()) return OS_NO_HANDLE;
+  // DELETE access: the file is later renamed while this handle stays open.
+  SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
+  HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, SHARE_ALL, &sa, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  return h == INVALID_HANDLE_VALUE ? OS_NO_HANDLE : reinterpret_cast<OsHandle>(h);
 }
 
 void winClose(OsHandle file) { CloseHandle(toHandle(file)); }
@@ -76,10 +98,20 @@ bool winWriteAt(OsHandle file, std::int64_t offset, const std::uint8_t* buffer, 
   return true;
 }
 
-bool winTruncate(OsHandle file, std::int64_t length) {
-  LARGE_INTEGER to{};
-  to.QuadPart = length;
-  return SetFilePointerEx(toHandle(file), to, nullptr, FILE_BEGIN) && SetEndOfFile(toHandle(file));
+bool winFlush(OsHandle file) { return FlushFileBuffers(toHandle(file)) != 0; }
+
+bool winIsFileAt(OsHandle file, const Text& path) {
+  const std::wstring wide = gbkToWide(path);
+  if (wide.empty()) return false;
+  // No access asked: this open conflicts with no one's sharing.
+  HANDLE named = CreateFileW(wide.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION a{}, b{};
+  const bool same = GetFileInformationByHandle(toHandle(file), &a) && GetFileInformationByHandle(named, &b) &&
+                    a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+                    a.nFileIndexLow == b.nFileIndexLow;
+  CloseHandle(named);
+  return same;
 }
 
 bool winExists(const Text& path) {
@@ -90,15 +122,38 @@ bool winExists(const Text& path) {
   return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && error != ERROR_INVALID_NAME;
 }
 
-bool winCopy(const Text& from, const Text& to) {
+bool winReplace(const Text& from, const Text& to) {
   const std::wstring source = gbkToWide(from);
   const std::wstring target = gbkToWide(to);
   if (source.empty() || target.empty()) return false;
-  return CopyFileW(source.c_str(), target.c_str(), FALSE) != 0;
+  constexpr DWORD KEPT = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                         FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & KEPT) != 0) {
+    SetFileAttributesW(source.c_str(), attributes & KEPT);
+  }
+  // One rename that replaces the old file; write-through: done only once it
+  // is on the disk.
+  return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
-constexpr FileMethods WIN32_METHODS{winOpen,     winClose,    winSize,  winReadAt,
-                                    winWriteAt, winTruncate, winExists, winCopy};
+bool winRenameNew(const Text& from, const Text& to) {
+  const std::wstring source = gbkToWide(from);
+  const std::wstring target = gbkToWide(to);
+  if (source.empty() || target.empty()) return false;
+  return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;  // fails when `to` exists
+}
+
+bool winRemove(const Text& path) {
+  const std::wstring wide = gbkToWide(path);
+  if (wide.empty()) return false;
+  if (DeleteFileW(wide.c_str())) return true;
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+constexpr FileMethods WIN32_METHODS{winOpen,     winCreateNew, winClose,  winSize,    winReadAt,    winWriteAt,
+                                    winFlush,    winIsFileAt,  winExists, winReplace, winRenameNew, winRemove};
 
 }  // namespace
 

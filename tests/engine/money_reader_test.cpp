@@ -7,6 +7,12 @@
 #include "save_fixtures.h"
 #include "test_files.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include "unprivileged.h"
+#endif
+
 namespace {
 
 struct OpenCase {
@@ -44,14 +50,23 @@ TEST_F(MoneyReaderTest, FieldFormsAndRefusals) {
       {"negative amount", saveWithField({0x04, 0xFF, 0xFF, 0xFF, 0xFF}), "", MESSAGE_UNRECOGNISED_VALUE},
       {"header 123", saveWithField({0x7B}), "", MESSAGE_UNRECOGNISED_VALUE},
       {"header 255", saveWithField({0xFF}), "", MESSAGE_UNRECOGNISED_VALUE},
-      {"game signature after money", joinBytes({GOLD_BYTES, {0x02, 0x10, 0x27}, THIEF_BYTES}), "10000", ""},
-      {"first money signature wins", joinBytes({THIEF_BYTES, GOLD_BYTES, {0x01, 0x07}, GOLD_BYTES, {0x01, 0x09}}), "7", ""},
-      {"money signature at the very end", joinBytes({THIEF_BYTES, GOLD_BYTES}), "0", ""},
-      {"value bytes cut by the end", joinBytes({THIEF_BYTES, GOLD_BYTES, {0x04, 0x10, 0x27}}), "10000", ""},
+      {"game signature after money", joinBytes({MONEY_BYTES, {0x02, 0x10, 0x27}, THIEF_BYTES}), "10000", ""},
+      {"first money signature wins", joinBytes({THIEF_BYTES, MONEY_BYTES, {0x01, 0x07}, MONEY_BYTES, {0x01, 0x09}}), "7", ""},
+      {"a text holding goldi before the money",
+       joinBytes({THIEF_BYTES, {'"', 0x0F}, GOLD_BYTES, {'l', 'o', 'c', 'k', 's', ':', 0x06}, GOLD_BYTES,
+                  {0x03, 0x70, 0x11, 0x01}, MONEY_BYTES, {0x01, 0x07}}),
+       "7", ""},
+      {"money signature at the very end", joinBytes({THIEF_BYTES, MONEY_BYTES}), "0", ""},
+      {"value bytes cut by the end", joinBytes({THIEF_BYTES, MONEY_BYTES, {0x04, 0x10, 0x27}}), "10000", ""},
       {"empty file", {}, "", MESSAGE_UNRECOGNISED_SAVE},
       {"no money signature", joinBytes({THIEF_BYTES, {0x69}}), "", MESSAGE_UNRECOGNISED_SAVE},
-      {"no game signature", joinBytes({GOLD_BYTES, {0x69}}), "", MESSAGE_UNRECOGNISED_SAVE},
-      {"money signature cut short", joinBytes({THIEF_BYTES, {'g', 'o', 'l', 'd'}}), "", MESSAGE_UNRECOGNISED_SAVE},
+      {"no game signature", joinBytes({MONEY_BYTES, {0x69}}), "", MESSAGE_UNRECOGNISED_SAVE},
+      {"money signature cut short", joinBytes({THIEF_BYTES, {0x3A, 0x0A, '@', 'g', 'o', 'l', 'd'}}), "",
+       MESSAGE_UNRECOGNISED_SAVE},
+      {"goldi only inside other data", joinBytes({THIEF_BYTES, {'"', 0x0F}, GOLD_BYTES, {0x69}}), "",
+       MESSAGE_UNRECOGNISED_SAVE},
+      {"@goldi with another symbol length", joinBytes({THIEF_BYTES, {0x3A, 0x0B, '@'}, GOLD_BYTES, {0x69}}), "",
+       MESSAGE_UNRECOGNISED_SAVE},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -75,7 +90,8 @@ TEST_F(MoneyReaderTest, RecordsWhereTheFieldLies) {
   const Bytes content = saveWithField({0x02, 0x2C, 0x01});
   open(content);
   ASSERT_TRUE(state.saveFile);
-  const auto goldAt = std::search(content.begin(), content.end(), GOLD_BYTES.begin(), GOLD_BYTES.end()) - content.begin();
+  const auto goldAt =
+      std::search(content.begin(), content.end(), MONEY_BYTES.begin(), MONEY_BYTES.end()) - content.begin() + 3;
   EXPECT_EQ(state.fieldOffsetHex, "0x" + toHexText(static_cast<std::int32_t>(goldAt + 5)));
   EXPECT_EQ(state.valueOffsetHex, "0x" + toHexText(static_cast<std::int32_t>(goldAt + 6)));
   EXPECT_EQ(state.headerByte, 2);
@@ -132,24 +148,49 @@ TEST_F(MoneyReaderTest, CloseWithoutSaveOnlyEnablesTheButton) {
 }
 
 TEST_F(MoneyReaderTest, FindHexPatternAndReadFieldValue) {
-  writeFile(path, {0x00, 0xAB, 0xCD, 0xAB, 0xCD});
-  const SaveFile file = openReadWrite(pathText(path));
-  ASSERT_TRUE(file);
-  EXPECT_EQ(findHexPattern(file, "ab cd", 1), 1);
-  EXPECT_EQ(findHexPattern(file, "ABCD", 0), 1);
-  EXPECT_EQ(findHexPattern(file, "abcd", 3), 3);
-  EXPECT_LT(findHexPattern(file, "abcd", 5), 0);
-  EXPECT_LT(findHexPattern(file, "  ", 1), 0);
-  EXPECT_LT(findHexPattern(NO_SAVE_FILE, "ab", 1), 0);
+  const Bytes data{0x00, 0xAB, 0xCD, 0xAB, 0xCD};
+  EXPECT_EQ(findHexPattern(data, "ab cd", 1), 1);
+  EXPECT_EQ(findHexPattern(data, "ABCD", 0), 1);
+  EXPECT_EQ(findHexPattern(data, "abcd", 3), 3);
+  EXPECT_LT(findHexPattern(data, "abcd", 5), 0);
+  EXPECT_LT(findHexPattern(data, "  ", 1), 0);
+  EXPECT_LT(findHexPattern(Bytes{}, "ab", 1), 0);
 
   Text offset = "1";
-  EXPECT_EQ(readFieldValue(file, offset, 2), "52651");  // CD AB
+  EXPECT_EQ(readFieldValue(data, offset, 2), "52651");  // CD AB
   EXPECT_EQ(offset, "0x1");
+  Text nearEnd = "4";
+  EXPECT_EQ(readFieldValue(data, nearEnd, 4), "205");  // only CD is there
   Text atEnd = "5";
-  EXPECT_EQ(readFieldValue(file, atEnd, 1), "0");
-  Text none = "1";
-  EXPECT_EQ(readFieldValue(NO_SAVE_FILE, none, 1), "0");
-  close(file);
+  EXPECT_EQ(readFieldValue(data, atEnd, 1), "0");
 }
+
+// A save that exists but cannot be written is named as such.
+#ifdef _WIN32
+TEST_F(MoneyReaderTest, SaveHeldWithoutSharingIsNamed) {
+  writeFile(path, saveWithField({0x69}));
+  HANDLE held = CreateFileW(path.wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  recorder.pathToChoose = pathText(path);
+  onOpenSave(state, view);
+  CloseHandle(held);
+  EXPECT_FALSE(state.saveFile);
+  EXPECT_EQ(recorder.messages, (std::vector<ShownMessage>{{MESSAGE_SAVE_NOT_WRITABLE, MessageIcon::Error}}));
+  EXPECT_TRUE(recorder.saveEnabled);
+}
+#else
+TEST_F(MoneyReaderTest, ReadOnlySaveIsNamed) {
+  writeFile(path, saveWithField({0x69}));
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  giveToUnprivileged(path);
+  fs::permissions(dir.path, fs::perms::others_exec, fs::perm_options::add);
+  inUnprivilegedChild([&] {
+    recorder.pathToChoose = pathText(path);
+    onOpenSave(state, view);
+    EXPECT_FALSE(state.saveFile);
+    EXPECT_EQ(recorder.messages, (std::vector<ShownMessage>{{MESSAGE_SAVE_NOT_WRITABLE, MessageIcon::Error}}));
+  });
+}
+#endif
 
 }  // namespace

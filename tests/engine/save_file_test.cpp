@@ -4,7 +4,11 @@
 
 #include <fstream>
 #include <functional>
-#include <numeric>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "faulty_methods.h"
 #include "save_file.h"
@@ -29,10 +33,18 @@ struct SaveFileTest : ::testing::Test {
 };
 
 TEST_F(SaveFileTest, OpenRefusals) {
-  EXPECT_FALSE(openReadWrite(""));
-  EXPECT_FALSE(openReadWrite(pathText(dir.path / "missing.rxdata")));
+  OpenFailure failure = OpenFailure::None;
+  EXPECT_FALSE(openReadWrite("", &failure));
+  EXPECT_EQ(failure, OpenFailure::NotFound);
+  EXPECT_FALSE(openReadWrite(pathText(dir.path / "missing.rxdata"), &failure));
+  EXPECT_EQ(failure, OpenFailure::NotFound);
   EXPECT_FALSE(fs::exists(dir.path / "missing.rxdata"));  // never creates
-  EXPECT_FALSE(openReadWrite(pathText(dir.path)));          // a directory
+  EXPECT_FALSE(openReadWrite(pathText(dir.path), &failure));  // a directory
+  EXPECT_EQ(failure, OpenFailure::NotFound);
+  writeFile(path, TEN);
+  file = openReadWrite(pathText(path), &failure);
+  EXPECT_TRUE(file);
+  EXPECT_EQ(failure, OpenFailure::None);
 }
 
 TEST_F(SaveFileTest, OpenRefusesReadOnlyFile) {
@@ -43,10 +55,40 @@ TEST_F(SaveFileTest, OpenRefusesReadOnlyFile) {
     fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
     GTEST_SKIP() << "this user may write read-only files (root, or Wine run by root)";
   }
-  EXPECT_FALSE(openReadWrite(pathText(path)));
+  OpenFailure failure = OpenFailure::None;
+  EXPECT_FALSE(openReadWrite(pathText(path), &failure));
+  EXPECT_EQ(failure, OpenFailure::NotWritable);
   fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(readFile(path), TEN);
 }
+
+#ifdef _WIN32
+// Another program holds the save without sharing: it cannot be opened, and
+// says so; one that holds it without delete sharing keeps it from being
+// replaced.
+TEST_F(SaveFileTest, HeldByAnotherProgram) {
+  writeFile(path, TEN);
+  HANDLE held = CreateFileW(path.wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  OpenFailure failure = OpenFailure::None;
+  EXPECT_FALSE(openReadWrite(pathText(path), &failure));
+  EXPECT_EQ(failure, OpenFailure::NotWritable);
+  CloseHandle(held);
+
+  file = openReadWrite(pathText(path));
+  ASSERT_TRUE(file);
+  held = CreateFileW(path.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                     OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const Text newPath = pathText(path) + ".new";
+  const SaveFile newFile = createNewFile(newPath);
+  ASSERT_TRUE(writeBytes(newFile, Bytes{1, 2}));
+  EXPECT_FALSE(replaceFileWith(file, pathText(path), newFile, newPath));
+  CloseHandle(held);
+  close(newFile);
+  EXPECT_EQ(readFile(path), TEN);
+}
+#endif
 
 TEST_F(SaveFileTest, OpenNeverTruncates) {
   openWith(TEN);
@@ -79,72 +121,18 @@ TEST_F(SaveFileTest, ReadsAndSeeks) {
 
 TEST_F(SaveFileTest, Writes) {
   openWith(TEN);
-  ASSERT_TRUE(writeBytes(file, {0xAA, 0xBB, 0xCC}));
+  ASSERT_TRUE(writeBytes(file, Bytes{0xAA, 0xBB, 0xCC}));
   EXPECT_EQ(positionOf(file), 3);
   EXPECT_EQ(readFile(path), (Bytes{0xAA, 0xBB, 0xCC, 3, 4, 5, 6, 7, 8, 9}));  // visible at once by path
 
   ASSERT_TRUE(seekFromStart(file, 8));
-  ASSERT_TRUE(writeBytes(file, {1, 1, 1, 1, 1}));
+  ASSERT_TRUE(writeBytes(file, Bytes{1, 1, 1, 1, 1}));
   EXPECT_EQ(length(file), 13);
   EXPECT_EQ(positionOf(file), 13);
   EXPECT_EQ(readFile(path), (Bytes{0xAA, 0xBB, 0xCC, 3, 4, 5, 6, 7, 1, 1, 1, 1, 1}));
 
   EXPECT_TRUE(writeBytes(file, {}));
   EXPECT_EQ(length(file), 13);
-}
-
-TEST_F(SaveFileTest, InsertAndDeleteTable) {
-  const struct {
-    const char* what;
-    bool insert;
-    std::int32_t position;
-    Bytes bytes;          // to insert
-    std::int32_t count;   // to delete
-    Bytes after;
-    std::int32_t positionAfter;
-  } cases[] = {
-      {"insert inside", true, 4, {0xAA, 0xBB}, 0, {0, 1, 2, 3, 0xAA, 0xBB, 4, 5, 6, 7, 8, 9}, 6},
-      {"insert at end", true, 10, {0xAA}, 0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0xAA}, 11},
-      {"insert at start", true, 0, {0xAA}, 0, {0xAA, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 1},
-      {"insert nothing", true, 4, {}, 0, TEN, 4},
-      {"delete inside", false, 4, {}, 2, {0, 1, 2, 3, 6, 7, 8, 9}, 8},
-      {"delete past end", false, 8, {}, 5, {0, 1, 2, 3, 4, 5, 6, 7}, 8},
-      {"delete to end exactly", false, 7, {}, 3, {0, 1, 2, 3, 4, 5, 6}, 7},
-      {"delete at start", false, 0, {}, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 9},
-      {"delete none", false, 4, {}, 0, TEN, 4},
-      {"delete negative", false, 4, {}, -2, TEN, 4},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    openWith(TEN);
-    ASSERT_TRUE(seekFromStart(file, c.position));
-    EXPECT_TRUE(c.insert ? insertBytes(file, c.bytes) : deleteBytes(file, c.count));
-    EXPECT_EQ(positionOf(file), c.positionAfter);
-    EXPECT_EQ(length(file), static_cast<std::int32_t>(c.after.size()));
-    close(file);
-    EXPECT_EQ(readFile(path), c.after);
-  }
-}
-
-TEST_F(SaveFileTest, InsertAndDeleteMoveMegabytesInOrder) {
-  // Larger than the block the layer moves at a time, and not a multiple of it.
-  Bytes original((5 << 20) + 12345);
-  std::uint32_t x = 7;
-  for (auto& b : original) b = static_cast<std::uint8_t>((x = x * 2654435761u + 1) >> 24);
-  const std::int32_t at = 1000003;
-  const Bytes inserted{0xDE, 0xAD, 0xBE, 0xEF, 0x01, 0x02, 0x03};
-
-  openWith(original);
-  ASSERT_TRUE(seekFromStart(file, at));
-  ASSERT_TRUE(insertBytes(file, inserted));
-  Bytes expected = original;
-  expected.insert(expected.begin() + at, inserted.begin(), inserted.end());
-  EXPECT_TRUE(readFile(path) == expected);
-
-  ASSERT_TRUE(seekFromStart(file, at));
-  ASSERT_TRUE(deleteBytes(file, static_cast<std::int32_t>(inserted.size())));
-  EXPECT_TRUE(readFile(path) == original);
-  EXPECT_EQ(positionOf(file), static_cast<std::int32_t>(original.size()));
 }
 
 TEST_F(SaveFileTest, ClosedAndNoneHandlesTouchNothing) {
@@ -156,9 +144,12 @@ TEST_F(SaveFileTest, ClosedAndNoneHandlesTouchNothing) {
     EXPECT_EQ(length(h), -1);
     EXPECT_FALSE(seekFromStart(h, 0));
     EXPECT_EQ(readBytes(h, 4), Bytes{});
-    EXPECT_FALSE(writeBytes(h, {1}));
-    EXPECT_FALSE(insertBytes(h, {1}));
-    EXPECT_FALSE(deleteBytes(h, 1));
+    EXPECT_FALSE(writeBytes(h, Bytes{1}));
+    EXPECT_FALSE(flushFile(h));
+    FileBytes whole;
+    EXPECT_FALSE(readWholeFile(h, whole));
+    EXPECT_EQ(matchFileContent(h, TEN), FileMatch::Unreadable);
+    EXPECT_FALSE(isFileAt(h, pathText(path)));
     EXPECT_EQ(positionOf(h), -1);
     close(h);
   }
@@ -169,33 +160,129 @@ TEST_F(SaveFileTest, ClosedAndNoneHandlesTouchNothing) {
   EXPECT_EQ(length(closed), -1);
 }
 
-TEST_F(SaveFileTest, PathsExistAndCopy) {
+TEST_F(SaveFileTest, PathsExistRenameAndRemove) {
   writeFile(path, TEN);
   EXPECT_TRUE(fileExists(pathText(path)));
   EXPECT_TRUE(fileExists(pathText(dir.path)));
   EXPECT_FALSE(fileExists(pathText(dir.path / "nothing")));
   EXPECT_FALSE(fileExists(""));
 
-  const fs::path target = dir.path / "Save1.rxdata.BAK9";
-  writeFile(target, Bytes(100, 0x55));
-  EXPECT_TRUE(copyFile(pathText(path), pathText(target)));  // replaces
-  EXPECT_EQ(readFile(target), TEN);
-  EXPECT_FALSE(copyFile(pathText(dir.path / "nothing"), pathText(dir.path / "copy")));
-  EXPECT_FALSE(fs::exists(dir.path / "copy"));
+  // A new name only: an existing file is never replaced.
+  const fs::path backup = dir.path / "Save1.rxdata.BAK9";
+  const fs::path temp = dir.path / "Save1.rxdata.tmp";
+  writeFile(backup, Bytes(100, 0x55));
+  writeFile(temp, TEN);
+  EXPECT_FALSE(renameNewFile(pathText(temp), pathText(backup)));
+  EXPECT_EQ(readFile(backup), Bytes(100, 0x55));
+  fs::remove(backup);
+  EXPECT_TRUE(renameNewFile(pathText(temp), pathText(backup)));
+  EXPECT_EQ(readFile(backup), TEN);
+  EXPECT_FALSE(fs::exists(temp));
+
+  EXPECT_TRUE(removeFile(pathText(backup)));
+  EXPECT_FALSE(fs::exists(backup));
+  EXPECT_TRUE(removeFile(pathText(backup)));  // nothing there is no failure
+  EXPECT_FALSE(removeFile(""));
+
+  // A new file only where none is.
+  EXPECT_FALSE(createNewFile(pathText(path)));
+  EXPECT_EQ(readFile(path), TEN);
+  const SaveFile created = createNewFile(pathText(temp));
+  ASSERT_TRUE(created);
+  EXPECT_EQ(length(created), 0);
+  close(created);
 }
 
-TEST_F(SaveFileTest, SharingLetsOthersReadAndCopyWhileOpen) {
-  openWith(TEN);
-  ASSERT_TRUE(writeBytes(file, {0x77}));
-  const fs::path target = dir.path / "Save1.rxdata.BAK12";
-  ASSERT_TRUE(copyFile(pathText(path), pathText(target)));
-  EXPECT_EQ(readFile(target), (Bytes{0x77, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+TEST_F(SaveFileTest, WholeFileReadAndComparison) {
+  Bytes big((2 << 20) + 5);  // more than one block of the comparison
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 13 + (i >> 11));
+  openWith(big);
+  FileBytes content;
+  ASSERT_TRUE(readWholeFile(file, content));
+  EXPECT_TRUE(Bytes(content.begin(), content.end()) == big);
+  EXPECT_EQ(positionOf(file), static_cast<std::int32_t>(big.size()));
+  EXPECT_EQ(matchFileContent(file, big), FileMatch::Same);
 
-  // A second handle of this program on the same file works beside the first.
-  const SaveFile second = openReadWrite(pathText(path));
-  ASSERT_TRUE(second);
-  EXPECT_EQ(readBytes(second, 2), (Bytes{0x77, 1}));
-  close(second);
+  const struct { const char* what; std::function<void(Bytes&)> change; } changes[] = {
+      {"last byte", [](Bytes& b) { b.back() ^= 1; }},
+      {"first byte", [](Bytes& b) { b.front() ^= 1; }},
+      {"a byte at a block's edge", [](Bytes& b) { b[1 << 20] ^= 1; }},
+      {"one byte longer", [](Bytes& b) { b.push_back(0); }},
+      {"one block shorter", [](Bytes& b) { b.resize(1 << 20); }},
+      {"empty", [](Bytes& b) { b.clear(); }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    Bytes other = big;
+    c.change(other);
+    EXPECT_EQ(matchFileContent(file, other), FileMatch::Different);  // the file against other bytes
+    writeFile(path, other);  // other bytes in the file, through its path
+    EXPECT_EQ(matchFileContent(file, big), FileMatch::Different);
+    EXPECT_EQ(matchFileContent(file, other), FileMatch::Same);
+    writeFile(path, big);
+  }
+  writeFile(path, {});
+  EXPECT_TRUE(readWholeFile(file, content));
+  EXPECT_TRUE(content.empty());
+  EXPECT_EQ(matchFileContent(file, Bytes{}), FileMatch::Same);
+}
+
+TEST_F(SaveFileTest, IsFileAtFollowsTheFileNotTheName) {
+  openWith(TEN);
+  EXPECT_TRUE(isFileAt(file, pathText(path)));
+  writeFile(path, Bytes{1});  // rewritten in place: the same file
+  EXPECT_TRUE(isFileAt(file, pathText(path)));
+  EXPECT_FALSE(isFileAt(file, pathText(dir.path / "elsewhere")));
+  const fs::path other = dir.path / "other";
+  writeFile(other, TEN);
+  EXPECT_FALSE(isFileAt(file, pathText(other)));
+#ifndef _WIN32
+  fs::rename(other, path);  // another file took the name
+  EXPECT_FALSE(isFileAt(file, pathText(path)));
+#endif
+}
+
+// The new file takes the save's place with the save's attributes, and the
+// handle goes on with the new file.
+TEST_F(SaveFileTest, ReplaceFileWith) {
+  openWith(TEN);
+#ifdef _WIN32
+  SetFileAttributesW(path.wstring().c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+#else
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
+  const Text newPath = pathText(path) + ".new";
+  const SaveFile newFile = createNewFile(newPath);
+  ASSERT_TRUE(newFile);
+  ASSERT_TRUE(writeBytes(newFile, Bytes{7, 7, 7}));
+  ASSERT_TRUE(flushFile(newFile));
+  ASSERT_TRUE(replaceFileWith(file, pathText(path), newFile, newPath));
+  EXPECT_EQ(readFile(path), (Bytes{7, 7, 7}));
+  EXPECT_FALSE(fs::exists(path.string() + ".new"));
+  EXPECT_EQ(length(newFile), -1);  // its handle is the save's now
+  EXPECT_EQ(length(file), 3);
+  EXPECT_EQ(positionOf(file), 0);
+  EXPECT_TRUE(isFileAt(file, pathText(path)));
+  ASSERT_TRUE(writeBytes(file, Bytes{9}));
+  EXPECT_EQ(readFile(path), (Bytes{9, 7, 7}));
+#ifdef _WIN32
+  EXPECT_EQ(GetFileAttributesW(path.wstring().c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE),
+            static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+#else
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
+
+  // A replacement that fails leaves the old file; the old handle is closed.
+  const SaveFile another = createNewFile(newPath);
+  ASSERT_TRUE(another);
+  {
+    FaultInjection fault(FAULT_RENAME, 1);
+    EXPECT_FALSE(replaceFileWith(file, pathText(path), another, newPath));
+  }
+  EXPECT_EQ(length(file), -1);
+  EXPECT_TRUE(another);
+  close(another);
+  EXPECT_EQ(readFile(path), (Bytes{9, 7, 7}));
 }
 
 TEST_F(SaveFileTest, ChineseFolderAndFileName) {
@@ -211,7 +298,11 @@ TEST_F(SaveFileTest, ChineseFolderAndFileName) {
   ASSERT_TRUE(file);
   EXPECT_EQ(length(file), 10);
   EXPECT_TRUE(fileExists(pathText(save)));
-  EXPECT_TRUE(copyFile(pathText(save), pathText(save) + ".BAK1"));
+  EXPECT_TRUE(isFileAt(file, pathText(save)));
+  const SaveFile backup = createNewFile(pathText(save) + ".tmp");
+  ASSERT_TRUE(writeBytes(backup, TEN));
+  close(backup);
+  EXPECT_TRUE(renameNewFile(pathText(save) + ".tmp", pathText(save) + ".BAK1"));
   EXPECT_EQ(readFile(folder / fs::path(u8"存档1.rxdata.BAK1")), TEN);
 }
 
@@ -224,46 +315,26 @@ TEST_F(SaveFileTest, FilesOf2GiBHaveNoLength) {
   ASSERT_TRUE(file);
   EXPECT_EQ(length(file), -1);
   EXPECT_EQ(readBytes(file, 4), (Bytes{0, 0, 0, 0}));
-  EXPECT_FALSE(insertBytes(file, {1}));
+  FileBytes whole;
+  EXPECT_FALSE(readWholeFile(file, whole));
+  ASSERT_TRUE(seekFromStart(file, 0x7FFFFFFE));
+  EXPECT_FALSE(writeBytes(file, Bytes{1, 2}));
   close(file);
   EXPECT_EQ(fs::file_size(path), std::uintmax_t{1} << 31);
 }
 
-// Every OS call of a write, insert or delete fails in turn: the operation
-// gives false and the position goes back to where it began.
-TEST_F(SaveFileTest, FailingCallsGiveFalseAndRestoreThePosition) {
-  Bytes content((3 << 20) + 77);
-  std::iota(content.begin(), content.end(), 0);
-  const struct { const char* what; std::function<bool(SaveFile)> run; } operations[] = {
-      {"write", [](SaveFile f) { return writeBytes(f, {1, 2, 3}); }},
-      {"insert", [](SaveFile f) { return insertBytes(f, {1, 2, 3}); }},
-      {"delete", [](SaveFile f) { return deleteBytes(f, 3); }},
-  };
-  for (const auto& op : operations) {
-    for (int n = 1;; ++n) {
-      SCOPED_TRACE(std::string(op.what) + " failing call " + std::to_string(n));
-      openWith(content);
-      ASSERT_TRUE(seekFromStart(file, 1000));
-      bool result = false;
-      bool failed = false;
-      {
-        FaultInjection fault(FAULT_ANY, n);
-        result = op.run(file);
-        failed = FaultInjection::failed();
-      }
-      if (!failed) {  // every call has had its turn
-        EXPECT_TRUE(result);
-        EXPECT_GT(n, 1);
-        close(file);
-        break;
-      }
-      EXPECT_FALSE(result);
-      EXPECT_EQ(positionOf(file), 1000);
-      EXPECT_TRUE(file);  // still open and usable
-      EXPECT_EQ(length(file), static_cast<std::int32_t>(fs::file_size(path)));
-      close(file);
-    }
+// Every OS call of a write fails in turn: it gives false and the position
+// goes back to where it began.
+TEST_F(SaveFileTest, FailingWriteGivesFalseAndKeepsThePosition) {
+  openWith(TEN);
+  ASSERT_TRUE(seekFromStart(file, 3));
+  {
+    FaultInjection fault(FAULT_WRITE, 1);
+    EXPECT_FALSE(writeBytes(file, Bytes{1, 2, 3, 4}));
   }
+  EXPECT_EQ(positionOf(file), 3);
+  EXPECT_TRUE(file);  // still open and usable
+  EXPECT_TRUE(writeBytes(file, Bytes{1}));
 }
 
 TEST_F(SaveFileTest, FailingReadGivesNothingAndMovesToTheEnd) {

@@ -1,17 +1,26 @@
 #pragma once
-// Wraps the real file methods so that the n-th read, write, truncate, size
-// or copy call fails, the way a full disk or an I/O error would. While installed,
-// every counted call goes through the real back end until the chosen one.
+// Wraps the real file methods so that the n-th call of the chosen kinds
+// fails, the way a full disk, an I/O error or another program would make
+// it fail; or, in a child process, so that the program is killed right there.
+// While installed, every counted call goes through the real back end until
+// the chosen one.
 #include "file_methods.h"
 
 enum FaultKind : unsigned {
-  FAULT_READ = 1, FAULT_WRITE = 2, FAULT_TRUNCATE = 4, FAULT_SIZE = 8, FAULT_ANY = 15,
-  FAULT_COPY = 16,  // not part of FAULT_ANY: the backup copy
+  FAULT_READ = 1, FAULT_WRITE = 2, FAULT_SIZE = 4, FAULT_FLUSH = 8, FAULT_CREATE = 16, FAULT_RENAME = 32,
+  FAULT_IDENTITY = 64,
+  FAULT_ANY = 127,
+  FAULT_REMOVE = 128,  // not part of FAULT_ANY: a temporary file that cannot be removed stays
+};
+
+enum class FaultAction {
+  Fail,  // the call fails; a write puts half its bytes in first
+  Kill,  // the process is killed (SIGKILL) at the call; a write puts half its bytes in first
 };
 
 struct FaultInjection {
   // Fail the `failAt`-th call (1-based) among the kinds in `kinds`; 0 never.
-  FaultInjection(unsigned kinds, int failAt);
+  FaultInjection(unsigned kinds, int failAt, FaultAction action = FaultAction::Fail);
   ~FaultInjection();  // puts the real methods back
   FaultInjection(const FaultInjection&) = delete;
   FaultInjection& operator=(const FaultInjection&) = delete;
