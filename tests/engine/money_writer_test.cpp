@@ -1,5 +1,6 @@
-// Saving a new amount: the field in each form, the refusals, the backup, and
-// failures that must leave the save exactly as it was.
+// Saving a new amount: the field in each form, the refusals, the backup, a
+// save changed by another program, and failures and kills that must leave
+// the save exactly as it was or exactly as asked.
 #include <gtest/gtest.h>
 
 #include "clock.h"
@@ -11,9 +12,16 @@
 #include "test_files.h"
 
 #ifndef _WIN32
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+
+#include "unprivileged.h"
 #endif
 
 namespace {
@@ -49,6 +57,20 @@ struct MoneyWriterTest : ::testing::Test {
     onSaveChanges(state, view);
   }
   fs::path backupPath() const { return fs::path(path).concat(".BAK" + std::to_string(today)); }
+  fs::path tempPath() const { return fs::path(path).concat(".saveedit-tmp"); }
+  ShownMessage backupFailed() const {
+    return {"无法创建备份文件\r\n" + pathText(backupPath()) + "\r\n存档未修改！", MessageIcon::Error};
+  }
+  // After a refused or failed save: the message, the save closed, the
+  // button enabled, no temporary file.
+  void expectRefused(const ShownMessage& message) {
+    ASSERT_FALSE(recorder.messages.empty());
+    EXPECT_EQ(recorder.messages.back(), message);
+    EXPECT_FALSE(state.saveFile);
+    EXPECT_EQ(recorder.moneyText, "");
+    EXPECT_TRUE(recorder.saveEnabled);
+    EXPECT_FALSE(fs::exists(tempPath()));
+  }
   ShownMessage backupNotice() const {
     return {"存档已自动备份为\r\n" + pathText(backupPath()) + "\r\n如果修改后存档无法读取请自行手动还原！",
             MessageIcon::Information};
@@ -147,33 +169,96 @@ TEST_F(MoneyWriterTest, ExistingBackupIsLeftAlone) {
   EXPECT_EQ(readFile(path), saveWithField({0x01, 0xC8}));
 }
 
-TEST_F(MoneyWriterTest, FailedBackupCopyIsNotRetriedOnAHalfWrittenSave) {
-  const Bytes original = saveWithField({0x69});
+TEST_F(MoneyWriterTest, GoldInsideATextIsNotTheMoney) {
+  const Bytes before = {'"', 0x0F, 'g', 'o', 'l', 'd', 'i', 'l', 'o', 'c', 'k', 's'};
+  const Bytes original = joinBytes({before, saveWithField({0x02, 0x2C, 0x01})});
   load(original);
-  {
-    FaultInjection fault(FAULT_COPY, 1);
-    save("200");  // delete, insert, insert: only the first may copy
-    EXPECT_EQ(FaultInjection::calls(), 1);
-  }
-  EXPECT_EQ(readFile(path), saveWithField({0x01, 0xC8}));
-  EXPECT_TRUE(recorder.messages.empty());
-  EXPECT_FALSE(fs::exists(backupPath()));
-
-  // The next save tries again, and backs up the save as it then is.
-  save("300");
-  EXPECT_EQ(recorder.messages, std::vector<ShownMessage>{backupNotice()});
-  EXPECT_EQ(readFile(backupPath()), saveWithField({0x01, 0xC8}));
+  EXPECT_EQ(recorder.moneyText, "300");
+  save("70000");
+  EXPECT_EQ(readFile(path), joinBytes({before, saveWithField({0x03, 0x70, 0x11, 0x01})}));
+  save("5");
+  EXPECT_EQ(readFile(path), joinBytes({before, saveWithField({0x01, 0x05})}));
 }
 
-// Every read, write, size or truncate call of a save fails in turn: each
-// failure leaves the file byte-for-byte as it was, says so and closes the save.
+// Another program (the game, say) changed the save after it was opened: the
+// save writes nothing, makes no backup, and says so.
+TEST_F(MoneyWriterTest, SaveChangedByAnotherProgramIsNotWritten) {
+  const Bytes original = saveWithField({0x02, 0x2C, 0x01});
+  const struct { const char* what; Bytes changed; bool replaced; } cases[] = {
+      {"same size, other bytes", saveWithField({0x02, 0x2D, 0x01}), false},
+      {"the field moved", joinBytes({{0x3A, 0x06, 'a', 'c', 't'}, saveWithField({0x02, 0x2C, 0x01})}), false},
+      {"cut short", Bytes(original.begin(), original.end() - 3), false},
+      {"one byte longer", joinBytes({original, {0x00}}), false},
+#ifndef _WIN32  // Windows keeps the name of an open file until it is closed
+      {"replaced by another file of the same bytes", original, true},
+#endif
+  };
+  for (const char* amount : {"40000", "70000"}) {  // same size, new size
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", amount " + amount);
+      recorder = RecordingView{};
+      fs::remove(backupPath());
+      load(original);
+      if (c.replaced) {
+        const fs::path other = dir.path / "other";
+        writeFile(other, c.changed);
+        fs::remove(path);
+        fs::rename(other, path);
+      } else {
+        writeFile(path, c.changed);
+      }
+      save(amount);
+      expectRefused({MESSAGE_SAVE_CHANGED_OUTSIDE, MessageIcon::Error});
+      EXPECT_EQ(recorder.messages.size(), 1u);
+      EXPECT_EQ(readFile(path), c.changed);
+      EXPECT_FALSE(fs::exists(backupPath()));
+    }
+  }
+}
+
+// The backup notice waits for the player; a change made meanwhile is found
+// before the save is written. The backup holds the save as it was read.
+TEST_F(MoneyWriterTest, SaveChangedWhileTheBackupNoticeIsShown) {
+  const Bytes original = saveWithField({0x02, 0x2C, 0x01});
+  const Bytes changed = saveWithField({0x02, 0x2D, 0x01});
+  for (const char* amount : {"40000", "70000"}) {
+    SCOPED_TRACE(amount);
+    recorder = RecordingView{};
+    fs::remove(backupPath());
+    load(original);
+    view.showMessage = [&](const Text& text, MessageIcon icon) {
+      recorder.messages.push_back({text, icon});
+      if (icon == MessageIcon::Information) writeFile(path, changed);
+    };
+    save(amount);
+    view = recorder.view();
+    EXPECT_EQ(recorder.messages.front(), backupNotice());
+    expectRefused({MESSAGE_SAVE_CHANGED_OUTSIDE, MessageIcon::Error});
+    EXPECT_EQ(readFile(path), changed);
+    EXPECT_EQ(readFile(backupPath()), original);
+  }
+}
+
+TEST_F(MoneyWriterTest, LeftoverTemporaryFileIsRemovedByTheNextSave) {
+  writeFile(tempPath(), Bytes(50, 0xEE));  // from a run that was killed
+  load(saveWithField({0x69}));
+  save("200");
+  EXPECT_EQ(readFile(path), saveWithField({0x01, 0xC8}));
+  EXPECT_EQ(readFile(backupPath()), saveWithField({0x69}));
+  EXPECT_FALSE(fs::exists(tempPath()));
+}
+
+// Every OS call of a save fails in turn: the save stays byte-for-byte as it
+// was, no temporary file is left, any backup is whole, and the player is told.
 TEST_F(MoneyWriterTest, AnyFailingCallLeavesTheSaveAsItWas) {
-  Bytes tail(3 << 20);  // larger than the block insert and delete move at a time
+  Bytes tail(3 << 20);  // several blocks of the comparison
   for (std::size_t i = 0; i < tail.size(); ++i) tail[i] = static_cast<std::uint8_t>(i * 7 + (i >> 12));
-  const struct { const char* what; Bytes before; Text amount; } cases[] = {
-      {"same size", {0x02, 0x2C, 0x01}, "40000"},
-      {"grows", {0x69}, "200"},
-      {"shrinks", {0x03, 0x70, 0x11, 0x01}, "300"},
+  const struct { const char* what; Bytes before; Text amount; bool backupDue; } cases[] = {
+      {"same size", {0x02, 0x2C, 0x01}, "40000", true},
+      {"grows", {0x69}, "200", true},
+      {"shrinks", {0x03, 0x70, 0x11, 0x01}, "300", true},
+      {"same size, backup made already", {0x02, 0x2C, 0x01}, "40000", false},
+      {"grows, backup made already", {0x69}, "200", false},
   };
   for (const auto& c : cases) {
     const Bytes original = joinBytes({saveWithField(c.before), tail});
@@ -182,6 +267,7 @@ TEST_F(MoneyWriterTest, AnyFailingCallLeavesTheSaveAsItWas) {
       SCOPED_TRACE(std::string(c.what) + ", failing call " + std::to_string(n));
       recorder = RecordingView{};
       fs::remove(backupPath());
+      if (!c.backupDue) writeFile(backupPath(), Bytes{'o', 'l', 'd'});
       load(original);
       bool failed = false;
       {
@@ -197,17 +283,46 @@ TEST_F(MoneyWriterTest, AnyFailingCallLeavesTheSaveAsItWas) {
       }
       ++failures;
       EXPECT_TRUE(readFile(path) == original);
-      ASSERT_FALSE(recorder.messages.empty());
-      EXPECT_EQ(recorder.messages.back(), (ShownMessage{MESSAGE_WRITE_FAILED, MessageIcon::Error}));
-      EXPECT_FALSE(state.saveFile);
-      EXPECT_EQ(recorder.moneyText, "");
-      EXPECT_TRUE(recorder.saveEnabled);
-      if (fs::exists(backupPath())) {
+      const ShownMessage last = recorder.messages.empty() ? ShownMessage{} : recorder.messages.back();
+      EXPECT_TRUE(last == (ShownMessage{MESSAGE_WRITE_FAILED, MessageIcon::Error}) || last == backupFailed() ||
+                  last == (ShownMessage{MESSAGE_SAVE_CHANGED_OUTSIDE, MessageIcon::Error}))
+          << last.text;
+      expectRefused(last);
+      if (c.backupDue && fs::exists(backupPath())) {
         EXPECT_TRUE(readFile(backupPath()) == original);
       }
+      if (!c.backupDue) {
+        EXPECT_EQ(readFile(backupPath()), (Bytes{'o', 'l', 'd'}));
+      }
     }
-    EXPECT_GE(failures, 3) << c.what;
+    EXPECT_GE(failures, c.backupDue ? 8 : 4) << c.what;
   }
+}
+
+// A temporary file that cannot be removed keeps the save from being written
+// (nothing is overwritten on a guess); the next save removes it.
+TEST_F(MoneyWriterTest, LeftoverThatCannotBeRemoved) {
+  writeFile(tempPath(), Bytes(5, 0xEE));
+  const Bytes original = saveWithField({0x69});
+  load(original);
+  {
+    FaultInjection fault(FAULT_REMOVE, 1);
+    save("200");
+  }
+  expectRefused(backupFailed());
+  EXPECT_EQ(readFile(path), original);
+  load(original);
+  save("200");
+  EXPECT_EQ(readFile(path), saveWithField({0x01, 0xC8}));
+  EXPECT_FALSE(fs::exists(tempPath()));
+}
+
+TEST_F(MoneyWriterTest, WriteOperationsWithoutAFile) {
+  EXPECT_EQ(overwriteFieldBytes(state, 16, "1", 1), WriteResult::Failed);
+  EXPECT_EQ(rewriteWithField(state, 16, 1, "1", 1), WriteResult::Failed);
+  EXPECT_EQ(backupSaveOnce(state, view), BackupResult::NotDue);
+  EXPECT_TRUE(recorder.messages.empty());
+  EXPECT_FALSE(fs::exists(tempPath()));
 }
 
 #ifndef _WIN32
@@ -226,18 +341,117 @@ TEST_F(MoneyWriterTest, FileSizeLimitLeavesTheSaveAsItWas) {
   std::signal(SIGXFSZ, oldHandler);
 
   EXPECT_EQ(readFile(path), original);
-  EXPECT_EQ(recorder.messages.back(), (ShownMessage{MESSAGE_WRITE_FAILED, MessageIcon::Error}));
-  EXPECT_FALSE(state.saveFile);
+  EXPECT_EQ(readFile(backupPath()), original);  // the backup fitted; the larger new save did not
+  expectRefused({MESSAGE_WRITE_FAILED, MessageIcon::Error});
+}
+
+// Killed at any step of a save: afterwards the save is exactly the old file
+// or exactly the new one, and a backup is whole or absent.
+TEST_F(MoneyWriterTest, KilledAtAnyStepLeavesTheOldOrTheNewSave) {
+  Bytes tail(3 << 20);
+  for (std::size_t i = 0; i < tail.size(); ++i) tail[i] = static_cast<std::uint8_t>(i * 11 + (i >> 10));
+  const struct { const char* what; Bytes before; Text amount; Bytes after; } cases[] = {
+      {"new size", {0x69}, "200", {0x01, 0xC8}},
+      {"same size", {0x02, 0x2C, 0x01}, "40000", {0x02, 0x40, 0x9C}},
+  };
+  for (const auto& c : cases) {
+    const Bytes original = joinBytes({saveWithField(c.before), tail});
+    const Bytes saved = joinBytes({saveWithField(c.after), tail});
+    int kills = 0;
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(std::string(c.what) + ", killed at call " + std::to_string(n));
+      writeFile(path, original);
+      fs::remove(backupPath());  // a leftover temporary file stays, as after a real kill
+      std::fflush(nullptr);
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        recorder.pathToChoose = pathText(path);
+        onOpenSave(state, view);
+        FaultInjection fault(FAULT_ANY | FAULT_REMOVE, n, FaultAction::Kill);
+        recorder.moneyText = c.amount;
+        onSaveChanges(state, view);
+        _exit(state.saveFile ? 0 : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      const Bytes now = readFile(path);
+      if (WIFEXITED(status)) {  // not killed: every step has had its turn
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_TRUE(now == saved);
+        EXPECT_TRUE(readFile(backupPath()) == original);
+        EXPECT_FALSE(fs::exists(tempPath()));
+        break;
+      }
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+      ++kills;
+      EXPECT_TRUE(now == original || now == saved);
+      if (fs::exists(backupPath())) {
+        EXPECT_TRUE(readFile(backupPath()) == original);
+      }
+    }
+    EXPECT_GE(kills, 8) << c.what;
+  }
+}
+
+// No way to make the backup: nothing is written to the save, and no partial
+// backup stays.
+TEST_F(MoneyWriterTest, BackupInAReadOnlyFolder) {
+  const Bytes original = saveWithField({0x02, 0x2C, 0x01});
+  writeFile(path, original);
+  giveToUnprivileged(path);
+  fs::permissions(dir.path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+  const struct { const char* what; Text amount; bool backupThere; ShownMessage message; Bytes after; } cases[] = {
+      {"backup due", "40000", false, backupFailed(), original},
+      {"backup there, same size", "40000", true, {}, saveWithField({0x02, 0x40, 0x9C})},
+      {"backup there, new size", "70000", true, {MESSAGE_WRITE_FAILED, MessageIcon::Error}, original},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(path, original);
+    fs::remove(backupPath());
+    if (c.backupThere) writeFile(backupPath(), Bytes{'o', 'l', 'd'});
+    inUnprivilegedChild([&] {
+      recorder = RecordingView{};
+      load(original);
+      save(c.amount);
+      if (c.message.text.empty()) {
+        EXPECT_TRUE(recorder.messages.empty());
+        EXPECT_TRUE(state.saveFile);
+      } else {
+        expectRefused(c.message);
+      }
+      EXPECT_EQ(readFile(path), c.after);
+    });
+    if (!c.backupThere) {
+      EXPECT_FALSE(fs::exists(backupPath()));
+    }
+    EXPECT_FALSE(fs::exists(tempPath()));
+  }
+}
+
+// No room for the backup on a small disk (a tmpfs; needs the right to mount).
+TEST_F(MoneyWriterTest, NoRoomForTheBackup) {
+  const fs::path disk = dir.path / "disk";
+  fs::create_directory(disk);
+  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  }
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  path = disk / "Save1.rxdata";
+  Bytes original = saveWithField({0x69});
+  original.resize(160 << 10, 0x5A);  // the save fits; a second copy does not
+  load(original);
+  save("200");
+  expectRefused(backupFailed());
+  EXPECT_EQ(readFile(path), original);
+  EXPECT_FALSE(fs::exists(backupPath()));
+  closeSave(state, view);
 }
 #endif
-
-TEST_F(MoneyWriterTest, WriteOperationsWithoutAFile) {
-  Text offset = "0x10";
-  EXPECT_FALSE(overwriteFieldBytes(state, view, NO_SAVE_FILE, offset, "1", 1));
-  EXPECT_FALSE(deleteFieldBytes(state, view, NO_SAVE_FILE, offset, 1));
-  EXPECT_FALSE(insertFieldBytes(state, view, NO_SAVE_FILE, offset, "1", 1));
-  EXPECT_FALSE(backupSaveOnce(state, view, NO_SAVE_FILE));
-  EXPECT_TRUE(recorder.messages.empty());
-}
 
 }  // namespace

@@ -43,8 +43,10 @@ std::int64_t faultyReadAt(OsHandle file, std::int64_t offset, std::uint8_t* buff
 
 bool faultyWriteAt(OsHandle file, std::int64_t offset, const std::uint8_t* buffer, std::int64_t count) {
   if (!failNow(FAULT_WRITE)) return real().writeAt(file, offset, buffer, count);
-  // A disk that fills up, or a kill, mid-write: half the bytes land first.
-  real().writeAt(file, offset, buffer, count / 2);
+  // A disk that fills up mid-write: half the bytes land first. A kill cuts
+  // short only a write of more than a page; a smaller one the kernel makes
+  // whole or not at all.
+  if (faultAction == FaultAction::Fail || count > 4096) real().writeAt(file, offset, buffer, count / 2);
   if (faultAction == FaultAction::Kill) killNow();
   return false;
 }
