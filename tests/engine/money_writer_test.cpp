@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 
 #include "unprivileged.h"
 #endif
@@ -391,6 +392,59 @@ TEST_F(MoneyWriterTest, KilledAtAnyStepLeavesTheOldOrTheNewSave) {
       }
     }
     EXPECT_GE(kills, 8) << c.what;
+  }
+}
+
+// The same with real kills at points spread over a whole save of a larger
+// file, wherever they land inside the OS calls.
+TEST_F(MoneyWriterTest, KilledAtAnyMomentLeavesTheOldOrTheNewSave) {
+  Bytes tail(24 << 20);
+  for (std::size_t i = 0; i < tail.size(); ++i) tail[i] = static_cast<std::uint8_t>(i * 5 + (i >> 9));
+  const Bytes original = joinBytes({saveWithField({0x69}), tail});
+  const Bytes saved = joinBytes({saveWithField({0x03, 0x70, 0x11, 0x01}), tail});
+  auto startSave = [&] {
+    writeFile(path, original);
+    fs::remove(backupPath());
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      recorder.pathToChoose = pathText(path);
+      onOpenSave(state, view);
+      recorder.moneyText = "70000";
+      onSaveChanges(state, view);
+      _exit(state.saveFile ? 0 : 1);
+    }
+    return child;
+  };
+  auto seconds = [] {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  };
+  const double start = seconds();
+  const pid_t whole = startSave();
+  ASSERT_GT(whole, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(whole, &status, 0), whole);
+  const double runTime = seconds() - start;
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(readFile(path) == saved);
+
+  constexpr int POINTS = 16;
+  for (int i = 1; i < POINTS; ++i) {
+    SCOPED_TRACE("killed after " + std::to_string(i) + "/" + std::to_string(POINTS) + " of a save");
+    const pid_t child = startSave();
+    ASSERT_GT(child, 0);
+    const double delay = runTime * i / POINTS;  // where the kill lands, not a wait for anything
+    const timespec pause{static_cast<time_t>(delay), static_cast<long>((delay - static_cast<double>(static_cast<time_t>(delay))) * 1e9)};
+    nanosleep(&pause, nullptr);
+    kill(child, SIGKILL);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const Bytes now = readFile(path);
+    EXPECT_TRUE(now == original || now == saved);
+    if (fs::exists(backupPath())) {
+      EXPECT_TRUE(readFile(backupPath()) == original);
+    }
   }
 }
 
