@@ -55,9 +55,11 @@ OsHandle winOpen(const Text& path, OpenFailure* failure) {
 OsHandle winCreateNew(const Text& path) {
   const std::wstring wide = gbkToWide(path);
   if (wide.empty()) return OS_NO_HANDLE;
-  // DELETE access: the file is later renamed while this handle stays open.
+  // The file is later renamed while this handle stays open: sharing delete
+  // lets MoveFileExW do that. No DELETE access of its own, as a handle with it
+  // would lock out every program that opens the save without sharing delete.
   SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
-  HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, SHARE_ALL, &sa, CREATE_NEW,
+  HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, SHARE_ALL, &sa, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   return h == INVALID_HANDLE_VALUE ? OS_NO_HANDLE : reinterpret_cast<OsHandle>(h);
 }
@@ -107,9 +109,13 @@ bool winIsFileAt(OsHandle file, const Text& path) {
   HANDLE named = CreateFileW(wide.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (named == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION a{}, b{};
+  // Wine answers a volume serial of 0 through a handle whose file has been
+  // renamed since it was opened, which the save's handle is after a new-size
+  // save: 0 counts as "not known", and the file index decides.
   const bool same = GetFileInformationByHandle(toHandle(file), &a) && GetFileInformationByHandle(named, &b) &&
-                    a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-                    a.nFileIndexLow == b.nFileIndexLow;
+                    (a.dwVolumeSerialNumber == b.dwVolumeSerialNumber || a.dwVolumeSerialNumber == 0 ||
+                     b.dwVolumeSerialNumber == 0) &&
+                    a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
   CloseHandle(named);
   return same;
 }
