@@ -256,6 +256,34 @@ TEST_F(SaveScenarioTest, OpenSaveRefuseReopenAndExit) {
   EXPECT_EQ(readFile(save), saveWithField({0x02, 0x40, 0x9C}));
 }
 
+// The game saves while the window has the save open: the save command
+// writes nothing and says why. A save that another program holds without
+// sharing is named as such.
+TEST_F(SaveScenarioTest, SaveChangedOrHeldByAnotherProgram) {
+  writeFile(save, saveWithField({0x02, 0x2C, 0x01}));
+  HWND edit = item(IDC_MONEY_EDIT);
+  openThroughDialog(save);
+  ASSERT_TRUE(waitUntil([&] { return windowText(edit) == L"300"; }));
+
+  const Bytes byTheGame = joinBytes({Bytes{0x04, 0x08, 0x7B}, saveWithField({0x02, 0x2C, 0x01})});
+  writeFile(save, byTheGame);
+  SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"40000"));
+  clickButton(item(IDC_SAVE_BUTTON));
+  expectMessage(utf8ToWide(u8"存档已被其他程序修改，请重新打开存档！"));
+  EXPECT_TRUE(waitUntil([&] { return windowText(edit).empty() && IsWindowEnabled(item(IDC_SAVE_BUTTON)); }));
+  EXPECT_EQ(readFile(save), byTheGame);
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  EXPECT_FALSE(fs::exists(save.wstring() + L".BAK" + std::to_wstring(now.wDay)));
+
+  HANDLE held = CreateFileW(save.wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  openThroughDialog(save);
+  expectMessage(utf8ToWide(u8"无法打开存档（文件只读或正被其他程序使用）！"));
+  CloseHandle(held);
+  EXPECT_EQ(readFile(save), byTheGame);
+}
+
 HWND captureOf(const RunningApp& app) {
   GUITHREADINFO info{};
   info.cbSize = sizeof(info);
