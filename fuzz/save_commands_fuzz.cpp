@@ -1,14 +1,19 @@
 // libFuzzer target over the open-save and save-changes commands.
 //
-// Input: one byte n, then n % 16 bytes of amount text, then the file's bytes.
-// The file is written to a temporary path and opened through a scripted
-// EditorView; an accepted save then gets the amount. Checked on every input:
-// a refused load leaves the file as it was; a save either changes exactly
+// Input: one byte n, then n & 15 bytes of amount text, then the file's bytes.
+// Bit 16 of n: another program changes the file between the open and the
+// save. The file is written to a temporary path and opened through a
+// scripted EditorView; an accepted save then gets the amount. Checked on
+// every input: a refused load leaves the file as it was; a loaded field is
+// the one right after the first ":\x0a@goldi"; a save either changes exactly
 // the money field (the rest kept, in order, moved by the change in the
-// field's size) to the amount, or leaves the file as it was.
+// field's size) to the amount and backs up the original, or leaves the file
+// as it was; a file changed meanwhile is never written nor backed up; no
+// temporary file stays.
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -89,7 +94,8 @@ Bytes expectedField(std::int32_t amount) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  const std::size_t amountLength = std::min<std::size_t>(data[0] % 16, size - 1);
+  const std::size_t amountLength = std::min<std::size_t>(data[0] & 15, size - 1);
+  const bool changedOutside = (data[0] & 16) != 0;
   const Text amountText(reinterpret_cast<const char*>(data + 1), amountLength);
   const Bytes original(data + 1 + amountLength, data + size);
 
@@ -97,7 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   writeWhole(path, original);
   // A backup from an earlier input would keep this one from being made; the
   // backup is checked below.
-  unlink((path + ".BAK" + intToText(15)).c_str());
+  const std::string backup = path + ".BAK" + intToText(15);
+  const std::string temporary = path + ".saveedit-tmp";
+  unlink(backup.c_str());
   setDayOfMonthSource([]() -> std::int32_t { return 15; });
 
   Script script{path, {}};
@@ -114,6 +122,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto fieldOffset = static_cast<std::size_t>(parseHexOffset(offsetText));
   const std::size_t oldExtent = state.headerByte <= 4 ? static_cast<std::size_t>(state.headerByte) + 1 : 1;
   check(fieldOffset <= original.size(), "the field lies within the file or at its end");
+  static const Bytes MONEY{0x3A, 0x0A, '@', 'g', 'o', 'l', 'd', 'i'};
+  const auto money = std::search(original.begin(), original.end(), MONEY.begin(), MONEY.end());
+  check(money != original.end() && fieldOffset == static_cast<std::size_t>(money - original.begin()) + MONEY.size(),
+        "the field follows the first definition of @gold");
+
+  if (changedOutside) {
+    // The game saves meanwhile: here, one byte more at the end.
+    Bytes changed = original;
+    changed.push_back(data[0]);
+    writeWhole(path, changed);
+    script.money = amountText;
+    onSaveChanges(state, view);
+    check(!state.saveFile, "a save changed by another program is closed");
+    check(readWhole(path) == changed, "a save changed by another program is not written");
+    check(access(backup.c_str(), F_OK) != 0, "a save changed by another program is not backed up");
+    check(access(temporary.c_str(), F_OK) != 0, "no temporary file stays");
+    return 0;
+  }
 
   script.money = amountText;
   onSaveChanges(state, view);
@@ -121,9 +147,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Bytes after = readWhole(path);
   const std::int32_t amount = textToInt(amountText);
   const bool valid = !amountText.empty() && amount >= 0 && amount <= MAX_AMOUNT;
+  check(access(temporary.c_str(), F_OK) != 0, "no temporary file stays");
   if (!state.saveFile) {
     check(!valid, "a valid amount is written (no write fails here)");
     check(after == original, "a refused save leaves the file unchanged");
+    check(access(backup.c_str(), F_OK) != 0, "a refused save makes no backup");
     return 0;
   }
   check(valid, "only a valid amount is written");
@@ -134,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t rest = std::min(original.size(), fieldOffset + oldExtent);
   expected.insert(expected.end(), original.begin() + static_cast<std::ptrdiff_t>(rest), original.end());
   check(after == expected, "only the money field changes, to the amount");
-  check(readWhole(path + ".BAK15") == original, "the backup holds the save as it was");
+  check(readWhole(backup) == original, "the backup holds the save as it was");
 
   // The field reads back as the amount.
   closeSave(state, view);
