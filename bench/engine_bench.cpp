@@ -1,7 +1,9 @@
 // Benchmarks of the engine's file work, printed as figures and as ratios to
-// what the machine does with the same file in the same run: a plain copy
-// (std::filesystem::copy_file) and one read into memory. Never fails on
-// speed. usage: engine_bench [MB ...] (default 1 64 512)
+// what the machine does with the same file in the same run: `cat FILE >
+// /dev/null`, and a copy of the file followed by an fsync of the copy. Never
+// fails on speed. usage: engine_bench [MB ...] (default 1 64 512)
+#include <fcntl.h>
+#include <spawn.h>
 #include <string.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -104,11 +106,35 @@ struct Quiet {
   }
 };
 
-void readWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  std::vector<char> data(static_cast<std::size_t>(in.tellg()));
-  in.seekg(0);
-  in.read(data.data(), static_cast<std::streamsize>(data.size()));
+// `cat FILE > /dev/null`: the real program, so the yardstick is what the
+// player's machine calls reading a file.
+void catToNothing(const fs::path& path) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  const std::string file = path.string();
+  char* const args[] = {const_cast<char*>("cat"), const_cast<char*>(file.c_str()), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "cat", &actions, nullptr, args, environ) == 0) waitpid(pid, nullptr, 0);
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+// One write to every page of `size` bytes of memory fresh from the system:
+// what the open command pays, beyond the read, for the kept copy it reads
+// the file into. Cheap on a desktop; on a virtual machine whose host backs
+// the guest's memory lazily it can cost more than reading the file.
+void touchFreshMemory(std::size_t size) {
+  auto* memory = static_cast<volatile std::uint8_t*>(std::malloc(size));
+  for (std::size_t i = 0; i < size; i += 4096) memory[i] = 1;
+  std::free(const_cast<std::uint8_t*>(memory));
+}
+
+// A copy of the file that is on the disk when this returns.
+void durableCopy(const fs::path& from, const fs::path& to) {
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+  const int fd = ::open(to.c_str(), O_RDWR);
+  ::fsync(fd);
+  ::close(fd);
 }
 
 void benchFile(const fs::path& folder, std::size_t megabytes) {
@@ -121,9 +147,10 @@ void benchFile(const fs::path& folder, std::size_t megabytes) {
   // first save of a day adds one copy of the file.
   fs::copy_file(save, backupPathFor(save.string()), fs::copy_options::overwrite_existing);
 
-  const double copyTime = best(reps, [&] { fs::copy_file(save, copy, fs::copy_options::overwrite_existing); });
+  const double copyTime = best(reps, [&] { durableCopy(save, copy); }, [&] { fs::remove(copy); });
   fs::remove(copy);
-  const double readTime = best(reps, [&] { readWhole(save); });
+  const double catTime = best(reps, [&] { catToNothing(save); });
+  const double touchTime = best(reps, [&] { touchFreshMemory(size); });
 
   Quiet quiet{save.string(), {}};
   const EditorView view = quiet.view();
@@ -154,24 +181,18 @@ void benchFile(const fs::path& folder, std::size_t megabytes) {
     onSaveChanges(s, view);
     closeSave(s, view);
   });
-  const double movePeak = peakMiB([&] {
-    const SaveFile f = openReadWrite(save.string());
-    seekFromStart(f, 100);
-    insertBytes(f, {0xAB});
-    seekFromStart(f, 100);
-    deleteBytes(f, 1);
-    close(f);
-  });
 
   const double mb = static_cast<double>(megabytes);
   std::printf("\n%zu MiB file (best of %d)\n", megabytes, reps);
-  std::printf("  copy_file            %9.1f ms  %7.0f MiB/s\n", copyTime * 1e3, mb / copyTime);
-  std::printf("  one read             %9.1f ms  %7.0f MiB/s\n", readTime * 1e3, mb / readTime);
-  std::printf("  open command         %9.1f ms  %5.2f x one read   (goal <= 3)\n", openTime * 1e3, openTime / readTime);
-  std::printf("  same-size save       %9.1f ms  %5.2f x one copy   (goal <= 3)\n", sameTime * 1e3, sameTime / copyTime);
-  std::printf("  new-size save        %9.1f ms  %5.2f x one copy   (goal <= 4)\n", newTime * 1e3, newTime / copyTime);
-  std::printf("  peak memory: open %.0f MiB (%.2f x file), save %.0f MiB (%.2f x file), insert+delete alone %.1f MiB\n",
-              openPeak, openPeak / mb, savePeak, savePeak / mb, movePeak);
+  std::printf("  cat > /dev/null      %9.1f ms  %7.0f MiB/s\n", catTime * 1e3, mb / catTime);
+  std::printf("  copy + fsync         %9.1f ms  %7.0f MiB/s\n", copyTime * 1e3, mb / copyTime);
+  std::printf("  fresh memory, first touch of each page %5.1f ms\n", touchTime * 1e3);
+  std::printf("  open command         %9.1f ms  %5.2f x cat            (goal <= 2); less the first touch: %.2f x cat\n",
+              openTime * 1e3, openTime / catTime, (openTime - touchTime) / catTime);
+  std::printf("  same-size save       %9.1f ms  %5.2f x cat            (goal <= 2)\n", sameTime * 1e3, sameTime / catTime);
+  std::printf("  new-size save        %9.1f ms  %5.2f x copy + fsync   (goal <= 2)\n", newTime * 1e3, newTime / copyTime);
+  std::printf("  peak memory: open %.0f MiB (%.2f x file), save %.0f MiB (%.2f x file)   (goal <= 2)\n", openPeak,
+              openPeak / mb, savePeak, savePeak / mb);
   fs::remove(save);
   fs::remove(backupPathFor(save.string()));
 }
