@@ -6,5 +6,5 @@
 
 enum CliStatus { CLI_OK = 0, CLI_REFUSED = 1, CLI_USAGE = 2 };
 
-// args: the arguments after the program name, as GBK texts.
+// args: the arguments after the program name, as engine texts.
 int runCli(const std::vector<Text>& args);

@@ -36,10 +36,8 @@ Text convert(const Text& text, const char* to, const char* from) {
 
 }  // namespace
 
-void writeMessage(const Text& gbkMessage) {
-  const Text line = removeAll(convert(gbkMessage, "UTF-8", "GBK"), "\r") + "\n";
+void writeMessage(const Text& message) {
+  const Text line = removeAll(convert(message, "UTF-8", "GB18030"), "\r") + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }
-
-Text terminalTextToGbk(const Text& argument) { return convert(argument, "GBK", "UTF-8"); }

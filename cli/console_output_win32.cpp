@@ -5,8 +5,8 @@
 #include "console_output.h"
 #include "wide_text.h"
 
-void writeMessage(const Text& gbkMessage) {
-  const std::wstring wide = gbkToWide(removeAll(gbkMessage, "\r") + "\n");
+void writeMessage(const Text& message) {
+  const std::wstring wide = textToWide(removeAll(message, "\r") + "\n");
   HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
   DWORD mode = 0;
   if (GetConsoleMode(err, &mode)) {  // a real console: hand it the characters
@@ -26,5 +26,3 @@ void writeMessage(const Text& gbkMessage) {
   std::fwrite(bytes.data(), 1, bytes.size(), stderr);
   std::fflush(stderr);
 }
-
-Text terminalTextToGbk(const Text& argument) { return argument; }

@@ -5,6 +5,6 @@
 
 int wmain(int argc, wchar_t** argv) {
   std::vector<Text> args;
-  for (int i = 1; i < argc; ++i) args.push_back(wideToGbk(argv[i]));
+  for (int i = 1; i < argc; ++i) args.push_back(wideToText(argv[i]));
   return runCli(args);
 }

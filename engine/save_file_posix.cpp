@@ -1,5 +1,5 @@
 // POSIX back end of the file layer, for building and testing the engine on
-// Linux. Paths are passed to the OS as the bytes they are.
+// Linux. Paths arrive as engine texts and reach the OS as UTF-8.
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -8,12 +8,17 @@
 #include <cerrno>
 
 #include "file_methods.h"
+#include "utf8_text.h"
 
 namespace {
 
+// The path as the OS takes it; empty (which names no file) when it is not
+// text that UTF-8 can hold.
+Text osPath(const Text& path) { return textToUtf8(path).value_or(Text()); }
+
 OsHandle posixOpen(const Text& path, OpenFailure* failure) {
   // O_CLOEXEC: the program starts no process that should inherit the save.
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  const int fd = ::open(osPath(path).c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) {
     const bool locked = errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY || errno == EBUSY;
     *failure = locked ? OpenFailure::NotWritable : OpenFailure::NotFound;
@@ -29,7 +34,7 @@ OsHandle posixOpen(const Text& path, OpenFailure* failure) {
 }
 
 OsHandle posixCreateNew(const Text& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const int fd = ::open(osPath(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   return fd < 0 ? OS_NO_HANDLE : fd;
 }
 
@@ -75,13 +80,13 @@ bool posixFlush(OsHandle file) { return ::fsync(static_cast<int>(file)) == 0; }
 
 bool posixIsFileAt(OsHandle file, const Text& path) {
   struct stat open {}, named {};
-  return ::fstat(static_cast<int>(file), &open) == 0 && ::stat(path.c_str(), &named) == 0 &&
+  return ::fstat(static_cast<int>(file), &open) == 0 && ::stat(osPath(path).c_str(), &named) == 0 &&
          open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 bool posixExists(const Text& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) return true;
+  if (::stat(osPath(path).c_str(), &st) == 0) return true;
   return errno != ENOENT && errno != ENOTDIR;
 }
 
@@ -95,7 +100,9 @@ void syncFolderOf(const Text& path) {
   ::close(fd);
 }
 
-bool posixReplace(const Text& from, const Text& to) {
+bool posixReplace(const Text& fromText, const Text& toText) {
+  const Text from = osPath(fromText);
+  const Text to = osPath(toText);
   struct stat st {};
   if (::stat(to.c_str(), &st) == 0) {
     ::chmod(from.c_str(), st.st_mode & 07777);
@@ -109,7 +116,9 @@ bool posixReplace(const Text& from, const Text& to) {
   return true;
 }
 
-bool posixRenameNew(const Text& from, const Text& to) {
+bool posixRenameNew(const Text& fromText, const Text& toText) {
+  const Text from = osPath(fromText);
+  const Text to = osPath(toText);
   // Neither way replaces an existing `to`. A file system that cannot rename
   // without replacing may still link.
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
@@ -121,7 +130,7 @@ bool posixRenameNew(const Text& from, const Text& to) {
   return true;
 }
 
-bool posixRemove(const Text& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+bool posixRemove(const Text& path) { return ::unlink(osPath(path).c_str()) == 0 || errno == ENOENT; }
 
 constexpr FileMethods POSIX_METHODS{posixOpen,    posixCreateNew, posixClose,    posixSize,
                                     posixReadAt,  posixWriteAt,   posixFlush,    posixIsFileAt,

@@ -1,6 +1,6 @@
-// Win32 back end of the file layer. Paths arrive as GBK texts and are opened
-// through the wide functions, so a save in a folder with Chinese characters
-// opens on any Windows locale.
+// Win32 back end of the file layer. Paths arrive as engine texts (GB18030)
+// and are opened through the wide functions, so a save in a folder of any
+// name opens on any Windows locale.
 #include <windows.h>
 
 #include <algorithm>
@@ -30,7 +30,7 @@ constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 OsHandle winOpen(const Text& path, OpenFailure* failure) {
   *failure = OpenFailure::NotFound;
-  const std::wstring wide = gbkToWide(path);
+  const std::wstring wide = textToWide(path);
   if (wide.empty()) return OS_NO_HANDLE;
   SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
   HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, SHARE_ALL, &sa, OPEN_EXISTING,
@@ -53,7 +53,7 @@ OsHandle winOpen(const Text& path, OpenFailure* failure) {
 }
 
 OsHandle winCreateNew(const Text& path) {
-  const std::wstring wide = gbkToWide(path);
+  const std::wstring wide = textToWide(path);
   if (wide.empty()) return OS_NO_HANDLE;
   // The file is later renamed while this handle stays open: sharing delete
   // lets MoveFileExW do that. No DELETE access of its own, as a handle with it
@@ -103,7 +103,7 @@ bool winWriteAt(OsHandle file, std::int64_t offset, const std::uint8_t* buffer, 
 bool winFlush(OsHandle file) { return FlushFileBuffers(toHandle(file)) != 0; }
 
 bool winIsFileAt(OsHandle file, const Text& path) {
-  const std::wstring wide = gbkToWide(path);
+  const std::wstring wide = textToWide(path);
   if (wide.empty()) return false;
   // No access asked: this open conflicts with no one's sharing.
   HANDLE named = CreateFileW(wide.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -121,7 +121,7 @@ bool winIsFileAt(OsHandle file, const Text& path) {
 }
 
 bool winExists(const Text& path) {
-  const std::wstring wide = gbkToWide(path);
+  const std::wstring wide = textToWide(path);
   if (wide.empty()) return false;
   if (GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
   const DWORD error = GetLastError();
@@ -129,8 +129,8 @@ bool winExists(const Text& path) {
 }
 
 bool winReplace(const Text& from, const Text& to) {
-  const std::wstring source = gbkToWide(from);
-  const std::wstring target = gbkToWide(to);
+  const std::wstring source = textToWide(from);
+  const std::wstring target = textToWide(to);
   if (source.empty() || target.empty()) return false;
   constexpr DWORD KEPT = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
@@ -144,14 +144,14 @@ bool winReplace(const Text& from, const Text& to) {
 }
 
 bool winRenameNew(const Text& from, const Text& to) {
-  const std::wstring source = gbkToWide(from);
-  const std::wstring target = gbkToWide(to);
+  const std::wstring source = textToWide(from);
+  const std::wstring target = textToWide(to);
   if (source.empty() || target.empty()) return false;
   return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;  // fails when `to` exists
 }
 
 bool winRemove(const Text& path) {
-  const std::wstring wide = gbkToWide(path);
+  const std::wstring wide = textToWide(path);
   if (wide.empty()) return false;
   if (DeleteFileW(wide.c_str())) return true;
   const DWORD error = GetLastError();

@@ -1,6 +1,8 @@
 #pragma once
 // Texts are GBK bytes (code page 936): a byte of 0x80 or more starts a
-// two-byte character. Lengths and positions count bytes; positions from 1.
+// two-byte character. Paths may also hold GB18030's four-byte forms (two
+// such pairs) for characters that GBK lacks. Lengths and positions count
+// bytes; positions from 1.
 #include <cstdint>
 #include <string>
 

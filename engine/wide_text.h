@@ -1,12 +1,15 @@
 #pragma once
 // The Windows boundary: engine texts are GBK, the wide Windows functions take
-// UTF-16. Every text that crosses goes through this pair, with code page 936
-// named explicitly so the result does not depend on the system's locale.
+// UTF-16. Every text that crosses goes through this pair with GB18030 (code
+// page 54936), named explicitly so the result does not depend on the system's
+// locale: GB18030 is GBK for every character GBK has, and gives the rest of
+// Unicode four-byte forms, so any path Windows can hold (Korean, emoji, rare
+// CJK characters) survives the round trip through the engine.
 #include <string>
 
 #include "text.h"
 
-constexpr unsigned GBK_CODE_PAGE = 936;
+constexpr unsigned TEXT_CODE_PAGE = 54936;
 
-std::wstring gbkToWide(const Text& text);
-Text wideToGbk(const std::wstring& text);
+std::wstring textToWide(const Text& text);
+Text wideToText(const std::wstring& text);

@@ -14,7 +14,7 @@ const Text SITE_HOME_URL = "https://www.qingyou.example/?byi";
 
 void openWebPage(const Text& address) {
   // The outcome is ignored: a missing browser is not the editor's business.
-  ShellExecuteW(nullptr, L"open", gbkToWide(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  ShellExecuteW(nullptr, L"open", textToWide(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void moveWindowTo(int left, int top) {

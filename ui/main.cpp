@@ -71,7 +71,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   registerEndOfProgramCleanup();
   HWND window = createMainWindow(instance);
   if (window == nullptr) {
-    MessageBoxW(nullptr, gbkToWide("无法创建程序窗口，程序无法运行。").c_str(), gbkToWide(MESSAGE_TITLE).c_str(),
+    MessageBoxW(nullptr, textToWide("无法创建程序窗口，程序无法运行。").c_str(), textToWide(MESSAGE_TITLE).c_str(),
                 MB_OK | MB_ICONERROR | MB_TASKMODAL);
     return -1;
   }

@@ -36,7 +36,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
 
 // "description|pattern" as the dialog takes it: "description\0pattern\0\0".
 std::wstring dialogFilter(const Text& filter) {
-  std::wstring wide = gbkToWide(filter) + L'\0';
+  std::wstring wide = textToWide(filter) + L'\0';
   std::replace(wide.begin(), wide.end(), L'|', L'\0');
   return wide + L'\0';
 }
@@ -71,7 +71,7 @@ HWND createMainWindow(HINSTANCE instance) {
 
   const int left = (GetSystemMetrics(SM_CXSCREEN) - WINDOW_WIDTH) / 2;
   const int top = (GetSystemMetrics(SM_CYSCREEN) - WINDOW_HEIGHT) / 2;
-  HWND window = CreateWindowExW(0, MAIN_WINDOW_CLASS, gbkToWide(INITIAL_CAPTION).c_str(),
+  HWND window = CreateWindowExW(0, MAIN_WINDOW_CLASS, textToWide(INITIAL_CAPTION).c_str(),
                                 WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_DLGFRAME, left, top, WINDOW_WIDTH,
                                 WINDOW_HEIGHT, nullptr, nullptr, instance, nullptr);
   if (window == nullptr) return nullptr;
@@ -90,7 +90,7 @@ void onWindowCreated() {
   mainWindow().fileFilter = dialogFilter(SAVE_FILE_FILTER);
   editorState().dragging = 0;
   EnableWindow(control(IDC_SAVE_BUTTON), FALSE);
-  SetWindowTextW(window, gbkToWide(WINDOW_CAPTION).c_str());
+  SetWindowTextW(window, textToWide(WINDOW_CAPTION).c_str());
 }
 
 void onWindowDestroying() { closeSave(editorState(), editorView()); }

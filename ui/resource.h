@@ -12,5 +12,4 @@
 #define IDC_CREDIT_LABEL 1007    // BY青柚工坊
 #define IDC_UPDATE_BUTTON 1008   // 检查更新
 
-#define SAVEEDIT_VERSION_NUMBERS 0, 4, 0, 0
-#define SAVEEDIT_VERSION_TEXT "0.4.0.0"
+#include "version.h"

@@ -1,5 +1,5 @@
 // EditorView on the real controls. Every text crosses the Windows boundary
-// as UTF-16 converted from and to GBK with code page 936.
+// as UTF-16 converted from and to engine text with GB18030 (code page 54936).
 #include <windows.h>
 #include <commdlg.h>
 
@@ -28,23 +28,23 @@ std::optional<Text> askOpenPath() {
   ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
   if (!GetOpenFileNameW(&ofn)) return std::nullopt;
   w.lastChosenPath = file.data();
-  return wideToGbk(w.lastChosenPath);
+  return wideToText(w.lastChosenPath);
 }
 
 Text moneyText() {
   HWND edit = control(IDC_MONEY_EDIT);
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
   text.resize(static_cast<std::size_t>(GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
-  return wideToGbk(text);
+  return wideToText(text);
 }
 
-void setMoneyText(const Text& text) { SetWindowTextW(control(IDC_MONEY_EDIT), gbkToWide(text).c_str()); }
+void setMoneyText(const Text& text) { SetWindowTextW(control(IDC_MONEY_EDIT), textToWide(text).c_str()); }
 
 void setSaveEnabled(bool enabled) { EnableWindow(control(IDC_SAVE_BUTTON), enabled ? TRUE : FALSE); }
 
 // No owner, task-modal: every window of the program waits for it.
 void showMessage(const Text& text, MessageIcon icon) {
-  MessageBoxW(nullptr, gbkToWide(text).c_str(), gbkToWide(MESSAGE_TITLE).c_str(),
+  MessageBoxW(nullptr, textToWide(text).c_str(), textToWide(MESSAGE_TITLE).c_str(),
               MB_OK | MB_TASKMODAL | static_cast<UINT>(icon));
 }
 

@@ -61,7 +61,7 @@ void createControls(HWND window) {
   const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window, GWLP_HINSTANCE));
   for (const ControlSpec& spec : CONTROLS) {
     const ClassAndStyle cs = classAndStyle(spec.kind);
-    HWND control = CreateWindowExW(cs.exStyle, cs.className, gbkToWide(spec.text).c_str(),
+    HWND control = CreateWindowExW(cs.exStyle, cs.className, textToWide(spec.text).c_str(),
                                    WS_CHILD | WS_VISIBLE | cs.style, spec.left, spec.top, spec.width, spec.height,
                                    window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance, nullptr);
     SendMessageW(control, WM_SETFONT, font, FALSE);

@@ -2,6 +2,8 @@
 // and exit status checked. Natively the POSIX build, under Wine the .exe.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "run_process.h"
 #include "save_fixtures.h"
 #include "test_files.h"
@@ -10,6 +12,8 @@
 #include <windows.h>
 
 #include "wide_text.h"
+#else
+#include "utf8_text.h"
 #endif
 
 namespace {
@@ -42,9 +46,9 @@ Text typed(std::u8string_view utf8) {
   std::wstring wide(in.size(), L'\0');
   wide.resize(static_cast<std::size_t>(
       MultiByteToWideChar(CP_UTF8, 0, in.data(), static_cast<int>(in.size()), wide.data(), static_cast<int>(wide.size()))));
-  return wideToGbk(wide);
+  return wideToText(wide);
 #else
-  return bytes(utf8);
+  return utf8ToText(bytes(utf8)).value_or("");
 #endif
 }
 
@@ -52,6 +56,14 @@ std::string lines(std::string text) {
   std::string out;
   for (char c : text) if (c != '\r') out += c;
   return out;
+}
+
+std::vector<fs::path> backupsIn(const fs::path& folder) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with("Save1.rxdata.BAK")) found.push_back(entry.path());
+  }
+  return found;
 }
 
 struct CliTest : ::testing::Test {
@@ -116,9 +128,36 @@ TEST_F(CliTest, SaveInAChineseFolder) {
   EXPECT_EQ(lines(r.out), "10000\n");
 }
 
+// Any folder name the OS can hold: characters beyond GBK (Korean, an emoji,
+// CJK Extension B) take GB18030's four-byte forms inside the engine.
+TEST_F(CliTest, SavesInFoldersOfAnyName) {
+  for (const std::u8string_view name : {u8"한글 폴더", u8"存档 😀", u8"𠀀𠀁"}) {
+    const fs::path folder = dir.path / fs::path(name);
+    SCOPED_TRACE(folder.string());
+    ASSERT_TRUE(fs::create_directory(folder));
+    const fs::path save = folder / "Save1.rxdata";
+    const Bytes original = saveWithField({0x02, 0x2C, 0x01});
+    writeFile(save, original);
+
+    const ProcessResult shown = show(save);
+    EXPECT_EQ(shown.exitCode, 0);
+    EXPECT_EQ(lines(shown.out), "300\n");
+
+    const ProcessResult set = runProgram(cli, {"set", pathText(save), "70000"});
+    EXPECT_EQ(set.exitCode, 0);
+    EXPECT_EQ(readFile(save), saveWithField({0x03, 0x70, 0x11, 0x01}));
+    const auto backups = backupsIn(folder);
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(readFile(backups[0]), original);
+    EXPECT_EQ(lines(set.err), consoleText(u8"存档已自动备份为") + "\n" + consoleText(backups[0].u8string()) + "\n" +
+                                  consoleText(u8"如果修改后存档无法读取请自行手动还原！") + "\n");
+  }
+}
+
 TEST_F(CliTest, UsageErrorsExit2) {
   const std::vector<std::vector<Text>> bad = {{},         {"show"},      {"show", ""},      {"list", "x"},
-                                              {"show", "a", "b"}, {"set", "a"}, {"set", "", "1"}, {"set", "a", "1", "2"}};
+                                              {"show", "a", "b"}, {"set", "a"}, {"set", "", "1"}, {"set", "a", "1", "2"},
+                                              {"--help", "x"}, {"--version", "x"}, {"-h"}};
   for (const auto& args : bad) {
     const ProcessResult r = runProgram(cli, args);
     EXPECT_EQ(r.exitCode, 2) << args.size();
@@ -127,12 +166,58 @@ TEST_F(CliTest, UsageErrorsExit2) {
   }
 }
 
-std::vector<fs::path> backupsIn(const fs::path& folder) {
-  std::vector<fs::path> found;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().filename().string().starts_with("Save1.rxdata.BAK")) found.push_back(entry.path());
+// A script's amount is plain digits up to 99999999; anything else is a usage
+// error and leaves the save alone.
+TEST_F(CliTest, SetTakesOnlyPlainDigits) {
+  const fs::path save = dir.path / "Save1.rxdata";
+  const Bytes original = saveWithField({0x69});
+  writeFile(save, original);
+  const Text notAmounts[] = {"abc", "12abc", "", "-1", "+5", " 5", "5 ", "1e3", "0x10", "100000000",
+                             "99999999999999999999", typed(u8"１２３")};
+  for (const Text& amount : notAmounts) {
+    const ProcessResult r = runProgram(cli, {"set", pathText(save), amount});
+    EXPECT_EQ(r.exitCode, 2) << "'" << amount << "'";
+    EXPECT_NE(r.err.find("usage: saveedit-cli"), std::string::npos) << "'" << amount << "'";
   }
-  return found;
+  EXPECT_EQ(readFile(save), original);
+  EXPECT_TRUE(backupsIn(dir.path).empty());
+
+  const struct { Text amount; Bytes field; } amounts[] = {
+      {"0", {0x01, 0x00}}, {"00000000099999999", {0x04, 0xFF, 0xE0, 0xF5, 0x05}}, {"007", {0x01, 0x07}}};
+  for (const auto& c : amounts) {
+    const ProcessResult r = runProgram(cli, {"set", pathText(save), c.amount});
+    EXPECT_EQ(r.exitCode, 0) << c.amount;
+    EXPECT_EQ(readFile(save), saveWithField(c.field)) << c.amount;
+  }
+}
+
+TEST_F(CliTest, HelpAndVersion) {
+  const ProcessResult help = runProgram(cli, {"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_TRUE(lines(help.out).starts_with("usage: saveedit-cli show PATH\n"));
+  EXPECT_EQ(help.err, "");
+
+  const ProcessResult version = runProgram(cli, {"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.err, "");
+#ifdef _WIN32
+  // The same as the window program's version information.
+  const std::wstring exe = builtProgram("saveedit").wstring();
+  std::vector<std::uint8_t> info(GetFileVersionInfoSizeW(exe.c_str(), nullptr));
+  ASSERT_FALSE(info.empty());
+  ASSERT_TRUE(GetFileVersionInfoW(exe.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT fixedSize = 0;
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixedSize));
+  const std::string expected = "saveedit-cli " + std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+                               std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+                               std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." +
+                               std::to_string(LOWORD(fixed->dwFileVersionLS)) + "\n";
+  EXPECT_EQ(lines(version.out), expected);
+#else
+  EXPECT_TRUE(lines(version.out).starts_with("saveedit-cli ")) << version.out;
+  EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '.'), 3) << version.out;
+#endif
 }
 
 TEST_F(CliTest, SetChangesEachFieldFormAndBacksUpOnce) {
@@ -142,7 +227,6 @@ TEST_F(CliTest, SetChangesEachFieldFormAndBacksUpOnce) {
       {"header 0", {0x00}, "5", {0x01, 0x05}},
       {"shrinks", {0x03, 0x70, 0x11, 0x01}, "300", {0x02, 0x2C, 0x01}},
       {"largest", {0x01, 0x00}, "99999999", {0x04, 0xFF, 0xE0, 0xF5, 0x05}},
-      {"full-width digits", {0x69}, typed(u8"１２３"), {0x01, 0x7B}},
   };
   int i = 0;
   for (const auto& c : cases) {
@@ -160,7 +244,7 @@ TEST_F(CliTest, SetChangesEachFieldFormAndBacksUpOnce) {
     const auto backups = backupsIn(folder);
     ASSERT_EQ(backups.size(), 1u);
     EXPECT_EQ(readFile(backups[0]), original);
-    EXPECT_EQ(lines(r.err), consoleText(u8"存档已自动备份为") + "\n" + pathText(backups[0]) + "\n" +
+    EXPECT_EQ(lines(r.err), consoleText(u8"存档已自动备份为") + "\n" + consoleText(backups[0].u8string()) + "\n" +
                                 consoleText(u8"如果修改后存档无法读取请自行手动还原！") + "\n");
 
     // The same day again: no second backup, no notice.
@@ -175,16 +259,6 @@ TEST_F(CliTest, SetChangesEachFieldFormAndBacksUpOnce) {
 
 TEST_F(CliTest, SetRefusalsExit1AndLeaveTheSave) {
   const fs::path save = dir.path / "Save1.rxdata";
-  const Bytes original = saveWithField({0x69});
-  writeFile(save, original);
-  for (const Text amount : {"100000000", "-1", ""}) {
-    const ProcessResult r = runProgram(cli, {"set", pathText(save), amount});
-    EXPECT_EQ(r.exitCode, 1) << amount;
-    EXPECT_EQ(lines(r.err), consoleText(u8"哎呀，出错了：\n1、您没有打开要修改的存档。\n2、您输入的数值超出范围了。") + "\n");
-  }
-  EXPECT_EQ(readFile(save), original);
-  EXPECT_TRUE(backupsIn(dir.path).empty());
-
   writeFile(save, saveWithField({0x7B}));
   const ProcessResult refused = runProgram(cli, {"set", pathText(save), "5"});
   EXPECT_EQ(refused.exitCode, 1);

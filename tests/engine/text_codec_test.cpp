@@ -8,6 +8,12 @@
 #include "money_reader.h"
 #include "text.h"
 
+#ifdef _WIN32
+#include "wide_text.h"
+#else
+#include "utf8_text.h"
+#endif
+
 namespace {
 
 constexpr std::int32_t INT_MAX32 = std::numeric_limits<std::int32_t>::max();
@@ -20,6 +26,60 @@ TEST(GbkLiterals, CompileToCodePage936Bytes) {
   EXPECT_EQ(bytesOf(MESSAGE_TITLE), (Bytes{0xC7, 0xE0, 0xE8, 0xD6, 0xB9, 0xA4, 0xB7, 0xBB}));
   EXPECT_EQ(bytesOf("！"), (Bytes{0xA3, 0xA1}));
   EXPECT_EQ(MESSAGE_UNRECOGNISED_VALUE, MESSAGE_UNRECOGNISED_SAVE + "\xA3\xA1");
+}
+
+// Paths cross the OS boundary as GB18030: GBK's own bytes for what GBK has,
+// four-byte forms for the rest, and every character comes back as it was.
+TEST(OsTexts, Gb18030BothWays) {
+  const struct { std::u8string_view utf8; Bytes text; } cases[] = {
+      {u8"星砂 存档", {0xD0, 0xC7, 0xC9, 0xB0, 0x20, 0xB4, 0xE6, 0xB5, 0xB5}},
+      {u8"𠀀", {0x95, 0x32, 0x82, 0x36}},
+      {u8"😀", {0x94, 0x39, 0xFC, 0x36}},
+  };
+  for (const auto& c : cases) {
+    const Text text(c.text.begin(), c.text.end());
+#ifdef _WIN32
+    std::wstring wide;
+    for (std::size_t i = 0; i < c.utf8.size();) {  // UTF-8 to UTF-16, small and strict enough for these cases
+      const auto b = static_cast<std::uint8_t>(c.utf8[i]);
+      const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+      std::uint32_t cp = n == 1 ? b : b & (0x3F >> (n - 1));
+      for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<std::uint8_t>(c.utf8[i + k]) & 0x3F);
+      if (cp >= 0x10000) {
+        wide += static_cast<wchar_t>(0xD800 + ((cp - 0x10000) >> 10));
+        wide += static_cast<wchar_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+      } else {
+        wide += static_cast<wchar_t>(cp);
+      }
+      i += static_cast<std::size_t>(n);
+    }
+    EXPECT_EQ(bytesOf(wideToText(wide)), c.text);
+    EXPECT_TRUE(textToWide(text) == wide);
+#else
+    const Text utf8(c.utf8.begin(), c.utf8.end());
+    EXPECT_EQ(bytesOf(utf8ToText(utf8).value_or("")), c.text);
+    EXPECT_EQ(textToUtf8(text), utf8);
+#endif
+  }
+#ifdef _WIN32
+  // Every character of the BMP and a spread of the planes beyond it.
+  std::wstring all;
+  for (std::uint32_t c = 1; c <= 0xFFFF; ++c) {
+    if (c < 0xD800 || c > 0xDFFF) all += static_cast<wchar_t>(c);
+  }
+  for (std::uint32_t c = 0x10000; c <= 0x10FFFF; c += 0x3FF) {
+    all += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+    all += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+  }
+  EXPECT_TRUE(textToWide(wideToText(all)) == all);
+  EXPECT_TRUE(wideToText(std::wstring(1, static_cast<wchar_t>(0xD800))).empty());  // a lone surrogate
+#else
+  const std::u8string_view korean = u8"한글";  // GB18030's own BMP forms, as iconv writes them
+  const Text koreanText = utf8ToText(Text(korean.begin(), korean.end())).value_or("");
+  EXPECT_EQ(bytesOf(koreanText), (Bytes{0x83, 0x36, 0x84, 0x33, 0x82, 0x38, 0x84, 0x37}));
+  EXPECT_FALSE(textToUtf8("\x95\x32").has_value());  // half a four-byte form
+  EXPECT_FALSE(utf8ToText("\xFF").has_value());
+#endif
 }
 
 TEST(TextRules, PartRemoveSpacesCase) {

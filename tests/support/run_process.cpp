@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "utf8_text.h"
 #endif
 
 namespace {
@@ -53,7 +55,7 @@ ProcessResult runProgram(const fs::path& program, const std::vector<Text>& args)
   ProcessResult result;
 #ifdef _WIN32
   std::wstring commandLine = quoted(program.wstring());
-  for (const Text& arg : args) commandLine += L" " + quoted(gbkToWide(arg));
+  for (const Text& arg : args) commandLine += L" " + quoted(textToWide(arg));
   HANDLE in = inheritableFile("NUL", GENERIC_READ, OPEN_EXISTING);
   HANDLE out = inheritableFile(outPath, GENERIC_WRITE, CREATE_ALWAYS);
   HANDLE err = inheritableFile(errPath, GENERIC_WRITE, CREATE_ALWAYS);
@@ -85,8 +87,11 @@ ProcessResult runProgram(const fs::path& program, const std::vector<Text>& args)
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    // As a terminal passes them: UTF-8.
+    std::vector<Text> utf8;
+    for (const Text& arg : args) utf8.push_back(textToUtf8(arg).value_or(arg));
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const Text& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    for (Text& arg : utf8) argv.push_back(arg.data());
     argv.push_back(nullptr);
     execv(program.c_str(), argv.data());
     _exit(127);

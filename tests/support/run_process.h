@@ -11,7 +11,8 @@ struct ProcessResult {
   std::string err;  // standard error, as bytes
 };
 
-// `args` are GBK texts on Windows, the OS's bytes elsewhere.
+// `args` are engine texts, passed as the OS's form of them (UTF-16 on
+// Windows, UTF-8 elsewhere).
 ProcessResult runProgram(const fs::path& program, const std::vector<Text>& args);
 
 // A program built beside the tests ("saveedit-cli" gets ".exe" on Windows).

@@ -12,6 +12,8 @@
 #include "wide_text.h"
 #else
 #include <unistd.h>
+
+#include "utf8_text.h"
 #endif
 
 TempDir::TempDir() {
@@ -31,9 +33,9 @@ TempDir::~TempDir() {
 
 Text pathText(const fs::path& path) {
 #ifdef _WIN32
-  return wideToGbk(path.wstring());
+  return wideToText(path.wstring());
 #else
-  return path.string();
+  return utf8ToText(path.string()).value_or(path.string());
 #endif
 }
 

@@ -16,7 +16,7 @@ struct TempDir {
   TempDir& operator=(const TempDir&) = delete;
 };
 
-// A path as the engine takes it: GBK on Windows, the OS's bytes elsewhere.
+// A path as the engine takes it (GB18030, GBK where GBK has the characters).
 Text pathText(const fs::path& path);
 
 void writeFile(const fs::path& path, const Bytes& bytes);
