@@ -1,17 +1,29 @@
 #!/usr/bin/env bash
 # Starts saveedit.exe under Wine on a virtual screen, waits for its window
-# and saves a picture of it. usage: screenshot.sh [OUT.png]
+# and saves a picture of it. usage: [SAVEEDIT_DPI=144] screenshot.sh [OUT.png]
+# SAVEEDIT_DPI: the display's DPI (96 is 100%, 144 is 150%).
 # (build/windows must be built; scripts/start.sh does that.)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="${1:-$root/build/saveedit-window.png}"
 source "$root/scripts/wine-env.sh"
 
+dpi="${SAVEEDIT_DPI:-96}"
+set_dpi() {
+  "$WINE_RUN" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1 </dev/null
+}
+
 xvfb_start
 wine_start
+set_dpi "$dpi"
 "$WINE_RUN" "$root/build/windows/bin/saveedit.exe" >/dev/null 2>&1 </dev/null &
 app=$!
-cleanup() { kill "$app" 2>/dev/null || true; wine_stop; xvfb_stop; }
+cleanup() {
+  kill "$app" 2>/dev/null || true
+  [ "$dpi" = 96 ] || set_dpi 96
+  wine_stop
+  xvfb_stop
+}
 trap cleanup EXIT
 
 # Wait for the window under its final caption, then read where it is.

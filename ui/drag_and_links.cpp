@@ -23,7 +23,12 @@ void moveWindowTo(int left, int top) {
 
 }  // namespace
 
-void onBodyLeftDown() {
+void onBodyLeftDown(LPARAM lParam) {
+  // A disabled control passes its presses on to the window: a press on any
+  // control is no press on the body.
+  const POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+  HWND under = ChildWindowFromPointEx(mainWindow().window, at, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
+  if (under != nullptr && under != mainWindow().window) return;
   SaveEditorState& s = editorState();
   POINT pointer{};
   RECT edges{};

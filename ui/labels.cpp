@@ -1,5 +1,5 @@
 // The three labels, drawn by the window: button-face ground, one line,
-// left-aligned and vertically centred, default GUI font; the hand pointer
+// left-aligned and vertically centred, the window's font; the hand pointer
 // over the two that invite a press.
 #include "main_window.h"
 #include "window_layout.h"
@@ -10,7 +10,7 @@ void onDrawLabel(const DRAWITEMSTRUCT& item) {
   HDC dc = item.hDC;
   RECT rect = item.rcItem;
   FillRect(dc, &rect, GetSysColorBrush(COLOR_BTNFACE));
-  HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  HGDIOBJ oldFont = SelectObject(dc, mainWindow().font);
   SetTextColor(dc, spec->textColour);
   SetBkMode(dc, TRANSPARENT);
   wchar_t text[256] = L"";

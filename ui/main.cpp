@@ -82,9 +82,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (handleWindowKey(msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
+    if (!handleWindowKey(msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    rememberFocus();
   }
   return 0;  // the registered clean-up runs as the program returns
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dpi.h"
 #include "money_reader.h"
 #include "money_writer.h"
 #include "resource.h"
@@ -13,6 +14,9 @@ namespace {
 void onCommand(WPARAM wParam) {
   const int id = LOWORD(wParam);
   const int code = HIWORD(wParam);
+  // A click has just given the control the focus, before the command may
+  // open a dialog that takes it away.
+  rememberFocus();
   if (id == IDC_OPEN_BUTTON && code == BN_CLICKED) return onOpenSave(editorState(), editorView());
   if (id == IDC_SAVE_BUTTON && code == BN_CLICKED) return onSaveChanges(editorState(), editorView());
   if (id == IDC_EXIT_BUTTON && code == BN_CLICKED) return onExitClicked();
@@ -25,10 +29,13 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_COMMAND: onCommand(wParam); return 0;
     case WM_DRAWITEM: onDrawLabel(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)); return TRUE;
     case WM_SETCURSOR: if (onSetLabelCursor(reinterpret_cast<HWND>(wParam))) return TRUE; break;
-    case WM_LBUTTONDOWN: onBodyLeftDown(); return 0;
+    case WM_LBUTTONDOWN: onBodyLeftDown(lParam); return 0;
     case WM_MOUSEMOVE: onBodyMouseMove(); return 0;
     case WM_LBUTTONUP: onBodyLeftUp(); return 0;
     case WM_CAPTURECHANGED: onCaptureLost(); return 0;
+    case WM_DPICHANGED: onDpiChanged(wParam, lParam); return 0;
+    case WM_ACTIVATE: onActivate(wParam); break;
+    case WM_RESTORE_FOCUS: onRestoreFocus(); return 0;
     case WM_DESTROY: onWindowDestroying(); PostQuitMessage(0); return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);
@@ -69,17 +76,18 @@ HWND createMainWindow(HINSTANCE instance) {
   wc.lpszClassName = MAIN_WINDOW_CLASS;
   if (!RegisterClassExW(&wc)) return nullptr;
 
-  const int left = (GetSystemMetrics(SM_CXSCREEN) - WINDOW_WIDTH) / 2;
-  const int top = (GetSystemMetrics(SM_CYSCREEN) - WINDOW_HEIGHT) / 2;
-  HWND window = CreateWindowExW(0, MAIN_WINDOW_CLASS, textToWide(INITIAL_CAPTION).c_str(),
-                                WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_DLGFRAME, left, top, WINDOW_WIDTH,
-                                WINDOW_HEIGHT, nullptr, nullptr, instance, nullptr);
+  HWND window = CreateWindowExW(0, MAIN_WINDOW_CLASS, textToWide(INITIAL_CAPTION).c_str(), WINDOW_STYLE, 0, 0,
+                                WINDOW_WIDTH, WINDOW_HEIGHT, nullptr, nullptr, instance, nullptr);
   if (window == nullptr) return nullptr;
   mainWindow().window = window;
   SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(wc.hIcon));
   SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(wc.hIconSm));
   createControls(window);
   filterMoneyEditTyping(control(IDC_MONEY_EDIT));
+  // Centred on the primary screen at the DPI of the monitor it is on.
+  const int dpi = dpiOfWindow(window);
+  const SIZE size = windowSizeForDpi(dpi);
+  layoutForDpi(window, dpi, {(GetSystemMetrics(SM_CXSCREEN) - size.cx) / 2, (GetSystemMetrics(SM_CYSCREEN) - size.cy) / 2});
   return window;
 }
 
@@ -94,6 +102,37 @@ void onWindowCreated() {
 }
 
 void onWindowDestroying() { closeSave(editorState(), editorView()); }
+
+// Moved to a monitor of another DPI, or that monitor's scale changed: the
+// place Windows suggests, the layout of the new DPI.
+void onDpiChanged(WPARAM wParam, LPARAM lParam) {
+  const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+  layoutForDpi(mainWindow().window, HIWORD(wParam), {suggested->left, suggested->top});
+}
+
+void rememberFocus() {
+  HWND focus = GetFocus();
+  if (focus != nullptr && IsChild(mainWindow().window, focus)) mainWindow().lastFocus = focus;
+}
+
+// As a dialog does: the control that had the focus gets it back when the
+// window is active again (after the open dialog or a message box).
+void onActivate(WPARAM wParam) {
+  if (LOWORD(wParam) != WA_INACTIVE) PostMessageW(mainWindow().window, WM_RESTORE_FOCUS, 0, 0);
+}
+
+void onRestoreFocus() {
+  HWND window = mainWindow().window;
+  if (GetActiveWindow() != window) return;
+  HWND focus = GetFocus();
+  if (focus != nullptr && IsChild(window, focus)) return;  // a control has it already
+  HWND last = mainWindow().lastFocus;
+  // A control that is disabled meanwhile hands the focus on, as in a dialog.
+  HWND target = last != nullptr && IsWindowEnabled(last) && IsWindowVisible(last)
+                    ? last
+                    : GetNextDlgTabItem(window, last, FALSE);
+  if (target != nullptr) SetFocus(target);
+}
 
 void onExitClicked() {
   closeSave(editorState(), editorView());

@@ -13,7 +13,14 @@ struct MainWindow {
   HWND window = nullptr;
   std::wstring fileFilter;      // the open dialog's filter, "description\0pattern\0\0"
   std::wstring lastChosenPath;  // the open dialog's initial file name
+  int dpi = 96;                 // the DPI the window is laid out for
+  HFONT font = nullptr;         // the controls' font at that DPI
+  HWND lastFocus = nullptr;     // the control that had the focus last, given it back on activation
 };
+
+// Posted to the window to give the focus back once the command that is
+// running (and may have disabled the control) has ended.
+constexpr UINT WM_RESTORE_FOCUS = WM_APP + 1;
 
 MainWindow& mainWindow();
 SaveEditorState& editorState();
@@ -28,6 +35,12 @@ HWND createMainWindow(HINSTANCE instance);
 void onWindowCreated();
 void onWindowDestroying();
 void onExitClicked();
+void onDpiChanged(WPARAM wParam, LPARAM lParam);
+void onActivate(WPARAM wParam);
+void onRestoreFocus();
+// Notes the control that has the focus now, if any; the message loop calls
+// it after each message.
+void rememberFocus();
 
 // The window procedure's helpers in other files.
 void onDrawLabel(const DRAWITEMSTRUCT& item);
@@ -35,7 +48,7 @@ bool onSetLabelCursor(HWND under);
 void filterMoneyEditTyping(HWND edit);
 
 // Drag-to-move and the web links.
-void onBodyLeftDown();
+void onBodyLeftDown(LPARAM lParam);
 void onBodyMouseMove();
 void onBodyLeftUp();
 void onCaptureLost();

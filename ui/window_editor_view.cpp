@@ -42,10 +42,13 @@ void setMoneyText(const Text& text) { SetWindowTextW(control(IDC_MONEY_EDIT), te
 
 void setSaveEnabled(bool enabled) { EnableWindow(control(IDC_SAVE_BUTTON), enabled ? TRUE : FALSE); }
 
-// No owner, task-modal: every window of the program waits for it.
+// No owner, task-modal: every window of the program waits for it. Closed, it
+// leaves no window active where the system picks none (Wine without a window
+// manager): the main window takes the activation back, and with it the focus.
 void showMessage(const Text& text, MessageIcon icon) {
   MessageBoxW(nullptr, textToWide(text).c_str(), textToWide(MESSAGE_TITLE).c_str(),
               MB_OK | MB_TASKMODAL | static_cast<UINT>(icon));
+  if (GetActiveWindow() == nullptr) SetForegroundWindow(mainWindow().window);
 }
 
 }  // namespace

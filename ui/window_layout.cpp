@@ -1,7 +1,10 @@
 #include "window_layout.h"
 
+#include <algorithm>
 #include <iterator>
 
+#include "dpi.h"
+#include "main_window.h"
 #include "resource.h"
 #include "wide_text.h"
 
@@ -42,6 +45,41 @@ ClassAndStyle classAndStyle(ControlKind kind) {
   return {L"STATIC", 0, 0};
 }
 
+// The default GUI font at `dpi`: the stock font itself at the DPI it is made
+// for, a scaled copy of it at any other.
+void setWindowFont(int dpi) {
+  MainWindow& w = mainWindow();
+  const auto stock = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  HFONT font = stock;
+  LOGFONTW logFont{};
+  if (dpi != systemDpi() && GetObjectW(stock, sizeof(logFont), &logFont) == sizeof(logFont)) {
+    logFont.lfHeight = MulDiv(logFont.lfHeight, dpi, systemDpi());
+    logFont.lfWidth = MulDiv(logFont.lfWidth, dpi, systemDpi());
+    HFONT scaled = CreateFontIndirectW(&logFont);
+    if (scaled != nullptr) font = scaled;
+  }
+  HFONT old = w.font;
+  w.font = font;
+  if (old != nullptr && old != stock && old != font) DeleteObject(old);
+}
+
+// A multi-line edit box writes its line at the top; its formatting rectangle
+// moved down puts the line in the middle of the box.
+void centreTextVertically(HWND edit) {
+  RECT client{};
+  GetClientRect(edit, &client);
+  HDC dc = GetDC(edit);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(edit, WM_GETFONT, 0, 0)));
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(edit, dc);
+  RECT text = client;
+  text.top = std::max<LONG>(0, (client.bottom - metrics.tmHeight) / 2);
+  text.bottom = text.top + metrics.tmHeight;
+  SendMessageW(edit, EM_SETRECT, 0, reinterpret_cast<LPARAM>(&text));
+}
+
 }  // namespace
 
 const ControlSpec* controlSpecs(int& count) {
@@ -57,13 +95,33 @@ const ControlSpec* findControlSpec(int id) {
 }
 
 void createControls(HWND window) {
-  const auto font = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
   const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window, GWLP_HINSTANCE));
   for (const ControlSpec& spec : CONTROLS) {
     const ClassAndStyle cs = classAndStyle(spec.kind);
-    HWND control = CreateWindowExW(cs.exStyle, cs.className, textToWide(spec.text).c_str(),
-                                   WS_CHILD | WS_VISIBLE | cs.style, spec.left, spec.top, spec.width, spec.height,
-                                   window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance, nullptr);
-    SendMessageW(control, WM_SETFONT, font, FALSE);
+    CreateWindowExW(cs.exStyle, cs.className, textToWide(spec.text).c_str(), WS_CHILD | WS_VISIBLE | cs.style,
+                    spec.left, spec.top, spec.width, spec.height, window,
+                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance, nullptr);
   }
+}
+
+SIZE windowSizeForDpi(int dpi) {
+  if (dpi == BASE_DPI) return {WINDOW_WIDTH, WINDOW_HEIGHT};
+  const SIZE frame = outerSizeForClient({0, 0}, WINDOW_STYLE, 0, BASE_DPI);
+  const SIZE client{scaledForDpi(WINDOW_WIDTH - frame.cx, dpi), scaledForDpi(WINDOW_HEIGHT - frame.cy, dpi)};
+  return outerSizeForClient(client, WINDOW_STYLE, 0, dpi);
+}
+
+void layoutForDpi(HWND window, int dpi, POINT topLeft) {
+  MainWindow& w = mainWindow();
+  const SIZE size = windowSizeForDpi(dpi);
+  SetWindowPos(window, nullptr, topLeft.x, topLeft.y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  setWindowFont(dpi);
+  for (const ControlSpec& spec : CONTROLS) {
+    HWND control = GetDlgItem(window, spec.id);
+    SetWindowPos(control, nullptr, scaledForDpi(spec.left, dpi), scaledForDpi(spec.top, dpi),
+                 scaledForDpi(spec.width, dpi), scaledForDpi(spec.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(w.font), TRUE);
+    if (spec.kind == ControlKind::Edit) centreTextVertically(control);
+  }
+  w.dpi = dpi;
 }

@@ -5,8 +5,9 @@
 
 #include "text.h"
 
-constexpr int WINDOW_WIDTH = 312;   // outer size, frame and title bar included
+constexpr int WINDOW_WIDTH = 312;   // outer size at 96 DPI, frame and title bar included
 constexpr int WINDOW_HEIGHT = 223;
+constexpr DWORD WINDOW_STYLE = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_DLGFRAME;
 constexpr int WINDOW_ALPHA = 230;   // 0 transparent .. 255 opaque
 inline const Text WINDOW_CAPTION = "《星砂奇谭单机版》存档修改器BETA";
 inline const Text INITIAL_CAPTION = "存档修改器";
@@ -26,10 +27,17 @@ struct ControlSpec {
   bool handCursor;      // labels only
 };
 
-// Every control of the window, in tab order.
+// Every control of the window, in tab order; places and sizes at 96 DPI.
 const ControlSpec* controlSpecs(int& count);
 const ControlSpec* findControlSpec(int id);
 
-// Creates the controls as children of `window`, visible and enabled, each in
-// the default GUI font.
+// Creates the controls as children of `window`, visible and enabled.
 void createControls(HWND window);
+
+// The window's outer size at `dpi`: at 96 DPI WINDOW_WIDTH x WINDOW_HEIGHT,
+// elsewhere the same client area scaled, in a frame of that DPI.
+SIZE windowSizeForDpi(int dpi);
+
+// Lays the window out for `dpi`: its size (at `topLeft`), every control's
+// place and size scaled by dpi/96, and the default GUI font at that DPI.
+void layoutForDpi(HWND window, int dpi, POINT topLeft);

@@ -256,6 +256,28 @@ TEST_F(SaveScenarioTest, OpenSaveRefuseReopenAndExit) {
   EXPECT_EQ(readFile(save), saveWithField({0x02, 0x40, 0x9C}));
 }
 
+// As in a dialog, the control that had the focus gets it back when the open
+// dialog or a message box closes, so the keys work at once.
+TEST_F(SaveScenarioTest, FocusComesBackAfterTheDialogAndAMessage) {
+  clickButton(item(IDC_OPEN_BUTTON));
+  HWND dialog = waitForDialog(app);
+  ASSERT_NE(dialog, nullptr);
+  clickButton(GetDlgItem(dialog, IDCANCEL));
+  EXPECT_TRUE(waitUntil([&] { return focusOf(app) == item(IDC_OPEN_BUTTON); }));
+
+  writeFile(save, saveWithField({0x02, 0x2C, 0x01}));
+  openThroughDialog(save);
+  ASSERT_TRUE(waitUntil([&] { return windowText(item(IDC_MONEY_EDIT)) == L"300"; }));
+  SendMessageW(item(IDC_MONEY_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"100000000"));
+  clickButton(item(IDC_SAVE_BUTTON));
+  expectMessage(utf8ToWide(u8"哎呀，出错了：\r\n1、您没有打开要修改的存档。\r\n2、您输入的数值超出范围了。"));
+  EXPECT_TRUE(waitUntil([&] { return focusOf(app) == item(IDC_SAVE_BUTTON); }));
+  pressKey(VK_TAB);
+  EXPECT_TRUE(waitUntil([&] { return focusOf(app) == item(IDC_UPDATE_BUTTON); }));
+  pressKey(VK_ESCAPE);
+  EXPECT_EQ(waitForExit(app), 0);
+}
+
 // The game saves while the window has the save open: the save command
 // writes nothing and says why. A save that another program holds without
 // sharing is named as such.
@@ -314,6 +336,28 @@ TEST_F(AppTest, DragByTheBodyOnly) {
     movePointerTo(p.x + 5, p.y + 60);  // off the control, so the button is not clicked
     leftButton(false);
   }
+
+  // Nor does a press on the disabled save button, which Windows hands to the
+  // window. The pointer then goes on over the credit label: its hand shows
+  // once the press has been handled, and only if no drag holds the pointer.
+  ASSERT_FALSE(IsWindowEnabled(item(IDC_SAVE_BUTTON)));
+  const POINT onSave = centreOf(item(IDC_SAVE_BUTTON));
+  movePointerTo(onSave.x, onSave.y);
+  leftButton(true);
+  CURSORINFO before{};
+  before.cbSize = sizeof(before);
+  GetCursorInfo(&before);
+  const POINT onCredit = centreOf(item(IDC_CREDIT_LABEL));
+  movePointerTo(onCredit.x, onCredit.y);
+  EXPECT_TRUE(waitUntil([&] {
+    CURSORINFO now{};
+    now.cbSize = sizeof(now);
+    GetCursorInfo(&now);
+    return now.hCursor != before.hCursor;
+  }, 10)) << "no hand over the credit label: a drag holds the pointer";
+  EXPECT_NE(captureOf(app), app.window);
+  leftButton(false);
+  ASSERT_TRUE(waitUntil([&] { return captureOf(app) == nullptr; }));
 
   // A last drag by the body, by (10, 10). Input is handled in order, so had
   // anything before moved the window, it would not land here.

@@ -1,0 +1,117 @@
+// The window at display scales of 100%, 125% and 150%: Wine takes the DPI
+// from the registry (LogPixels) when a program starts.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "app_driver.h"
+#include "resource.h"
+
+namespace {
+
+constexpr wchar_t DESKTOP_KEY[] = L"Control Panel\\Desktop";
+
+void setLogPixels(DWORD dpi) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, DESKTOP_KEY, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof(dpi));
+  RegCloseKey(key);
+}
+
+// This test reads the program's windows in physical pixels, whatever its
+// own DPI: it is per-monitor aware itself.
+void readPhysicalPixels() {
+  using SetContext = DPI_AWARENESS_CONTEXT(WINAPI*)(DPI_AWARENESS_CONTEXT);
+  const auto setContext = reinterpret_cast<SetContext>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetThreadDpiAwarenessContext")));
+  if (setContext != nullptr) setContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
+}
+
+RECT clientRectOf(HWND control, HWND parent) {
+  RECT r{};
+  GetWindowRect(control, &r);
+  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+struct Measured {
+  SIZE client;
+  LONG lineHeight;  // the amount's line: the font's height
+};
+
+struct ScaledLayoutTest : ::testing::Test {
+  RunningApp app;
+  void SetUp() override { readPhysicalPixels(); }
+  void TearDown() override {
+    closeApp(app);
+    setLogPixels(96);
+  }
+
+  // Starts the program at `dpi` and checks its layout against the 96-DPI
+  // one scaled; gives what it measured.
+  Measured checkLayoutAt(int dpi, const Measured& at96) {
+    setLogPixels(static_cast<DWORD>(dpi));
+    app = launchApp();
+    EXPECT_NE(app.window, nullptr);
+    if (app.window == nullptr) return {};
+    auto scaled = [dpi](int v) { return MulDiv(v, dpi, 96); };
+
+    RECT client{};
+    GetClientRect(app.window, &client);
+    RECT outer{};
+    GetWindowRect(app.window, &outer);
+    if (dpi == 96) {
+      EXPECT_EQ(outer.right - outer.left, 312);
+      EXPECT_EQ(outer.bottom - outer.top, 223);
+    } else {
+      EXPECT_EQ(client.right, scaled(at96.client.cx));
+      EXPECT_EQ(client.bottom, scaled(at96.client.cy));
+    }
+    EXPECT_EQ(outer.left, (GetSystemMetrics(SM_CXSCREEN) - (outer.right - outer.left)) / 2);
+
+    const struct { int id; int left, top, width, height; } controls[] = {
+        {IDC_OPEN_BUTTON, 8, 8, 64, 24},     {IDC_EXIT_BUTTON, 8, 40, 64, 24},
+        {IDC_MONEY_LABEL, 104, 32, 32, 24},  {IDC_MONEY_EDIT, 144, 32, 104, 24},
+        {IDC_BETA_LABEL, 56, 88, 208, 24},   {IDC_SAVE_BUTTON, 224, 128, 64, 24},
+        {IDC_CREDIT_LABEL, 16, 152, 80, 24}, {IDC_UPDATE_BUTTON, 224, 160, 64, 24},
+    };
+    for (const auto& c : controls) {
+      const RECT r = clientRectOf(GetDlgItem(app.window, c.id), app.window);
+      EXPECT_EQ(r.left, scaled(c.left)) << c.id;
+      EXPECT_EQ(r.top, scaled(c.top)) << c.id;
+      EXPECT_EQ(r.right - r.left, scaled(c.width)) << c.id;
+      EXPECT_EQ(r.bottom - r.top, scaled(c.height)) << c.id;
+    }
+
+    // The amount's line sits in the middle of its box, in the font of this
+    // DPI (a font handle cannot be read from another process; its line can).
+    HWND edit = GetDlgItem(app.window, IDC_MONEY_EDIT);
+    RECT box{}, line{};
+    GetClientRect(edit, &box);
+    SendMessageW(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&line));
+    const LONG lineHeight = line.bottom - line.top;
+    EXPECT_EQ(line.top, (box.bottom - lineHeight) / 2);
+    EXPECT_GT(line.top, 0);
+    if (dpi != 96) {
+      EXPECT_NEAR(lineHeight, scaled(at96.lineHeight), 2);
+    }
+
+    closeApp(app);
+    return {{client.right, client.bottom}, lineHeight};
+  }
+};
+
+TEST_F(ScaledLayoutTest, At96And120And144Dpi) {
+  const Measured at96 = checkLayoutAt(96, {});
+  ASSERT_GT(at96.client.cx, 0);
+  ASSERT_GT(at96.lineHeight, 0);
+  checkLayoutAt(120, at96);
+  const Measured at144 = checkLayoutAt(144, at96);
+  EXPECT_NEAR(at144.client.cx, 459, 3);  // 150%: about 459 x 297
+  EXPECT_NEAR(at144.client.cy, 297, 3);
+}
+
+}  // namespace
