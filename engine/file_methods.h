@@ -46,6 +46,13 @@ struct FileMethods {
   bool (*renameNew)(const Text& from, const Text& to);
   // Deletes the file; true also when there was none.
   bool (*remove)(const Text& path);
+  // Opens an existing regular file for reading only, sharing everything.
+  OsHandle (*openReadOnly)(const Text& path);
+  // Makes every missing folder on the way to the file `path` (not the file).
+  bool (*makeFolders)(const Text& path);
+  // The file's path under the user's VirtualStore, or empty (see
+  // virtualStorePathOf in save_file.h).
+  Text (*virtualStorePath)(const Text& path);
 };
 
 // The table of this platform's back end.

@@ -24,18 +24,34 @@ bool readSaveContent(SaveEditorState& state) {
   return readWholeFile(state.saveFile, state.saveContent);
 }
 
+// An old game under Program Files reads and writes its saves through
+// Windows' VirtualStore: its copy there, when there is one, is the save the
+// game uses. When there is none yet and the file may not be written, this
+// does what Windows does on the game's first write: copies it there. The
+// copy's path becomes the save's path (the backup goes beside it).
+SaveFile openSaveAsTheGameSeesIt(SaveEditorState& state, const Text& chosen, OpenFailure& failure) {
+  const Text store = virtualStorePathOf(chosen);
+  state.savePath = !store.empty() && fileExists(store) ? store : chosen;
+  const SaveFile file = openReadWrite(state.savePath, &failure);
+  if (file || failure != OpenFailure::Denied || store.empty() || state.savePath == store ||
+      !copyToNewFile(chosen, store)) {
+    return file;
+  }
+  state.savePath = store;
+  return openReadWrite(store, &failure);
+}
+
 }  // namespace
 
 void onOpenSave(SaveEditorState& state, const EditorView& view) {
   closeSave(state, view);
   const std::optional<Text> chosen = view.askOpenPath();
   if (chosen) {
-    state.savePath = *chosen;
     OpenFailure failure = OpenFailure::None;
-    state.saveFile = openReadWrite(state.savePath, &failure);
+    state.saveFile = openSaveAsTheGameSeesIt(state, *chosen, failure);
     if (!state.saveFile) {
-      return refuseLoad(state, view,
-                        failure == OpenFailure::NotWritable ? MESSAGE_SAVE_NOT_WRITABLE : MESSAGE_UNRECOGNISED_SAVE);
+      const bool notWritable = failure == OpenFailure::NotWritable || failure == OpenFailure::Denied;
+      return refuseLoad(state, view, notWritable ? MESSAGE_SAVE_NOT_WRITABLE : MESSAGE_UNRECOGNISED_SAVE);
     }
     if (!readSaveContent(state)) return refuseLoad(state, view, MESSAGE_UNRECOGNISED_SAVE);
 

@@ -205,3 +205,23 @@ bool renameNewFile(const Text& from, const Text& to) {
 }
 
 bool removeFile(const Text& path) { return !path.empty() && fileMethods().remove(path); }
+
+Text virtualStorePathOf(const Text& path) { return path.empty() ? Text() : fileMethods().virtualStorePath(path); }
+
+bool copyToNewFile(const Text& from, const Text& to) {
+  const auto& os = fileMethods();
+  if (from.empty() || to.empty() || !os.makeFolders(to)) return false;
+  const SaveFile source = track(os.openReadOnly(from));
+  FileBytes content;
+  const bool read = readWholeFile(source, content);
+  close(source);
+  if (!read) return false;
+  const Text temporary = to + ".saveedit-tmp";
+  if (!removeFile(temporary)) return false;  // a leftover of a killed run
+  const SaveFile copy = createNewFile(temporary);
+  const bool written = writeBytes(copy, content) && flushFile(copy);
+  close(copy);
+  if (written && renameNewFile(temporary, to)) return true;
+  removeFile(temporary);
+  return false;
+}

@@ -20,7 +20,8 @@ constexpr SaveFile NO_SAVE_FILE{};
 enum class OpenFailure {
   None,
   NotFound,     // no such file, not a regular file, or no path
-  NotWritable,  // read-only, access denied, or held by another program without sharing
+  NotWritable,  // held by another program without sharing
+  Denied,       // read-only, or this user may not write it
 };
 
 // Opens an existing file for reading and writing; others may read, write,
@@ -67,3 +68,15 @@ bool fileExists(const Text& path);
 bool renameNewFile(const Text& from, const Text& to);
 // Deletes the file at `path`; true also when there was none.
 bool removeFile(const Text& path);
+
+// Where Windows keeps its copy of `path` for programs without a manifest
+// (old games among them) when `path` lies in a folder that it virtualises:
+// Program Files, Program Files (x86), the Windows folder, ProgramData. Their
+// writes there go to the same path under the user's VirtualStore. Empty when
+// the folder is not virtualised, and on systems without that rule.
+Text virtualStorePathOf(const Text& path);
+
+// Copies the file `from` to the new file `to`, making the folders on the way.
+// The copy is whole or absent: it is written under a temporary name, flushed,
+// then renamed. Fails when `to` exists.
+bool copyToNewFile(const Text& from, const Text& to);

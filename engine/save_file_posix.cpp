@@ -20,8 +20,9 @@ OsHandle posixOpen(const Text& path, OpenFailure* failure) {
   // O_CLOEXEC: the program starts no process that should inherit the save.
   const int fd = ::open(osPath(path).c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) {
-    const bool locked = errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY || errno == EBUSY;
-    *failure = locked ? OpenFailure::NotWritable : OpenFailure::NotFound;
+    const bool denied = errno == EACCES || errno == EPERM || errno == EROFS;
+    const bool inUse = errno == ETXTBSY || errno == EBUSY;
+    *failure = denied ? OpenFailure::Denied : inUse ? OpenFailure::NotWritable : OpenFailure::NotFound;
     return OS_NO_HANDLE;
   }
   struct stat st {};
@@ -132,9 +133,32 @@ bool posixRenameNew(const Text& fromText, const Text& toText) {
 
 bool posixRemove(const Text& path) { return ::unlink(osPath(path).c_str()) == 0 || errno == ENOENT; }
 
+OsHandle posixOpenReadOnly(const Text& path) {
+  const int fd = ::open(osPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(fd);
+    return OS_NO_HANDLE;
+  }
+  return fd < 0 ? OS_NO_HANDLE : fd;
+}
+
+bool posixMakeFolders(const Text& path) {
+  const Text os = osPath(path);
+  if (os.empty()) return false;
+  for (std::size_t slash = os.find('/', 1); slash != Text::npos; slash = os.find('/', slash + 1)) {
+    if (::mkdir(os.substr(0, slash).c_str(), 0755) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+// Linux keeps no VirtualStore.
+Text posixVirtualStorePath(const Text&) { return {}; }
+
 constexpr FileMethods POSIX_METHODS{posixOpen,    posixCreateNew, posixClose,    posixSize,
                                     posixReadAt,  posixWriteAt,   posixFlush,    posixIsFileAt,
-                                    posixExists,  posixReplace,   posixRenameNew, posixRemove};
+                                    posixExists,  posixReplace,   posixRenameNew, posixRemove,
+                                    posixOpenReadOnly, posixMakeFolders, posixVirtualStorePath};
 
 }  // namespace
 

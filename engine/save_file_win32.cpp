@@ -2,6 +2,8 @@
 // and are opened through the wide functions, so a save in a folder of any
 // name opens on any Windows locale.
 #include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <algorithm>
 
@@ -39,8 +41,9 @@ OsHandle winOpen(const Text& path, OpenFailure* failure) {
     const DWORD error = GetLastError();
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     const bool isFolder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-    if (!isFolder && (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
-                      error == ERROR_LOCK_VIOLATION || error == ERROR_WRITE_PROTECT)) {
+    if (!isFolder && (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT)) {
+      *failure = OpenFailure::Denied;
+    } else if (!isFolder && (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)) {
       *failure = OpenFailure::NotWritable;
     }
     return OS_NO_HANDLE;
@@ -158,8 +161,73 @@ bool winRemove(const Text& path) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-constexpr FileMethods WIN32_METHODS{winOpen,     winCreateNew, winClose,  winSize,    winReadAt,    winWriteAt,
-                                    winFlush,    winIsFileAt,  winExists, winReplace, winRenameNew, winRemove};
+OsHandle winOpenReadOnly(const Text& path) {
+  const std::wstring wide = textToWide(path);
+  if (wide.empty()) return OS_NO_HANDLE;
+  SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
+  HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, SHARE_ALL, &sa, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    return OS_NO_HANDLE;
+  }
+  return h == INVALID_HANDLE_VALUE ? OS_NO_HANDLE : reinterpret_cast<OsHandle>(h);
+}
+
+bool winMakeFolders(const Text& path) {
+  const std::wstring wide = textToWide(path);
+  if (wide.empty()) return false;
+  // Each folder on the way, from the first below the drive or share on.
+  for (std::size_t slash = wide.find_first_of(L"\\/", 3); slash != std::wstring::npos;
+       slash = wide.find_first_of(L"\\/", slash + 1)) {
+    const std::wstring folder = wide.substr(0, slash);
+    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+      const DWORD attributes = GetFileAttributesW(folder.c_str());
+      // A share's own name, or a folder this user may not create but that is there.
+      if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        if (folder.rfind(L"\\\\", 0) == 0) continue;
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+std::wstring knownFolder(REFKNOWNFOLDERID id) {
+  PWSTR path = nullptr;
+  std::wstring folder;
+  if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path)) && path != nullptr) folder = path;
+  CoTaskMemFree(path);
+  return folder;
+}
+
+bool isInFolder(const std::wstring& path, const std::wstring& folder) {
+  if (folder.empty() || path.size() <= folder.size() + 1) return false;
+  if (path[folder.size()] != L'\\' && path[folder.size()] != L'/') return false;
+  return CompareStringOrdinal(path.c_str(), static_cast<int>(folder.size()), folder.c_str(),
+                              static_cast<int>(folder.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Windows' rule: a file in a virtualised folder has its copy at the same
+// path, drive letter left out, under %LOCALAPPDATA%\VirtualStore.
+Text winVirtualStorePath(const Text& path) {
+  std::wstring wide = textToWide(path);
+  if (wide.empty()) return {};
+  std::wstring full(32768, L'\0');
+  full.resize(GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
+  if (full.size() < 3 || full[1] != L':') return {};
+  static const std::wstring virtualised[] = {knownFolder(FOLDERID_ProgramFiles), knownFolder(FOLDERID_ProgramFilesX86),
+                                             knownFolder(FOLDERID_Windows), knownFolder(FOLDERID_ProgramData)};
+  const bool inVirtualised = std::any_of(std::begin(virtualised), std::end(virtualised),
+                                         [&](const std::wstring& folder) { return isInFolder(full, folder); });
+  const std::wstring localAppData = knownFolder(FOLDERID_LocalAppData);
+  if (!inVirtualised || localAppData.empty()) return {};
+  return wideToText(localAppData + L"\\VirtualStore" + full.substr(2));
+}
+
+constexpr FileMethods WIN32_METHODS{winOpen,         winCreateNew,   winClose,           winSize,    winReadAt,
+                                    winWriteAt,      winFlush,       winIsFileAt,        winExists,  winReplace,
+                                    winRenameNew,    winRemove,      winOpenReadOnly,    winMakeFolders,
+                                    winVirtualStorePath};
 
 }  // namespace
 

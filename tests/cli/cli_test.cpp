@@ -10,6 +10,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include "wide_text.h"
 #else
@@ -153,6 +155,53 @@ TEST_F(CliTest, SavesInFoldersOfAnyName) {
                                   consoleText(u8"如果修改后存档无法读取请自行手动还原！") + "\n");
   }
 }
+
+#ifdef _WIN32
+fs::path knownFolder(REFKNOWNFOLDERID id) {
+  PWSTR path = nullptr;
+  fs::path folder;
+  if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path))) folder = path;
+  CoTaskMemFree(path);
+  return folder;
+}
+
+// A game under Program Files (x86) keeps its current saves in the user's
+// VirtualStore: the tool edits that copy, and its backup goes beside it.
+TEST_F(CliTest, SaveUnderProgramFilesIsTheVirtualStoreCopy) {
+  const fs::path game = knownFolder(FOLDERID_ProgramFilesX86) / fs::path(u8"星砂奇谭 测试") / dir.path.filename();
+  const fs::path store = knownFolder(FOLDERID_LocalAppData) / "VirtualStore" / game.relative_path();
+  ASSERT_FALSE(game.empty());
+  struct Cleanup {
+    fs::path a, b;
+    ~Cleanup() {
+      std::error_code ignored;
+      fs::remove_all(a.parent_path(), ignored);
+      fs::remove_all(b.parent_path(), ignored);
+    }
+  } cleanup{game, store};
+  fs::create_directories(game);
+  fs::create_directories(store);
+  const Bytes old = saveWithField({0x69});
+  const Bytes current = saveWithField({0x02, 0x2C, 0x01});
+  writeFile(game / "Save1.rxdata", old);
+  writeFile(store / "Save1.rxdata", current);
+
+  const ProcessResult shown = show(game / "Save1.rxdata");
+  EXPECT_EQ(shown.exitCode, 0);
+  EXPECT_EQ(lines(shown.out), "300\n");
+
+  const ProcessResult set = runProgram(cli, {"set", pathText(game / "Save1.rxdata"), "70000"});
+  EXPECT_EQ(set.exitCode, 0);
+  EXPECT_EQ(readFile(store / "Save1.rxdata"), saveWithField({0x03, 0x70, 0x11, 0x01}));
+  EXPECT_EQ(readFile(game / "Save1.rxdata"), old);
+  const auto backups = backupsIn(store);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(readFile(backups[0]), current);
+  EXPECT_TRUE(backupsIn(game).empty());
+  EXPECT_EQ(lines(set.err), consoleText(u8"存档已自动备份为") + "\n" + consoleText(backups[0].u8string()) + "\n" +
+                                consoleText(u8"如果修改后存档无法读取请自行手动还原！") + "\n");
+}
+#endif
 
 TEST_F(CliTest, UsageErrorsExit2) {
   const std::vector<std::vector<Text>> bad = {{},         {"show"},      {"show", ""},      {"list", "x"},

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "codec.h"
+#include "file_methods.h"
 #include "money_reader.h"
 #include "recording_view.h"
 #include "save_fixtures.h"
@@ -163,6 +164,81 @@ TEST_F(MoneyReaderTest, FindHexPatternAndReadFieldValue) {
   EXPECT_EQ(readFieldValue(data, nearEnd, 4), "205");  // only CD is there
   Text atEnd = "5";
   EXPECT_EQ(readFieldValue(data, atEnd, 1), "0");
+}
+
+// Windows' VirtualStore, played by two folders: a file under the game's
+// folder has its copy at the same place under the store's, and opening it in
+// the game's folder for writing fails as the case asks.
+struct StandInVirtualStore {
+  static inline Text gameFolder, storeFolder;
+  static inline OpenFailure gameFolderFails = OpenFailure::None;  // None: it opens
+
+  static OsHandle open(const Text& path, OpenFailure* failure) {
+    if (gameFolderFails != OpenFailure::None && path.starts_with(gameFolder)) {
+      *failure = gameFolderFails;
+      return OS_NO_HANDLE;
+    }
+    return systemFileMethods().open(path, failure);
+  }
+  static Text storePath(const Text& path) {
+    return path.starts_with(gameFolder) ? storeFolder + path.substr(gameFolder.size()) : Text();
+  }
+};
+
+TEST_F(MoneyReaderTest, OpensTheSaveTheGameUsesInTheVirtualStore) {
+  const fs::path game = dir.path / "Program Files (x86)";
+  const fs::path store = dir.path / "VirtualStore" / "Program Files (x86)";
+  StandInVirtualStore::gameFolder = pathText(game);
+  StandInVirtualStore::storeFolder = pathText(store);
+  FileMethods methods = systemFileMethods();
+  methods.open = StandInVirtualStore::open;
+  methods.virtualStorePath = StandInVirtualStore::storePath;
+  setFileMethods(&methods);
+  const fs::path relative = fs::path(u8"星砂奇谭") / "Save" / "Save1.rxdata";
+  const Bytes old = saveWithField({0x69});
+  const Bytes current = saveWithField({0x02, 0x2C, 0x01});
+
+  const struct {
+    const char* what;
+    bool inStore;             // a copy in the store before the open
+    OpenFailure gameFolderFails;
+    bool opensTheStore;       // the copy there is the save afterwards
+    Text money;
+    Text message;
+  } cases[] = {
+      {"a copy in the store", true, OpenFailure::None, true, "300", ""},
+      {"a copy in the store, the game folder denied", true, OpenFailure::Denied, true, "300", ""},
+      {"no copy, the game folder writable", false, OpenFailure::None, false, "100", ""},
+      {"no copy, the game folder denied: copied", false, OpenFailure::Denied, true, "100", ""},
+      {"no copy, the save in use: not copied", false, OpenFailure::NotWritable, false, "", MESSAGE_SAVE_NOT_WRITABLE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir.path / "VirtualStore");
+    fs::create_directories((game / relative).parent_path());
+    writeFile(game / relative, old);
+    if (c.inStore) {
+      fs::create_directories((store / relative).parent_path());
+      writeFile(store / relative, current);
+    }
+    StandInVirtualStore::gameFolderFails = c.gameFolderFails;
+    recorder = RecordingView{};
+    recorder.pathToChoose = pathText(game / relative);
+    onOpenSave(state, view);
+    EXPECT_EQ(recorder.moneyText, c.money);
+    EXPECT_EQ(recorder.messages.empty() ? Text() : recorder.messages[0].text, c.message);
+    EXPECT_EQ(state.savePath, pathText((c.opensTheStore ? store : game) / relative));
+    EXPECT_EQ(fs::exists(store / relative), c.opensTheStore);
+    if (c.opensTheStore) {
+      EXPECT_EQ(readFile(store / relative), c.inStore ? current : old);
+    }
+    fs::path temporary = store / relative;
+    temporary += ".saveedit-tmp";
+    EXPECT_FALSE(fs::exists(temporary));
+    EXPECT_EQ(readFile(game / relative), old);  // the game folder's file is never touched
+    closeSave(state, view);
+  }
+  setFileMethods(nullptr);
 }
 
 // A save that exists but cannot be written is named as such.

@@ -57,7 +57,7 @@ TEST_F(SaveFileTest, OpenRefusesReadOnlyFile) {
   }
   OpenFailure failure = OpenFailure::None;
   EXPECT_FALSE(openReadWrite(pathText(path), &failure));
-  EXPECT_EQ(failure, OpenFailure::NotWritable);
+  EXPECT_EQ(failure, OpenFailure::Denied);
   fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(readFile(path), TEN);
 }

@@ -70,10 +70,13 @@ bool faultyRemove(const Text& path) { return failNow(FAULT_REMOVE) ? false : rea
 OsHandle passOpen(const Text& path, OpenFailure* failure) { return real().open(path, failure); }
 void passClose(OsHandle file) { real().close(file); }
 bool passExists(const Text& path) { return real().exists(path); }
+OsHandle passOpenReadOnly(const Text& path) { return real().openReadOnly(path); }
+bool passMakeFolders(const Text& path) { return real().makeFolders(path); }
+Text passVirtualStorePath(const Text& path) { return real().virtualStorePath(path); }
 
-const FileMethods FAULTY{passOpen,     faultyCreateNew, passClose,     faultySize,
-                         faultyReadAt, faultyWriteAt,   faultyFlush,   faultyIsFileAt,
-                         passExists,   faultyReplace,   faultyRenameNew, faultyRemove};
+const FileMethods FAULTY{passOpen,       faultyCreateNew, passClose,       faultySize,       faultyReadAt,
+                         faultyWriteAt,  faultyFlush,     faultyIsFileAt,  passExists,       faultyReplace,
+                         faultyRenameNew, faultyRemove,   passOpenReadOnly, passMakeFolders, passVirtualStorePath};
 
 }  // namespace
 
