@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the engine tests natively, again under
 # AddressSanitizer and UBSan, the Windows build under Wine (the window on a
-# virtual screen), and a minute of fuzzing. Installs what is missing first.
+# virtual screen), a check that the release build is reproducible, and a
+# minute of fuzzing. Installs what is missing first.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -32,10 +33,15 @@ ctest --preset windows 2>&1 | tee -a "$log"
 wine_stop
 xvfb_stop
 
+echo "== release: saveedit.exe built in two folders gives the same bytes"
+reproducible=0
+if bash scripts/check-reproducible.sh; then reproducible=1; else status=1; fi
+
 fuzzed=0
 if bash scripts/fuzz.sh "${SAVEEDIT_FUZZ_SECONDS:-60}"; then fuzzed=1; else status=1; fi
 
-# One closing line for everything: each CTest entry, and the fuzz run.
-awk -v fuzzed="$fuzzed" '/tests failed out of/ { total += $NF; failed += $(NF-5) }
-     END { printf "%d passed, %d failed\n", total - failed + fuzzed, failed + 1 - fuzzed }' "$log"
+# One closing line for everything: each CTest entry, the reproducibility
+# check and the fuzz run.
+awk -v extra="$((fuzzed + reproducible))" '/tests failed out of/ { total += $NF; failed += $(NF-5) }
+     END { printf "%d passed, %d failed\n", total - failed + extra, failed + 2 - extra }' "$log"
 exit $status
