@@ -27,19 +27,6 @@ void spliceContent(FileBytes& content, std::size_t at, std::size_t count, ByteSp
   content.resize(at + bytes.size() + tail);
 }
 
-// A new file at `path` holding the pieces, flushed to the disk; open, or
-// none when any step failed (and then nothing is left at `path`).
-SaveFile writeNewFile(const Text& path, std::initializer_list<ByteSpan> pieces) {
-  if (!removeFile(path)) return NO_SAVE_FILE;  // a leftover of a killed run
-  const SaveFile file = createNewFile(path);
-  bool written = static_cast<bool>(file);
-  for (ByteSpan piece : pieces) written = written && writeBytes(file, piece);
-  if (written && flushFile(file)) return file;
-  close(file);
-  removeFile(path);
-  return NO_SAVE_FILE;
-}
-
 void discardNewFile(SaveFile file, const Text& path) {
   close(file);
   removeFile(path);
@@ -172,11 +159,7 @@ BackupResult backupSaveOnce(SaveEditorState& state, const EditorView& view) {
   if (!state.saveFile) return BackupResult::NotDue;
   const Text backupPath = backupPathFor(state.savePath);
   if (fileExists(backupPath)) return BackupResult::NotDue;
-  const Text tempPath = tempPathFor(state.savePath);
-  const SaveFile copy = writeNewFile(tempPath, {ByteSpan(state.saveContent)});
-  close(copy);
-  if (!copy || !renameNewFile(tempPath, backupPath)) {
-    removeFile(tempPath);
+  if (!writeWholeNewFile(backupPath, tempPathFor(state.savePath), state.saveContent)) {
     // One that appeared meanwhile is a backup all the same, and is kept.
     return fileExists(backupPath) ? BackupResult::NotDue : BackupResult::Failed;
   }

@@ -215,13 +215,24 @@ bool copyToNewFile(const Text& from, const Text& to) {
   FileBytes content;
   const bool read = readWholeFile(source, content);
   close(source);
-  if (!read) return false;
-  const Text temporary = to + ".saveedit-tmp";
-  if (!removeFile(temporary)) return false;  // a leftover of a killed run
-  const SaveFile copy = createNewFile(temporary);
-  const bool written = writeBytes(copy, content) && flushFile(copy);
-  close(copy);
-  if (written && renameNewFile(temporary, to)) return true;
-  removeFile(temporary);
+  return read && writeWholeNewFile(to, to + ".saveedit-tmp", content);
+}
+
+SaveFile writeNewFile(const Text& path, std::initializer_list<ByteSpan> pieces) {
+  if (!removeFile(path)) return NO_SAVE_FILE;  // a leftover of a killed run
+  const SaveFile file = createNewFile(path);
+  bool written = static_cast<bool>(file);
+  for (ByteSpan piece : pieces) written = written && writeBytes(file, piece);
+  if (written && flushFile(file)) return file;
+  close(file);
+  removeFile(path);
+  return NO_SAVE_FILE;
+}
+
+bool writeWholeNewFile(const Text& path, const Text& temporary, ByteSpan bytes) {
+  const SaveFile file = writeNewFile(temporary, {bytes});
+  close(file);
+  if (file && renameNewFile(temporary, path)) return true;
+  removeFile(temporary);  // also a leftover that the first try could not remove
   return false;
 }

@@ -5,6 +5,7 @@
 // Offsets and lengths are 32-bit: files of 2 GiB or more are not served
 // (length gives -1 and nothing grows a file past that size).
 #include <cstdint>
+#include <initializer_list>
 
 #include "bytes.h"
 #include "text.h"
@@ -75,6 +76,15 @@ bool removeFile(const Text& path);
 // writes there go to the same path under the user's VirtualStore. Empty when
 // the folder is not virtualised, and on systems without that rule.
 Text virtualStorePathOf(const Text& path);
+
+// A new file at `path` (a leftover of that name is removed first) holding
+// the pieces, flushed to the disk: open, or none when any step failed, and
+// then nothing is left at `path`.
+SaveFile writeNewFile(const Text& path, std::initializer_list<ByteSpan> pieces);
+
+// `bytes` as the new file `path`, whole or absent: written to `temporary`,
+// flushed, then renamed. Fails when `path` exists; no temporary file stays.
+bool writeWholeNewFile(const Text& path, const Text& temporary, ByteSpan bytes);
 
 // Copies the file `from` to the new file `to`, making the folders on the way.
 // The copy is whole or absent: it is written under a temporary name, flushed,
