@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "app_driver.h"
-#include "resource.h"
+#include "designed_layout.h"
 
 namespace {
 
@@ -72,13 +72,7 @@ struct ScaledLayoutTest : ::testing::Test {
     }
     EXPECT_EQ(outer.left, (GetSystemMetrics(SM_CXSCREEN) - (outer.right - outer.left)) / 2);
 
-    const struct { int id; int left, top, width, height; } controls[] = {
-        {IDC_OPEN_BUTTON, 8, 8, 64, 24},     {IDC_EXIT_BUTTON, 8, 40, 64, 24},
-        {IDC_MONEY_LABEL, 104, 32, 32, 24},  {IDC_MONEY_EDIT, 144, 32, 104, 24},
-        {IDC_BETA_LABEL, 56, 88, 208, 24},   {IDC_SAVE_BUTTON, 224, 128, 64, 24},
-        {IDC_CREDIT_LABEL, 16, 152, 80, 24}, {IDC_UPDATE_BUTTON, 224, 160, 64, 24},
-    };
-    for (const auto& c : controls) {
+    for (const auto& c : DESIGNED_CONTROLS) {
       const RECT r = clientRectOf(GetDlgItem(app.window, c.id), app.window);
       EXPECT_EQ(r.left, scaled(c.left)) << c.id;
       EXPECT_EQ(r.top, scaled(c.top)) << c.id;
