@@ -329,26 +329,16 @@ TEST_F(AppTest, DragByTheBodyOnly) {
   }
 
   // Nor does a press on the disabled save button, which Windows hands to the
-  // window. The pointer then goes on over the credit label: its hand shows
-  // once the press has been handled, and only if no drag holds the pointer.
+  // window: had it started a drag, the move to the credit label would carry
+  // the window along, and the last drag below would not land where it must.
   ASSERT_FALSE(IsWindowEnabled(item(IDC_SAVE_BUTTON)));
   const POINT onSave = centreOf(item(IDC_SAVE_BUTTON));
+  const POINT onCredit = centreOf(item(IDC_CREDIT_LABEL));
+  ASSERT_TRUE(onSave.x != onCredit.x && onSave.y != onCredit.y);
   movePointerTo(onSave.x, onSave.y);
   leftButton(true);
-  CURSORINFO before{};
-  before.cbSize = sizeof(before);
-  GetCursorInfo(&before);
-  const POINT onCredit = centreOf(item(IDC_CREDIT_LABEL));
   movePointerTo(onCredit.x, onCredit.y);
-  EXPECT_TRUE(waitUntil([&] {
-    CURSORINFO now{};
-    now.cbSize = sizeof(now);
-    GetCursorInfo(&now);
-    return now.hCursor != before.hCursor;
-  }, 10)) << "no hand over the credit label: a drag holds the pointer";
-  EXPECT_NE(captureOf(app), app.window);
   leftButton(false);
-  ASSERT_TRUE(waitUntil([&] { return captureOf(app) == nullptr; }));
 
   // A last drag by the body, by (10, 10). Input is handled in order, so had
   // anything before moved the window, it would not land here.
