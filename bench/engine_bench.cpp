@@ -119,14 +119,14 @@ void catToNothing(const fs::path& path) {
   posix_spawn_file_actions_destroy(&actions);
 }
 
-// One write to every page of `size` bytes of memory fresh from the system:
-// what the open command pays, beyond the read, for the kept copy it reads
-// the file into. Cheap on a desktop; on a virtual machine whose host backs
-// the guest's memory lazily it can cost more than reading the file.
+// One write to every page of `size` bytes of memory fresh from the system,
+// taken as the open command takes its kept copy: what the open pays beyond
+// the read. Cheap on a desktop; on a virtual machine whose host backs the
+// guest's memory lazily it can cost more than reading the file.
 void touchFreshMemory(std::size_t size) {
-  auto* memory = static_cast<volatile std::uint8_t*>(std::malloc(size));
+  auto* memory = static_cast<volatile std::uint8_t*>(allocateFileMemory(size));
   for (std::size_t i = 0; i < size; i += 4096) memory[i] = 1;
-  std::free(const_cast<std::uint8_t*>(memory));
+  freeFileMemory(const_cast<std::uint8_t*>(memory), size);
 }
 
 // A copy of the file that is on the disk when this returns.

@@ -1,7 +1,9 @@
 #pragma once
 // Byte strings and the two in-memory operations on them. Positions count
 // from 1, as the callers in the money field code expect.
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <memory>
 #include <span>
 #include <type_traits>
@@ -9,6 +11,11 @@
 #include <vector>
 
 using Bytes = std::vector<std::uint8_t>;
+
+// Memory for a whole file's bytes (file_memory.cpp). A large block is asked
+// of the system in a form whose first touch is cheap; throws std::bad_alloc.
+void* allocateFileMemory(std::size_t bytes);
+void freeFileMemory(void* memory, std::size_t bytes) noexcept;
 
 // An allocator that leaves new elements uninitialised when none is given: a
 // buffer that a read fills at once need not be zero-filled first.
@@ -21,6 +28,11 @@ struct UninitialisedAllocator : std::allocator<T> {
   UninitialisedAllocator() = default;
   template <class U>
   UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    return static_cast<T*>(allocateFileMemory(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept { freeFileMemory(p, n * sizeof(T)); }
   template <class U>
   void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
     ::new (static_cast<void*>(p)) U;

@@ -1,4 +1,5 @@
-// findBytes and replaceBytes on byte strings in memory.
+// findBytes and replaceBytes on byte strings in memory, and the memory that
+// holds a whole file.
 #include <gtest/gtest.h>
 
 #include "bytes.h"
@@ -72,3 +73,20 @@ TEST(ReplaceBytes, Table) {
 }
 
 }  // namespace
+
+// A whole file's bytes around the size where the memory comes from a mapping
+// of its own: every byte usable, and kept when the block grows or shrinks.
+TEST(FileBytes, LargeBlocksHoldTheirBytes) {
+  constexpr std::size_t MiB = std::size_t{1} << 20;
+  for (std::size_t size : {std::size_t{1}, 2 * MiB - 1, 2 * MiB, 2 * MiB + 1, 5 * MiB + 3}) {
+    FileBytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    bytes.insert(bytes.begin() + size / 2, 3 * MiB, 0xAB);  // a new, larger block
+    bytes.erase(bytes.begin() + size / 2, bytes.begin() + size / 2 + 3 * MiB);
+    bytes.shrink_to_fit();
+    ASSERT_EQ(bytes.size(), size);
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < size; ++i) wrong += bytes[i] != static_cast<std::uint8_t>(i * 7 + 1);
+    EXPECT_EQ(wrong, 0u) << "size " << size;
+  }
+}
