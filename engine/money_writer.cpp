@@ -3,15 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
-#include <limits>
 
 #include "clock.h"
 #include "codec.h"
 #include "money_reader.h"
 
 namespace {
-
-constexpr std::int64_t MAX_FILE_SIZE = std::numeric_limits<std::int32_t>::max();
 
 // Bytes of the money field as the reader found it: header plus value bytes
 // for the long form, the header alone for the short form.

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <map>
 #include <new>
 
@@ -13,7 +12,6 @@
 
 namespace {
 
-constexpr std::int64_t MAX_FILE_SIZE = std::numeric_limits<std::int32_t>::max();
 // A comparison reads the file through a buffer this large, so it needs no
 // second copy of the file in memory.
 constexpr std::int64_t COMPARE_BLOCK = 1 << 20;

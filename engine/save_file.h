@@ -6,9 +6,13 @@
 // (length gives -1 and nothing grows a file past that size).
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 
 #include "bytes.h"
 #include "text.h"
+
+// The largest file the layer serves or makes.
+constexpr std::int64_t MAX_FILE_SIZE = std::numeric_limits<std::int32_t>::max();
 
 struct SaveFile {
   std::int32_t handle = 0;  // 0 is none
