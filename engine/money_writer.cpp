@@ -150,8 +150,6 @@ WriteResult rewriteWithField(SaveEditorState& state, std::int64_t headerOffset, 
 
 Text backupPathFor(const Text& savePath) { return savePath + ".BAK" + intToText(dayOfMonth()); }
 
-Text tempPathFor(const Text& savePath) { return savePath + ".saveedit-tmp"; }
-
 BackupResult backupSaveOnce(SaveEditorState& state, const EditorView& view) {
   if (!state.saveFile) return BackupResult::NotDue;
   const Text backupPath = backupPathFor(state.savePath);

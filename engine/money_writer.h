@@ -42,9 +42,6 @@ WriteResult rewriteWithField(SaveEditorState& state, std::int64_t headerOffset, 
 
 // savePath + ".BAK" + day of the month.
 Text backupPathFor(const Text& savePath);
-// The one temporary file beside the save, for a new save or a backup; a
-// leftover of a run that was killed is removed by the next save.
-Text tempPathFor(const Text& savePath);
 
 enum class BackupResult { Made, NotDue, Failed };
 // Writes the kept bytes to the backup unless a file of that name exists, and

@@ -213,8 +213,10 @@ bool copyToNewFile(const Text& from, const Text& to) {
   FileBytes content;
   const bool read = readWholeFile(source, content);
   close(source);
-  return read && writeWholeNewFile(to, to + ".saveedit-tmp", content);
+  return read && writeWholeNewFile(to, tempPathFor(to), content);
 }
+
+Text tempPathFor(const Text& path) { return path + ".saveedit-tmp"; }
 
 SaveFile writeNewFile(const Text& path, std::initializer_list<ByteSpan> pieces) {
   if (!removeFile(path)) return NO_SAVE_FILE;  // a leftover of a killed run

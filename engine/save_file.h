@@ -81,6 +81,10 @@ bool removeFile(const Text& path);
 // the folder is not virtualised, and on systems without that rule.
 Text virtualStorePathOf(const Text& path);
 
+// The one temporary file beside a file, for a new save, a backup or a copy;
+// a leftover of a run that was killed is removed by the next write.
+Text tempPathFor(const Text& path);
+
 // A new file at `path` (a leftover of that name is removed first) holding
 // the pieces, flushed to the disk: open, or none when any step failed, and
 // then nothing is left at `path`.
