@@ -4,21 +4,25 @@
 
 namespace {
 
-std::int32_t systemDayOfMonth() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
-  return local.tm_mday;
-}
+std::int64_t systemTime() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
-std::int32_t (*currentSource)() = nullptr;
+std::int64_t (*currentSource)() = nullptr;
 
 }  // namespace
 
-std::int32_t dayOfMonth() { return currentSource != nullptr ? currentSource() : systemDayOfMonth(); }
+std::int64_t currentTime() { return currentSource != nullptr ? currentSource() : systemTime(); }
 
-void setDayOfMonthSource(std::int32_t (*source)()) { currentSource = source; }
+void setClockSource(std::int64_t (*source)()) { currentSource = source; }
+
+LocalDate localDateOf(std::int64_t seconds) {
+  const auto moment = static_cast<std::time_t>(seconds);
+  std::tm local{};
+#ifdef _WIN32
+  if (localtime_s(&local, &moment) != 0) return {};
+#else
+  if (localtime_r(&moment, &local) == nullptr) return {};
+#endif
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+std::int32_t dayOfMonth() { return localDateOf(currentTime()).day; }

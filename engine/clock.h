@@ -1,9 +1,22 @@
 #pragma once
-// The day of the month of the current local date, 1 to 31: the only thing
-// the engine reads from the clock (it names the backup). Tests set their own.
+// The clock, as the engine reads it: the current time names the day's backup
+// and tells a backup made today from one made on another day. Tests set
+// their own.
 #include <cstdint>
 
-std::int32_t dayOfMonth();
+// Seconds since 1970-01-01 UTC.
+std::int64_t currentTime();
 
 // Replaces the clock (nullptr puts the system's back).
-void setDayOfMonthSource(std::int32_t (*source)());
+void setClockSource(std::int64_t (*source)());
+
+struct LocalDate {
+  std::int32_t year = 0, month = 0, day = 0;
+  friend bool operator==(const LocalDate&, const LocalDate&) = default;
+};
+
+// The local calendar date of a moment given in seconds since 1970.
+LocalDate localDateOf(std::int64_t seconds);
+
+// The day of the month of the current local date, 1 to 31.
+std::int32_t dayOfMonth();

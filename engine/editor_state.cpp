@@ -2,6 +2,7 @@
 
 void releaseStateTexts(SaveEditorState& state) {
   Text().swap(state.savePath);
+  Text().swap(state.filePath);
   Text().swap(state.fieldOffsetHex);
   Text().swap(state.valueOffsetHex);
 }

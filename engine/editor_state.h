@@ -9,8 +9,10 @@
 
 struct SaveEditorState {
   // The open save.
-  Text savePath;            // full path chosen in the open dialog
-  SaveFile saveFile;        // none when no save is open
+  Text savePath;            // full path chosen in the open dialog (or its VirtualStore copy)
+  Text filePath;            // where that file lives, links resolved: temporary files and backups go beside it
+  SaveFile saveFile;        // none when no save is open; read-only until a save writes
+  FileIdentity saveIdentity;  // the file and its state when last read or written here
   Text fieldOffsetHex;      // offset of the money field's header byte (hex; "0x"-prefixed once parsed)
   std::int32_t headerByte = 0;
   Text valueOffsetHex;      // offset of the first value byte, for headers 0 to 4

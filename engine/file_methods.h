@@ -4,6 +4,7 @@
 // those two files touch the OS's file API. Tests swap in a table that wraps
 // the real one to make the n-th call fail.
 #include <cstdint>
+#include <vector>
 
 #include "save_file.h"
 #include "text.h"
@@ -17,8 +18,9 @@ struct FileMethods {
   // On failure sets `failure` (when given).
   OsHandle (*open)(const Text& path, OpenFailure* failure);
   // Creates a file that must not exist yet, for reading and writing, with
-  // the same sharing as `open`.
-  OsHandle (*createNew)(const Text& path);
+  // the same sharing as `open` and, where the OS has them, the permission
+  // bits of the open file `like` (OS_NO_HANDLE: the owner's alone).
+  OsHandle (*createNew)(const Text& path, OsHandle like);
   void (*close)(OsHandle file);
   // The file's size, or -1.
   std::int64_t (*size)(OsHandle file);
@@ -32,9 +34,15 @@ struct FileMethods {
                   std::int64_t count);
   // Pushes the file's data through to the disk.
   bool (*flush)(OsHandle file);
-  // True when `path` names the very file that the handle is open on (not a
-  // file that has since taken its name).
-  bool (*isFileAt)(OsHandle file, const Text& path);
+  // The identity of the open file, or of the file that `path` names now
+  // (following links); false when it cannot be had.
+  bool (*identity)(OsHandle file, FileIdentity* out);
+  bool (*identityAt)(const Text& path, FileIdentity* out);
+  // Takes the lock of the file open as `file`, waiting up to `waitMs`: the
+  // lock handle, or OS_NO_HANDLE when another holder kept it (or on an
+  // error). Held until `unlock`, or until the process ends.
+  OsHandle (*lock)(OsHandle file, std::int32_t waitMs);
+  void (*unlock)(OsHandle lock);
   // True when a file or directory of that name exists (or may exist: an error
   // other than "not found" answers true, so nothing is overwritten on a guess).
   bool (*exists)(const Text& path);
@@ -47,12 +55,23 @@ struct FileMethods {
   // Deletes the file; true also when there was none.
   bool (*remove)(const Text& path);
   // Opens an existing regular file for reading only, sharing everything.
-  OsHandle (*openReadOnly)(const Text& path);
+  OsHandle (*openReadOnly)(const Text& path, OpenFailure* failure);
   // Makes every missing folder on the way to the file `path` (not the file).
   bool (*makeFolders)(const Text& path);
   // The file's path under the user's VirtualStore, or empty (see
   // virtualStorePathOf in save_file.h).
   Text (*virtualStorePath)(const Text& path);
+  // The path of the file itself, every link on the way resolved; empty when
+  // it cannot be had.
+  Text (*realPath)(const Text& path);
+  // What is at `path` itself (a link there is not followed).
+  PathInfo (*pathInfo)(const Text& path);
+  // The rest of the name of every entry beside `path` (in its folder) whose
+  // name begins with the name of `path`: "Save1.rxdata" finds ".BAK9" for
+  // "Save1.rxdata.BAK9". False when the folder cannot be read.
+  bool (*namesBeside)(const Text& path, std::vector<Text>* rests);
+  // This process's number, which no other running process shares.
+  std::uint32_t (*processId)();
 };
 
 // The table of this platform's back end.

@@ -26,19 +26,13 @@ bool readSaveContent(SaveEditorState& state) {
 
 // An old game under Program Files reads and writes its saves through
 // Windows' VirtualStore: its copy there, when there is one, is the save the
-// game uses. When there is none yet and the file may not be written, this
-// does what Windows does on the game's first write: copies it there. The
-// copy's path becomes the save's path (the backup goes beside it).
+// game uses, and is opened instead. Opening never makes a copy; the first
+// change does (money_writer.cpp).
 SaveFile openSaveAsTheGameSeesIt(SaveEditorState& state, const Text& chosen, OpenFailure& failure) {
   const Text store = virtualStorePathOf(chosen);
   state.savePath = !store.empty() && fileExists(store) ? store : chosen;
-  const SaveFile file = openReadWrite(state.savePath, &failure);
-  if (file || failure != OpenFailure::Denied || store.empty() || state.savePath == store ||
-      !copyToNewFile(chosen, store)) {
-    return file;
-  }
-  state.savePath = store;
-  return openReadWrite(store, &failure);
+  state.filePath = realPathOf(state.savePath);
+  return openReadOnly(state.savePath, &failure);
 }
 
 }  // namespace
@@ -53,6 +47,9 @@ void onOpenSave(SaveEditorState& state, const EditorView& view) {
       const bool notWritable = failure == OpenFailure::NotWritable || failure == OpenFailure::Denied;
       return refuseLoad(state, view, notWritable ? MESSAGE_SAVE_NOT_WRITABLE : MESSAGE_UNRECOGNISED_SAVE);
     }
+    // Taken before the read: a change landing during the read or at any time
+    // later shows as another identity when the save is written.
+    state.saveIdentity = identityOf(state.saveFile);
     if (!readSaveContent(state)) return refuseLoad(state, view, MESSAGE_UNRECOGNISED_SAVE);
 
     const ByteSpan content = state.saveContent;
@@ -83,6 +80,7 @@ void onOpenSave(SaveEditorState& state, const EditorView& view) {
 void closeSave(SaveEditorState& state, const EditorView& view) {
   view.setSaveEnabled(true);
   FileBytes().swap(state.saveContent);
+  state.saveIdentity = FileIdentity{};
   if (!state.saveFile) return;
   view.setMoneyText("");
   close(state.saveFile);

@@ -22,8 +22,10 @@ inline const Text MESSAGE_UNRECOGNISED_SAVE = "无法识别的存档";
 inline const Text MESSAGE_UNRECOGNISED_VALUE = "无法识别的存档！";
 inline const Text MESSAGE_SAVE_NOT_WRITABLE = "无法打开存档（文件只读或正被其他程序使用）！";
 
-// Headers above this are refused on load, whatever they encode.
-constexpr std::int32_t MAX_ACCEPTED_HEADER = 122;
+// Marshal's one-byte Fixnums: 00 is 0, 05 to 7F are 0 to 122; 01 to 04 count
+// the value bytes that follow. A header above 7F is a negative amount's
+// (80 to FB short, FC to FF long) and is refused on load.
+constexpr std::int32_t MAX_ACCEPTED_HEADER = 0x7F;
 
 // The open-save command (the "打开存档" button).
 void onOpenSave(SaveEditorState& state, const EditorView& view);

@@ -29,6 +29,92 @@ void discardNewFile(SaveFile file, const Text& path) {
   removeFile(path);
 }
 
+// The file the path names now, through the handle as well: still the one
+// read or written here, in the same state.
+bool identityHolds(const SaveEditorState& state) {
+  return sameFileState(identityOf(state.saveFile), state.saveIdentity) &&
+         sameFileState(identityAt(state.savePath), state.saveIdentity);
+}
+
+// Windows' first write to a save in a folder it virtualises goes to a copy
+// under the user's VirtualStore, which the game reads from then on: the same
+// here, from the kept bytes once the save is found unchanged, whole or not
+// at all. The copy becomes the open save.
+WriteResult copyToVirtualStore(SaveEditorState& state, const Text& store) {
+  const FileMatch match = checkSaveUnchanged(state);
+  if (match != FileMatch::Same) return match == FileMatch::Different ? WriteResult::ChangedOutside : WriteResult::Failed;
+  if (!makeFoldersFor(store) || !writeWholeNewFile(store, store, state.saveContent)) {
+    // Another run's copy that came first is a change all the same.
+    return fileExists(store) ? WriteResult::ChangedOutside : WriteResult::Failed;
+  }
+  close(state.saveFile);
+  state.savePath = store;
+  state.filePath = realPathOf(store);
+  state.saveFile = openReadOnly(store);
+  state.saveIdentity = identityOf(state.saveFile);
+  return state.saveFile ? WriteResult::Written : WriteResult::Failed;
+}
+
+// The save was opened for reading: the change goes through a handle with
+// write access, which must reach the very file that was read.
+WriteResult openForWriting(SaveEditorState& state) {
+  OpenFailure failure = OpenFailure::None;
+  SaveFile writable = openReadWrite(state.savePath, &failure);
+  if (!writable && failure == OpenFailure::Denied) {
+    const Text store = virtualStorePathOf(state.savePath);
+    if (!store.empty() && !fileExists(store)) {
+      const WriteResult copied = copyToVirtualStore(state, store);
+      if (copied != WriteResult::Written) return copied;
+      writable = openReadWrite(state.savePath, &failure);
+    }
+  }
+  if (!writable) {
+    // No file there any more: deleted or renamed since it was read.
+    return failure == OpenFailure::NotFound ? WriteResult::ChangedOutside : WriteResult::NotWritable;
+  }
+  if (!sameFileState(identityOf(writable), state.saveIdentity)) {
+    close(writable);
+    return WriteResult::ChangedOutside;
+  }
+  close(state.saveFile);
+  state.saveFile = writable;
+  return WriteResult::Written;
+}
+
+// Everything a save does while it holds the save's lock.
+WriteResult saveLocked(SaveEditorState& state, const Text& amountText, std::int32_t newByteCount,
+                       std::int64_t headerOffset, Text& backupPath, bool& backupMade) {
+  const FileMatch match = checkSaveUnchanged(state);
+  if (match != FileMatch::Same) return match == FileMatch::Different ? WriteResult::ChangedOutside : WriteResult::Failed;
+  // No other run is inside a save of this file now, so what temporary files
+  // are left beside it were left by runs that were killed.
+  removeLeftoverTempFiles(state.filePath);
+
+  const auto contentLength = static_cast<std::int64_t>(state.saveContent.size());
+  const bool sameSize = newByteCount == state.headerByte && headerOffset + 1 + newByteCount <= contentLength;
+  // A new file in the save's place would leave its other names on the old one.
+  if (!sameSize && identityOf(state.saveFile).links > 1) return WriteResult::HardLinked;
+
+  const BackupResult backup = backupSaveOnce(state, backupPath);
+  if (backup == BackupResult::Failed) return WriteResult::BackupFailed;
+  backupMade = backup == BackupResult::Made;
+
+  if (sameSize) return overwriteFieldBytes(state, headerOffset + 1, amountText, newByteCount);
+  const WriteResult result = rewriteWithField(state, headerOffset, fieldExtent(state.headerByte), amountText, newByteCount);
+  if (result == WriteResult::Written) state.headerByte = newByteCount;
+  return result;
+}
+
+Text messageFor(WriteResult result, const Text& backupPath) {
+  switch (result) {
+    case WriteResult::ChangedOutside: return MESSAGE_SAVE_CHANGED_OUTSIDE;
+    case WriteResult::NotWritable: return MESSAGE_SAVE_NOT_WRITABLE;
+    case WriteResult::BackupFailed: return BACKUP_FAILED_BEFORE + backupPath + BACKUP_FAILED_AFTER;
+    case WriteResult::HardLinked: return MESSAGE_SAVE_HARD_LINKED;
+    default: return MESSAGE_WRITE_FAILED;
+  }
+}
+
 }  // namespace
 
 void onSaveChanges(SaveEditorState& state, const EditorView& view) {
@@ -49,44 +135,34 @@ void onSaveChanges(SaveEditorState& state, const EditorView& view) {
     return;
   }
 
-  auto fail = [&](const Text& message) {
-    view.showMessage(message, MessageIcon::Error);
-    closeSave(state, view);
-  };
-  // Before anything is written, the backup included.
-  const FileMatch before = checkSaveUnchanged(state);
-  if (before != FileMatch::Same) {
-    return fail(before == FileMatch::Different ? MESSAGE_SAVE_CHANGED_OUTSIDE : MESSAGE_WRITE_FAILED);
-  }
-  const BackupResult backup = backupSaveOnce(state, view);
-  if (backup == BackupResult::Failed) {
-    return fail(BACKUP_FAILED_BEFORE + backupPathFor(state.savePath) + BACKUP_FAILED_AFTER);
+  Text backupPath;
+  bool backupMade = false;
+  WriteResult result = openForWriting(state);
+  if (result == WriteResult::Written) {
+    FileLock lock = lockFile(state.saveFile, SAVE_LOCK_WAIT_MS);
+    // Another run kept the lock all that time: it is changing this save.
+    result = lock ? saveLocked(state, amountText, newByteCount, headerOffset, backupPath, backupMade)
+                  : WriteResult::ChangedOutside;
+    unlockFile(lock);
   }
 
-  const auto contentLength = static_cast<std::int64_t>(state.saveContent.size());
-  const std::int64_t oldExtent = fieldExtent(state.headerByte);
-  WriteResult result = WriteResult::Failed;
-  if (newByteCount == state.headerByte && headerOffset + 1 + newByteCount <= contentLength) {
-    // The backup notice waited for the player: look again after it.
-    if (backup == BackupResult::Made && checkSaveUnchanged(state) != FileMatch::Same) {
-      result = WriteResult::ChangedOutside;
-    } else {
-      result = overwriteFieldBytes(state, headerOffset + 1, amountText, newByteCount);
-    }
-  } else {
-    result = rewriteWithField(state, headerOffset, oldExtent, amountText, newByteCount);
-    if (result == WriteResult::Written) state.headerByte = newByteCount;
+  if (backupMade) {
+    view.showMessage(BACKUP_NOTICE_BEFORE + backupPath + BACKUP_NOTICE_AFTER, MessageIcon::Information);
   }
-
   if (result != WriteResult::Written) {
-    return fail(result == WriteResult::ChangedOutside ? MESSAGE_SAVE_CHANGED_OUTSIDE : MESSAGE_WRITE_FAILED);
+    view.showMessage(messageFor(result, backupPath), MessageIcon::Error);
+    closeSave(state, view);
+    return;
   }
   view.setSaveEnabled(true);
 }
 
 FileMatch checkSaveUnchanged(const SaveEditorState& state) {
-  if (!isFileAt(state.saveFile, state.savePath)) return FileMatch::Different;  // renamed, deleted or replaced
-  return matchFileContent(state.saveFile, state.saveContent);
+  if (!identityHolds(state)) return FileMatch::Different;  // renamed, replaced, written or touched
+  const FileMatch match = matchFileContent(state.saveFile, state.saveContent);
+  // A write that landed in a part the comparison had read already.
+  if (match == FileMatch::Same && !identityHolds(state)) return FileMatch::Different;
+  return match;
 }
 
 WriteResult overwriteFieldBytes(SaveEditorState& state, std::int64_t valueOffset, const Text& amountText,
@@ -99,11 +175,14 @@ WriteResult overwriteFieldBytes(SaveEditorState& state, std::int64_t valueOffset
   const Bytes fieldBytes = hexToBytes(valueToLittleEndianHex(amountText, byteCount));
   const auto at = static_cast<std::size_t>(valueOffset);
   const ByteSpan oldBytes(content.data() + at, fieldBytes.size());
-  // The check just before this found the file as kept; the window left for
-  // another program to slip in is this one write of a few bytes.
+  // The last look before the write. What is left for another program to slip
+  // into is the time from here to the one write of a few bytes: two file
+  // queries and a system call.
+  if (!identityHolds(state)) return WriteResult::ChangedOutside;
   const auto offset = static_cast<std::int32_t>(valueOffset);
   if (seekFromStart(state.saveFile, offset) && writeBytes(state.saveFile, fieldBytes) && flushFile(state.saveFile)) {
     std::memcpy(content.data() + at, fieldBytes.data(), fieldBytes.size());
+    state.saveIdentity = identityOf(state.saveFile);  // the file as this write left it
     return WriteResult::Written;
   }
   // A write cut short may have put part of the value in: put the old bytes back.
@@ -126,38 +205,46 @@ WriteResult rewriteWithField(SaveEditorState& state, std::int64_t headerOffset, 
   field.insert(field.end(), value.begin(), value.end());
 
   const ByteSpan whole = content;
-  const Text tempPath = tempPathFor(state.savePath);
+  const Text tempPath = tempPathFor(state.filePath);
   const SaveFile newFile = writeNewFile(
-      tempPath, {whole.first(static_cast<std::size_t>(headerOffset)), field, whole.subspan(static_cast<std::size_t>(tailFrom))});
+      tempPath, {whole.first(static_cast<std::size_t>(headerOffset)), field, whole.subspan(static_cast<std::size_t>(tailFrom))},
+      state.saveFile);
   if (!newFile) return WriteResult::Failed;
 
-  // Writing and flushing the new file took time: look at the save again.
-  // From this check to the rename that follows there is one close and one
-  // rename, microseconds, in which another program's write would be lost.
-  const FileMatch now = checkSaveUnchanged(state);
-  if (now != FileMatch::Same) {
+  // Writing and flushing the new file took time: the last look before the
+  // replace. From here to the rename there are a close and the rename.
+  if (!identityHolds(state)) {
     discardNewFile(newFile, tempPath);
-    return now == FileMatch::Different ? WriteResult::ChangedOutside : WriteResult::Failed;
+    return WriteResult::ChangedOutside;
   }
-  if (!replaceFileWith(state.saveFile, state.savePath, newFile, tempPath)) {
+  if (!replaceFileWith(state.saveFile, state.filePath, newFile, tempPath)) {
     discardNewFile(newFile, tempPath);
     return WriteResult::Failed;
   }
+  state.saveIdentity = identityOf(state.saveFile);  // the new file
   spliceContent(content, static_cast<std::size_t>(headerOffset), static_cast<std::size_t>(tailFrom - headerOffset),
                 field);
   return WriteResult::Written;
 }
 
-Text backupPathFor(const Text& savePath) { return savePath + ".BAK" + intToText(dayOfMonth()); }
-
-BackupResult backupSaveOnce(SaveEditorState& state, const EditorView& view) {
+BackupResult backupSaveOnce(SaveEditorState& state, Text& backupPath) {
   if (!state.saveFile) return BackupResult::NotDue;
-  const Text backupPath = backupPathFor(state.savePath);
-  if (fileExists(backupPath)) return BackupResult::NotDue;
-  if (!writeWholeNewFile(backupPath, tempPathFor(state.savePath), state.saveContent)) {
-    // One that appeared meanwhile is a backup all the same, and is kept.
-    return fileExists(backupPath) ? BackupResult::NotDue : BackupResult::Failed;
+  const LocalDate today = localDateOf(currentTime());
+  const Text first = state.filePath + ".BAK" + intToText(today.day);
+  for (std::int32_t n = 1; n <= MAX_BACKUPS_OF_A_DAY; ++n) {
+    backupPath = n == 1 ? first : first + "-" + intToText(n);
+    const PathInfo there = pathInfo(backupPath);
+    if (there.kind == PathKind::Other) return BackupResult::Failed;  // a folder, a link, or not known
+    if (there.kind == PathKind::File) {
+      // Made today: the day's backup is there. Made on another day (last
+      // month's of the same day number, say): kept, and the next name tried.
+      if (localDateOf(there.modified) == today) return BackupResult::NotDue;
+      continue;
+    }
+    // A new file, so its last-write time is when it was made. Its temporary
+    // name is the save's, whose leftovers a later save removes.
+    return writeWholeNewFile(backupPath, state.filePath, state.saveContent, state.saveFile) ? BackupResult::Made
+                                                                                           : BackupResult::Failed;
   }
-  view.showMessage(BACKUP_NOTICE_BEFORE + backupPath + BACKUP_NOTICE_AFTER, MessageIcon::Information);
-  return BackupResult::Made;
+  return BackupResult::Failed;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Saving a new amount into the open save: validation, the check that the
-// file is still the one that was read, the automatic backup, and writing the
-// money field in place or as a whole new file that takes the save's place.
+// Saving a new amount into the open save: validation, one run at a time on a
+// save, the check that the file is still the one that was read, the
+// automatic backup, and writing the money field in place or as a whole new
+// file that takes the save's place.
 #include <cstdint>
 
 #include "editor_state.h"
@@ -10,11 +11,16 @@
 #include "text.h"
 
 constexpr std::int32_t MAX_AMOUNT = 99999999;
+// How long a save waits for another run that is saving the same file.
+constexpr std::int32_t SAVE_LOCK_WAIT_MS = 2000;
+// Backups of one day number: .BAK<day>, then .BAK<day>-2 up to this.
+constexpr std::int32_t MAX_BACKUPS_OF_A_DAY = 99;
 
 inline const Text MESSAGE_AMOUNT_REFUSED =
     "哎呀，出错了：\r\n1、您没有打开要修改的存档。\r\n2、您输入的数值超出范围了。";
 inline const Text MESSAGE_WRITE_FAILED = "尝试写入失败，程序退出执行！";
 inline const Text MESSAGE_SAVE_CHANGED_OUTSIDE = "存档已被其他程序修改，请重新打开存档！";
+inline const Text MESSAGE_SAVE_HARD_LINKED = "存档有多个硬链接，这次修改会改变存档的长度，只能拆开这些链接。\r\n存档未修改！";
 inline const Text BACKUP_NOTICE_BEFORE = "存档已自动备份为\r\n";
 inline const Text BACKUP_NOTICE_AFTER = "\r\n如果修改后存档无法读取请自行手动还原！";
 inline const Text BACKUP_FAILED_BEFORE = "无法创建备份文件\r\n";
@@ -22,13 +28,16 @@ inline const Text BACKUP_FAILED_AFTER = "\r\n存档未修改！";
 
 // The save-changes command (the "保存修改" button). The file ends either as
 // it was or with the new field, whenever the program stops; a file that
-// another program changed since it was read is not written at all.
+// another program changed since it was read is not written at all. The
+// backup notice comes after the save, once the lock is given back.
 void onSaveChanges(SaveEditorState& state, const EditorView& view);
 
-enum class WriteResult { Written, ChangedOutside, Failed };
+enum class WriteResult { Written, ChangedOutside, Failed, NotWritable, BackupFailed, HardLinked };
 
-// Whether the open save is still the file, and holds the bytes, that this
-// program last read or wrote.
+// Whether the open save is still the file, in the same state, and holds the
+// bytes, that this program last read or wrote: its identity through the
+// handle and through the path, the whole content read from its start, then
+// the identity again.
 FileMatch checkSaveUnchanged(const SaveEditorState& state);
 
 // The field keeps its size: the value bytes at the offset, one positioned
@@ -36,15 +45,14 @@ FileMatch checkSaveUnchanged(const SaveEditorState& state);
 WriteResult overwriteFieldBytes(SaveEditorState& state, std::int64_t valueOffset, const Text& amountText,
                                 std::int32_t byteCount);
 // The field changes size: the whole new save is written beside it, flushed,
-// checked against the old one again and put in its place in one step.
+// and put in its place in one step.
 WriteResult rewriteWithField(SaveEditorState& state, std::int64_t headerOffset, std::int64_t oldExtent,
                              const Text& amountText, std::int32_t byteCount);
 
-// savePath + ".BAK" + day of the month.
-Text backupPathFor(const Text& savePath);
-
 enum class BackupResult { Made, NotDue, Failed };
-// Writes the kept bytes to the backup unless a file of that name exists, and
-// says so: to the temporary name, flushed, then renamed, so that a backup is
-// whole or absent.
-BackupResult backupSaveOnce(SaveEditorState& state, const EditorView& view);
+// The day's backup of the kept bytes beside the save: .BAK<day>, or when a
+// file of that name was made on another day, .BAK<day>-2, -3, ...; not due
+// when one of them was made today. Whole or absent, never over another
+// file; a name taken by a folder or anything but a file fails. `backupPath`
+// gets the name made, or the one that could not be.
+BackupResult backupSaveOnce(SaveEditorState& state, Text& backupPath);

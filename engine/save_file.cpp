@@ -8,6 +8,7 @@
 #include <map>
 #include <new>
 
+#include "codec.h"
 #include "file_methods.h"
 
 namespace {
@@ -58,8 +59,16 @@ SaveFile openReadWrite(const Text& path, OpenFailure* failure) {
   return file;
 }
 
-SaveFile createNewFile(const Text& path) {
-  return path.empty() ? NO_SAVE_FILE : track(fileMethods().createNew(path));
+SaveFile openReadOnly(const Text& path, OpenFailure* failure) {
+  OpenFailure why = OpenFailure::NotFound;
+  const SaveFile file = path.empty() ? NO_SAVE_FILE : track(fileMethods().openReadOnly(path, &why));
+  if (failure != nullptr) *failure = file ? OpenFailure::None : why;
+  return file;
+}
+
+SaveFile createNewFile(const Text& path, SaveFile like) {
+  const OpenFile* model = find(like);
+  return path.empty() ? NO_SAVE_FILE : track(fileMethods().createNew(path, model ? model->os : OS_NO_HANDLE));
 }
 
 void close(SaveFile file) {
@@ -180,10 +189,51 @@ FileMatch matchFileContent(SaveFile file, ByteSpan expected) {
   }
 }
 
-bool isFileAt(SaveFile file, const Text& path) {
-  OpenFile* open = find(file);
-  return open != nullptr && !path.empty() && fileMethods().isFileAt(open->os, path);
+bool sameFileState(const FileIdentity& a, const FileIdentity& b) {
+  return a.size >= 0 && b.size >= 0 && (a.volume == b.volume || a.volume == 0 || b.volume == 0) &&
+         a.indexHigh == b.indexHigh && a.indexLow == b.indexLow && a.size == b.size && a.modified == b.modified &&
+         a.changed == b.changed;
 }
+
+FileIdentity identityOf(SaveFile file) {
+  FileIdentity identity;
+  OpenFile* open = find(file);
+  if (open == nullptr || !fileMethods().identity(open->os, &identity)) return {};
+  return identity;
+}
+
+FileIdentity identityAt(const Text& path) {
+  FileIdentity identity;
+  if (path.empty() || !fileMethods().identityAt(path, &identity)) return {};
+  return identity;
+}
+
+bool isFileAt(SaveFile file, const Text& path) {
+  const FileIdentity open = identityOf(file);
+  const FileIdentity named = identityAt(path);
+  return open.size >= 0 && named.size >= 0 && (open.volume == named.volume || open.volume == 0 || named.volume == 0) &&
+         open.indexHigh == named.indexHigh && open.indexLow == named.indexLow;
+}
+
+FileLock lockFile(SaveFile file, std::int32_t waitMilliseconds) {
+  OpenFile* open = find(file);
+  if (open == nullptr) return {};
+  return FileLock{fileMethods().lock(open->os, waitMilliseconds)};
+}
+
+void unlockFile(FileLock& lock) {
+  if (!lock) return;
+  fileMethods().unlock(lock.os);
+  lock = FileLock{};
+}
+
+Text realPathOf(const Text& path) {
+  if (path.empty()) return path;
+  const Text real = fileMethods().realPath(path);
+  return real.empty() ? path : real;
+}
+
+PathInfo pathInfo(const Text& path) { return path.empty() ? PathInfo{PathKind::None, 0} : fileMethods().pathInfo(path); }
 
 bool replaceFileWith(SaveFile target, const Text& targetPath, SaveFile source, const Text& sourcePath) {
   OpenFile* from = find(source);
@@ -206,22 +256,31 @@ bool removeFile(const Text& path) { return !path.empty() && fileMethods().remove
 
 Text virtualStorePathOf(const Text& path) { return path.empty() ? Text() : fileMethods().virtualStorePath(path); }
 
-bool copyToNewFile(const Text& from, const Text& to) {
-  const auto& os = fileMethods();
-  if (from.empty() || to.empty() || !os.makeFolders(to)) return false;
-  const SaveFile source = track(os.openReadOnly(from));
-  FileBytes content;
-  const bool read = readWholeFile(source, content);
-  close(source);
-  return read && writeWholeNewFile(to, tempPathFor(to), content);
+bool makeFoldersFor(const Text& path) { return !path.empty() && fileMethods().makeFolders(path); }
+
+namespace {
+const Text TEMP_MARK = ".saveedit-tmp";
 }
 
-Text tempPathFor(const Text& path) { return path + ".saveedit-tmp"; }
+Text tempPathFor(const Text& path) {
+  static std::uint32_t made = 0;
+  return path + TEMP_MARK + "." + toHexText(static_cast<std::int32_t>(fileMethods().processId() & 0x7FFFFFFF)) + "-" +
+         intToText(static_cast<std::int32_t>(++made & 0x7FFFFFFF));
+}
 
-SaveFile writeNewFile(const Text& path, std::initializer_list<ByteSpan> pieces) {
-  if (!removeFile(path)) return NO_SAVE_FILE;  // a leftover of a killed run
-  const SaveFile file = createNewFile(path);
-  bool written = static_cast<bool>(file);
+void removeLeftoverTempFiles(const Text& path) {
+  std::vector<Text> rests;
+  if (path.empty() || !fileMethods().namesBeside(path, &rests)) return;
+  for (const Text& rest : rests) {
+    // Ours, of any run: the fixed name of earlier versions, or the mark and a dot.
+    if (rest == TEMP_MARK || rest.starts_with(TEMP_MARK + ".")) removeFile(path + rest);
+  }
+}
+
+SaveFile writeNewFile(const Text& path, std::initializer_list<ByteSpan> pieces, SaveFile like) {
+  const SaveFile file = createNewFile(path, like);
+  if (!file) return NO_SAVE_FILE;
+  bool written = true;
   for (ByteSpan piece : pieces) written = written && writeBytes(file, piece);
   if (written && flushFile(file)) return file;
   close(file);
@@ -229,10 +288,12 @@ SaveFile writeNewFile(const Text& path, std::initializer_list<ByteSpan> pieces) 
   return NO_SAVE_FILE;
 }
 
-bool writeWholeNewFile(const Text& path, const Text& temporary, ByteSpan bytes) {
-  const SaveFile file = writeNewFile(temporary, {bytes});
+bool writeWholeNewFile(const Text& path, const Text& owner, ByteSpan bytes, SaveFile like) {
+  const Text temporary = tempPathFor(owner);
+  const SaveFile file = writeNewFile(temporary, {bytes}, like);
+  if (!file) return false;
   close(file);
-  if (file && renameNewFile(temporary, path)) return true;
-  removeFile(temporary);  // also a leftover that the first try could not remove
+  if (renameNewFile(temporary, path)) return true;
+  removeFile(temporary);
   return false;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <vector>
 
 #include "bytes.h"
 #include "text.h"
@@ -32,8 +33,12 @@ enum class OpenFailure {
 // Opens an existing file for reading and writing; others may read, write,
 // rename and delete it meanwhile. On failure says why in `failure`.
 SaveFile openReadWrite(const Text& path, OpenFailure* failure = nullptr);
-// Creates a new file (one of that name must not exist) for reading and writing.
-SaveFile createNewFile(const Text& path);
+// Opens an existing file for reading only, sharing everything. NotWritable
+// in `failure` here means held by another program without sharing.
+SaveFile openReadOnly(const Text& path, OpenFailure* failure = nullptr);
+// Creates a new file (one of that name must not exist) for reading and
+// writing, with the permission bits of `like` where the OS has them.
+SaveFile createNewFile(const Text& path, SaveFile like = NO_SAVE_FILE);
 void close(SaveFile file);
 std::int32_t length(SaveFile file);
 bool seekFromStart(SaveFile file, std::int32_t offset);
@@ -54,8 +59,49 @@ enum class FileMatch { Same, Different, Unreadable };
 // file.
 FileMatch matchFileContent(SaveFile file, ByteSpan expected);
 
+// Which file a handle or a path reaches, and the state it is in: another
+// file, or the same one written, grown or touched meanwhile, differs.
+struct FileIdentity {
+  std::uint64_t volume = 0;  // 0: not known (Wine, through a renamed file's handle)
+  std::uint64_t indexHigh = 0, indexLow = 0;
+  std::int64_t size = -1;    // -1: no identity could be had
+  std::int64_t modified = 0; // last write, in the OS's units
+  std::int64_t changed = 0;  // Linux: the inode's change time; 0 on Windows
+  std::uint32_t links = 0;   // names the file has (hard links)
+};
+// The same file, unchanged: volume (where both know it), index, size and
+// times. Two missing identities are never the same.
+bool sameFileState(const FileIdentity& a, const FileIdentity& b);
+FileIdentity identityOf(SaveFile file);
+// Of the file that `path` names now, following links.
+FileIdentity identityAt(const Text& path);
+
 // True when `path` names the file that `file` is open on.
 bool isFileAt(SaveFile file, const Text& path);
+
+// One run at a time on a file: the lock belongs to the file, however it is
+// named, and goes with the process that holds it. It is kept when `file` is
+// closed, until unlockFile.
+struct FileLock {
+  std::intptr_t os = -1;
+  explicit operator bool() const { return os != -1; }
+};
+// Waits up to `waitMilliseconds` for the lock; an empty lock when another
+// run kept it that long.
+FileLock lockFile(SaveFile file, std::int32_t waitMilliseconds);
+void unlockFile(FileLock& lock);
+
+// The path of the file itself, links in it resolved (so that files made
+// beside it go beside the file, not beside a link); `path` itself when that
+// cannot be had.
+Text realPathOf(const Text& path);
+
+enum class PathKind { None, File, Other };  // Other: a folder, a link, a device, or not known
+struct PathInfo {
+  PathKind kind = PathKind::Other;
+  std::int64_t modified = 0;  // seconds since 1970, for a file
+};
+PathInfo pathInfo(const Text& path);
 
 // Puts the new file `source`, open as `sourcePath`, in the place of the file
 // `target` at `targetPath`, in one step, keeping the target's attributes.
@@ -81,20 +127,24 @@ bool removeFile(const Text& path);
 // the folder is not virtualised, and on systems without that rule.
 Text virtualStorePathOf(const Text& path);
 
-// The one temporary file beside a file, for a new save, a backup or a copy;
-// a leftover of a run that was killed is removed by the next write.
+// A temporary file's name beside `path`, for a new save, a backup or a
+// copy: `path` + ".saveedit-tmp." + a part that no other call, in this run or
+// any other running one, gives.
 Text tempPathFor(const Text& path);
+// Removes the temporary files that runs killed before they could remove
+// their own left beside `path`, and nothing else. Only for a caller that
+// holds the file's lock, so that no running save's file is among them.
+void removeLeftoverTempFiles(const Text& path);
 
-// A new file at `path` (a leftover of that name is removed first) holding
-// the pieces, flushed to the disk: open, or none when any step failed, and
-// then nothing is left at `path`.
-SaveFile writeNewFile(const Text& path, std::initializer_list<ByteSpan> pieces);
+// A new file at `path`, which must not exist, holding the pieces, flushed to
+// the disk, with the permission bits of `like`: open, or none when any step
+// failed, and then nothing is left at `path`.
+SaveFile writeNewFile(const Text& path, std::initializer_list<ByteSpan> pieces, SaveFile like = NO_SAVE_FILE);
 
-// `bytes` as the new file `path`, whole or absent: written to `temporary`,
-// flushed, then renamed. Fails when `path` exists; no temporary file stays.
-bool writeWholeNewFile(const Text& path, const Text& temporary, ByteSpan bytes);
+// `bytes` as the new file `path`, whole or absent: written to a temporary
+// file named after `owner` (tempPathFor), flushed, then renamed. Fails when
+// `path` exists; no temporary file stays.
+bool writeWholeNewFile(const Text& path, const Text& owner, ByteSpan bytes, SaveFile like = NO_SAVE_FILE);
 
-// Copies the file `from` to the new file `to`, making the folders on the way.
-// The copy is whole or absent: it is written under a temporary name, flushed,
-// then renamed. Fails when `to` exists.
-bool copyToNewFile(const Text& from, const Text& to);
+// Makes every missing folder on the way to the file `path`.
+bool makeFoldersFor(const Text& path);

@@ -1,11 +1,16 @@
 // POSIX back end of the file layer, for building and testing the engine on
 // Linux. Paths arrive as engine texts and reach the OS as UTF-8.
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "file_methods.h"
 #include "utf8_text.h"
@@ -34,9 +39,13 @@ OsHandle posixOpen(const Text& path, OpenFailure* failure) {
   return fd;
 }
 
-OsHandle posixCreateNew(const Text& path) {
+OsHandle posixCreateNew(const Text& path, OsHandle like) {
   const int fd = ::open(osPath(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  return fd < 0 ? OS_NO_HANDLE : fd;
+  if (fd < 0) return OS_NO_HANDLE;
+  // The model's permission bits exactly, whatever the umask says.
+  struct stat model {};
+  if (like != OS_NO_HANDLE && ::fstat(static_cast<int>(like), &model) == 0) ::fchmod(fd, model.st_mode & 07777);
+  return fd;
 }
 
 void posixClose(OsHandle file) { ::close(static_cast<int>(file)); }
@@ -79,10 +88,68 @@ bool posixWriteAt(OsHandle file, std::int64_t offset, const std::uint8_t* buffer
 
 bool posixFlush(OsHandle file) { return ::fsync(static_cast<int>(file)) == 0; }
 
-bool posixIsFileAt(OsHandle file, const Text& path) {
-  struct stat open {}, named {};
-  return ::fstat(static_cast<int>(file), &open) == 0 && ::stat(osPath(path).c_str(), &named) == 0 &&
-         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+std::int64_t nanoseconds(const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+void fillIdentity(const struct stat& st, FileIdentity* out) {
+  out->volume = static_cast<std::uint64_t>(st.st_dev) + 1;  // never 0, which means "not known"
+  out->indexHigh = 0;
+  out->indexLow = static_cast<std::uint64_t>(st.st_ino);
+  out->size = st.st_size;
+  out->modified = nanoseconds(st.st_mtim);
+  out->changed = nanoseconds(st.st_ctim);
+  out->links = static_cast<std::uint32_t>(st.st_nlink);
+}
+
+bool posixIdentity(OsHandle file, FileIdentity* out) {
+  struct stat st {};
+  if (::fstat(static_cast<int>(file), &st) != 0) return false;
+  fillIdentity(st, out);
+  return true;
+}
+
+bool posixIdentityAt(const Text& path, FileIdentity* out) {
+  struct stat st {};
+  if (::stat(osPath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  fillIdentity(st, out);
+  return true;
+}
+
+// The lock is a write lock on one byte far past the end of any save, so it
+// never meets a lock the game or anyone else takes on the save's bytes. An
+// open-file-description lock: it belongs to the open file, not the process,
+// so two handles of one run exclude each other too, and it goes when the
+// last handle on that open file is closed, or the process dies.
+constexpr off_t LOCK_BYTE = off_t{1} << 62;
+constexpr long LOCK_POLL_NS = 10 * 1000 * 1000;
+
+OsHandle posixLock(OsHandle file, std::int32_t waitMs) {
+  // A handle of its own on the same open file: the lock outlives the close
+  // of the save's handle before it is replaced.
+  const int fd = ::fcntl(static_cast<int>(file), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return OS_NO_HANDLE;
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = LOCK_BYTE;
+  range.l_len = 1;
+  for (std::int64_t waited = 0;; waited += LOCK_POLL_NS) {
+    if (::fcntl(fd, F_OFD_SETLK, &range) == 0) return fd;
+    if ((errno != EAGAIN && errno != EACCES && errno != EINTR) || waited >= std::int64_t{waitMs} * 1000000) break;
+    const timespec pause{0, LOCK_POLL_NS};
+    ::nanosleep(&pause, nullptr);
+  }
+  ::close(fd);
+  return OS_NO_HANDLE;
+}
+
+void posixUnlock(OsHandle lock) {
+  struct flock range {};
+  range.l_type = F_UNLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = LOCK_BYTE;
+  range.l_len = 1;
+  ::fcntl(static_cast<int>(lock), F_OFD_SETLK, &range);
+  ::close(static_cast<int>(lock));
 }
 
 bool posixExists(const Text& path) {
@@ -133,14 +200,19 @@ bool posixRenameNew(const Text& fromText, const Text& toText) {
 
 bool posixRemove(const Text& path) { return ::unlink(osPath(path).c_str()) == 0 || errno == ENOENT; }
 
-OsHandle posixOpenReadOnly(const Text& path) {
+OsHandle posixOpenReadOnly(const Text& path, OpenFailure* failure) {
   const int fd = ::open(osPath(path).c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat st {};
-  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-    ::close(fd);
+  if (fd < 0) {
+    *failure = errno == EACCES || errno == EPERM ? OpenFailure::Denied : OpenFailure::NotFound;
     return OS_NO_HANDLE;
   }
-  return fd < 0 ? OS_NO_HANDLE : fd;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    *failure = OpenFailure::NotFound;
+    return OS_NO_HANDLE;
+  }
+  return fd;
 }
 
 bool posixMakeFolders(const Text& path) {
@@ -155,10 +227,46 @@ bool posixMakeFolders(const Text& path) {
 // Linux keeps no VirtualStore.
 Text posixVirtualStorePath(const Text&) { return {}; }
 
-constexpr FileMethods POSIX_METHODS{posixOpen,    posixCreateNew, posixClose,    posixSize,
-                                    posixReadAt,  posixWriteAt,   posixFlush,    posixIsFileAt,
-                                    posixExists,  posixReplace,   posixRenameNew, posixRemove,
-                                    posixOpenReadOnly, posixMakeFolders, posixVirtualStorePath};
+Text posixRealPath(const Text& path) {
+  const std::unique_ptr<char, decltype(&::free)> real(::realpath(osPath(path).c_str(), nullptr), &::free);
+  if (!real) return {};
+  return utf8ToText(real.get()).value_or(Text());
+}
+
+PathInfo posixPathInfo(const Text& path) {
+  struct stat st {};
+  if (::lstat(osPath(path).c_str(), &st) != 0) {
+    return {errno == ENOENT || errno == ENOTDIR ? PathKind::None : PathKind::Other, 0};
+  }
+  if (!S_ISREG(st.st_mode)) return {PathKind::Other, 0};
+  return {PathKind::File, static_cast<std::int64_t>(st.st_mtim.tv_sec)};
+}
+
+bool posixNamesBeside(const Text& path, std::vector<Text>* rests) {
+  const Text os = osPath(path);
+  const auto slash = os.find_last_of('/');
+  const Text folder = slash == Text::npos ? Text(".") : slash == 0 ? Text("/") : os.substr(0, slash);
+  const Text name = slash == Text::npos ? os : os.substr(slash + 1);
+  if (name.empty()) return false;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return false;
+  while (const dirent* entry = ::readdir(dir)) {
+    const Text entryName = entry->d_name;
+    if (!entryName.starts_with(name)) continue;
+    if (auto rest = utf8ToText(entryName.substr(name.size()))) rests->push_back(*rest);
+  }
+  ::closedir(dir);
+  return true;
+}
+
+std::uint32_t posixProcessId() { return static_cast<std::uint32_t>(::getpid()); }
+
+constexpr FileMethods POSIX_METHODS{posixOpen,        posixCreateNew,    posixClose,           posixSize,
+                                    posixReadAt,      posixWriteAt,      posixFlush,           posixIdentity,
+                                    posixIdentityAt,  posixLock,         posixUnlock,          posixExists,
+                                    posixReplace,     posixRenameNew,    posixRemove,          posixOpenReadOnly,
+                                    posixMakeFolders, posixVirtualStorePath, posixRealPath,   posixPathInfo,
+                                    posixNamesBeside, posixProcessId};
 
 }  // namespace
 

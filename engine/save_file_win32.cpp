@@ -30,13 +30,12 @@ constexpr std::int64_t IO_CHUNK = 1 << 30;
 // inheritable: the program starts no process that should get it.
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-OsHandle winOpen(const Text& path, OpenFailure* failure) {
+OsHandle openWith(const Text& path, DWORD access, OpenFailure* failure) {
   *failure = OpenFailure::NotFound;
   const std::wstring wide = textToWide(path);
   if (wide.empty()) return OS_NO_HANDLE;
   SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
-  HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, SHARE_ALL, &sa, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(wide.c_str(), access, SHARE_ALL, &sa, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     const DWORD attributes = GetFileAttributesW(wide.c_str());
@@ -55,7 +54,9 @@ OsHandle winOpen(const Text& path, OpenFailure* failure) {
   return reinterpret_cast<OsHandle>(h);
 }
 
-OsHandle winCreateNew(const Text& path) {
+OsHandle winOpen(const Text& path, OpenFailure* failure) { return openWith(path, GENERIC_READ | GENERIC_WRITE, failure); }
+
+OsHandle winCreateNew(const Text& path, OsHandle) {
   const std::wstring wide = textToWide(path);
   if (wide.empty()) return OS_NO_HANDLE;
   // The file is later renamed while this handle stays open: sharing delete
@@ -105,22 +106,65 @@ bool winWriteAt(OsHandle file, std::int64_t offset, const std::uint8_t* buffer, 
 
 bool winFlush(OsHandle file) { return FlushFileBuffers(toHandle(file)) != 0; }
 
-bool winIsFileAt(OsHandle file, const Text& path) {
-  const std::wstring wide = textToWide(path);
-  if (wide.empty()) return false;
-  // No access asked: this open conflicts with no one's sharing.
-  HANDLE named = CreateFileW(wide.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (named == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION a{}, b{};
+std::uint64_t quad(DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; }
+
+bool fillIdentity(HANDLE h, FileIdentity* out) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
   // Wine answers a volume serial of 0 through a handle whose file has been
   // renamed since it was opened, which the save's handle is after a new-size
-  // save: 0 counts as "not known", and the file index decides.
-  const bool same = GetFileInformationByHandle(toHandle(file), &a) && GetFileInformationByHandle(named, &b) &&
-                    (a.dwVolumeSerialNumber == b.dwVolumeSerialNumber || a.dwVolumeSerialNumber == 0 ||
-                     b.dwVolumeSerialNumber == 0) &&
-                    a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+  // save: 0 is kept as "not known".
+  out->volume = info.dwVolumeSerialNumber;
+  out->indexHigh = info.nFileIndexHigh;
+  out->indexLow = info.nFileIndexLow;
+  out->size = static_cast<std::int64_t>(quad(info.nFileSizeHigh, info.nFileSizeLow));
+  out->modified = static_cast<std::int64_t>(quad(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
+  out->changed = 0;
+  out->links = info.nNumberOfLinks;
+  return true;
+}
+
+bool winIdentity(OsHandle file, FileIdentity* out) { return fillIdentity(toHandle(file), out); }
+
+// A handle that asks no access: it conflicts with no one's sharing. Links
+// on the way are followed.
+HANDLE openForQuery(const Text& path) {
+  const std::wstring wide = textToWide(path);
+  if (wide.empty()) return INVALID_HANDLE_VALUE;
+  return CreateFileW(wide.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+bool winIdentityAt(const Text& path, FileIdentity* out) {
+  HANDLE named = openForQuery(path);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  const bool known = fillIdentity(named, out);
   CloseHandle(named);
-  return same;
+  return known;
+}
+
+// The lock is a named mutex of the session, named after the file's volume
+// and index: every name of the file reaches the same one, it leaves nothing
+// on the disk, and Windows hands it on when its holder dies. A byte-range
+// lock on the save's own handle would not do: the save is replaced by a
+// rename, which Windows refuses while any handle on the save is open, so the
+// lock could not be held across it.
+OsHandle winLock(OsHandle file, std::int32_t waitMs) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(toHandle(file), &info)) return OS_NO_HANDLE;
+  wchar_t name[96];
+  swprintf(name, 96, L"Local\\saveedit-save-%08lx-%08lx-%08lx", static_cast<unsigned long>(info.dwVolumeSerialNumber),
+           static_cast<unsigned long>(info.nFileIndexHigh), static_cast<unsigned long>(info.nFileIndexLow));
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
+  if (mutex == nullptr) return OS_NO_HANDLE;
+  const DWORD waited = WaitForSingleObject(mutex, static_cast<DWORD>(waitMs));
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return reinterpret_cast<OsHandle>(mutex);
+  CloseHandle(mutex);
+  return OS_NO_HANDLE;
+}
+
+void winUnlock(OsHandle lock) {
+  ReleaseMutex(toHandle(lock));
+  CloseHandle(toHandle(lock));
 }
 
 bool winExists(const Text& path) {
@@ -161,16 +205,8 @@ bool winRemove(const Text& path) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-OsHandle winOpenReadOnly(const Text& path) {
-  const std::wstring wide = textToWide(path);
-  if (wide.empty()) return OS_NO_HANDLE;
-  SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
-  HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, SHARE_ALL, &sa, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_DISK) {
-    CloseHandle(h);
-    return OS_NO_HANDLE;
-  }
-  return h == INVALID_HANDLE_VALUE ? OS_NO_HANDLE : reinterpret_cast<OsHandle>(h);
+OsHandle winOpenReadOnly(const Text& path, OpenFailure* failure) {
+  return openWith(path, GENERIC_READ, failure);
 }
 
 bool winMakeFolders(const Text& path) {
@@ -224,10 +260,70 @@ Text winVirtualStorePath(const Text& path) {
   return wideToText(localAppData + L"\\VirtualStore" + full.substr(2));
 }
 
-constexpr FileMethods WIN32_METHODS{winOpen,         winCreateNew,   winClose,           winSize,    winReadAt,
-                                    winWriteAt,      winFlush,       winIsFileAt,        winExists,  winReplace,
-                                    winRenameNew,    winRemove,      winOpenReadOnly,    winMakeFolders,
-                                    winVirtualStorePath};
+Text winRealPath(const Text& path) {
+  HANDLE h = openForQuery(path);
+  if (h == INVALID_HANDLE_VALUE) return {};
+  std::wstring real(32768, L'\0');
+  const DWORD n = GetFinalPathNameByHandleW(h, real.data(), static_cast<DWORD>(real.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  CloseHandle(h);
+  if (n == 0 || n >= real.size()) return {};
+  real.resize(n);
+  // The answer comes as \\?\C:\... or \\?\UNC\server\...: the plain form,
+  // where it is short enough for every function to take.
+  if (real.size() < MAX_PATH + 4) {
+    if (real.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+      real = L"\\\\" + real.substr(8);
+    } else if (real.rfind(L"\\\\?\\", 0) == 0 && real.size() > 6 && real[5] == L':') {
+      real = real.substr(4);
+    }
+  }
+  return wideToText(real);
+}
+
+constexpr std::int64_t UNIX_EPOCH_IN_FILETIME = 116444736000000000LL;
+
+PathInfo winPathInfo(const Text& path) {
+  const std::wstring wide = textToWide(path);
+  if (wide.empty()) return {PathKind::None, 0};
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
+    const DWORD error = GetLastError();
+    const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME;
+    return {missing ? PathKind::None : PathKind::Other, 0};
+  }
+  if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) {
+    return {PathKind::Other, 0};
+  }
+  const auto written = static_cast<std::int64_t>(quad(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime));
+  return {PathKind::File, (written - UNIX_EPOCH_IN_FILETIME) / 10000000};
+}
+
+bool winNamesBeside(const Text& path, std::vector<Text>* rests) {
+  const std::wstring wide = textToWide(path);
+  const auto slash = wide.find_last_of(L"\\/");
+  if (wide.empty() || slash == std::wstring::npos || slash + 1 >= wide.size()) return false;
+  const std::wstring name = wide.substr(slash + 1);
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileExW((wide.substr(0, slash + 1) + L"*").c_str(), FindExInfoBasic, &found,
+                                   FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  do {
+    const std::wstring entry = found.cFileName;
+    if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0) {
+      rests->push_back(wideToText(entry.substr(name.size())));
+    }
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return true;
+}
+
+std::uint32_t winProcessId() { return GetCurrentProcessId(); }
+
+constexpr FileMethods WIN32_METHODS{winOpen,        winCreateNew,        winClose,    winSize,      winReadAt,
+                                    winWriteAt,     winFlush,            winIdentity, winIdentityAt, winLock,
+                                    winUnlock,      winExists,           winReplace,  winRenameNew, winRemove,
+                                    winOpenReadOnly, winMakeFolders,     winVirtualStorePath, winRealPath,
+                                    winPathInfo,    winNamesBeside,      winProcessId};
 
 }  // namespace
 

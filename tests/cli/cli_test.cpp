@@ -83,7 +83,8 @@ TEST_F(CliTest, ShowsEachFieldForm) {
       {"two bytes", saveWithField({0x02, 0x2C, 0x01}), "300"},
       {"three bytes", saveWithField({0x03, 0x70, 0x11, 0x01}), "70000"},
       {"four bytes", saveWithField({0x04, 0xFF, 0xE0, 0xF5, 0x05}), "99999999"},
-      {"short form 122", saveWithField({0x7A}), "117"},
+      {"short form 7A", saveWithField({0x7A}), "117"},
+      {"short form 7F", saveWithField({0x7F}), "122"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -100,7 +101,7 @@ TEST_F(CliTest, ShowsEachFieldForm) {
 TEST_F(CliTest, RefusalsPrintTheMessageAndExit1) {
   const struct { const char* what; Bytes content; std::u8string_view message; } cases[] = {
       {"negative", saveWithField({0x04, 0xFF, 0xFF, 0xFF, 0xFF}), u8"无法识别的存档！"},
-      {"header 123", saveWithField({0x7B}), u8"无法识别的存档！"},
+      {"header 80 (negative)", saveWithField({0x80}), u8"无法识别的存档！"},
       {"header 255", saveWithField({0xFF}), u8"无法识别的存档！"},
       {"no game signature", saveWithField({0x69}, false, true), u8"无法识别的存档"},
       {"no money signature", saveWithField({0x69}, true, false), u8"无法识别的存档"},
@@ -308,11 +309,11 @@ TEST_F(CliTest, SetChangesEachFieldFormAndBacksUpOnce) {
 
 TEST_F(CliTest, SetRefusalsExit1AndLeaveTheSave) {
   const fs::path save = dir.path / "Save1.rxdata";
-  writeFile(save, saveWithField({0x7B}));
+  writeFile(save, saveWithField({0x80}));
   const ProcessResult refused = runProgram(cli, {"set", pathText(save), "5"});
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_EQ(lines(refused.err), consoleText(u8"无法识别的存档！") + "\n");
-  EXPECT_EQ(readFile(save), saveWithField({0x7B}));
+  EXPECT_EQ(readFile(save), saveWithField({0x80}));
 }
 
 }  // namespace

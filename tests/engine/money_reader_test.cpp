@@ -4,7 +4,9 @@
 #include "codec.h"
 #include "file_methods.h"
 #include "money_reader.h"
+#include "money_writer.h"
 #include "recording_view.h"
+#include "stand_in_virtual_store.h"
 #include "save_fixtures.h"
 #include "test_files.h"
 
@@ -49,7 +51,10 @@ TEST_F(MoneyReaderTest, FieldFormsAndRefusals) {
       {"short form 122", saveWithField({0x7A}), "117", ""},
       {"short form 5", saveWithField({0x05}), "0", ""},
       {"negative amount", saveWithField({0x04, 0xFF, 0xFF, 0xFF, 0xFF}), "", MESSAGE_UNRECOGNISED_VALUE},
-      {"header 123", saveWithField({0x7B}), "", MESSAGE_UNRECOGNISED_VALUE},
+      {"short form 7B is 118", saveWithField({0x7B}), "118", ""},
+      {"short form 7F is 122", saveWithField({0x7F}), "122", ""},
+      {"short form 80 is -123", saveWithField({0x80}), "", MESSAGE_UNRECOGNISED_VALUE},
+      {"short form FB is -1", saveWithField({0xFB}), "", MESSAGE_UNRECOGNISED_VALUE},
       {"header 255", saveWithField({0xFF}), "", MESSAGE_UNRECOGNISED_VALUE},
       {"game signature after money", joinBytes({MONEY_BYTES, {0x02, 0x10, 0x27}, THIEF_BYTES}), "10000", ""},
       {"first money signature wins", joinBytes({THIEF_BYTES, MONEY_BYTES, {0x01, 0x07}, MONEY_BYTES, {0x01, 0x09}}), "7", ""},
@@ -166,34 +171,10 @@ TEST_F(MoneyReaderTest, FindHexPatternAndReadFieldValue) {
   EXPECT_EQ(readFieldValue(data, atEnd, 1), "0");
 }
 
-// Windows' VirtualStore, played by two folders: a file under the game's
-// folder has its copy at the same place under the store's, and opening it in
-// the game's folder for writing fails as the case asks.
-struct StandInVirtualStore {
-  static inline Text gameFolder, storeFolder;
-  static inline OpenFailure gameFolderFails = OpenFailure::None;  // None: it opens
-
-  static OsHandle open(const Text& path, OpenFailure* failure) {
-    if (gameFolderFails != OpenFailure::None && path.starts_with(gameFolder)) {
-      *failure = gameFolderFails;
-      return OS_NO_HANDLE;
-    }
-    return systemFileMethods().open(path, failure);
-  }
-  static Text storePath(const Text& path) {
-    return path.starts_with(gameFolder) ? storeFolder + path.substr(gameFolder.size()) : Text();
-  }
-};
-
 TEST_F(MoneyReaderTest, OpensTheSaveTheGameUsesInTheVirtualStore) {
   const fs::path game = dir.path / "Program Files (x86)";
   const fs::path store = dir.path / "VirtualStore" / "Program Files (x86)";
-  StandInVirtualStore::gameFolder = pathText(game);
-  StandInVirtualStore::storeFolder = pathText(store);
-  FileMethods methods = systemFileMethods();
-  methods.open = StandInVirtualStore::open;
-  methods.virtualStorePath = StandInVirtualStore::storePath;
-  setFileMethods(&methods);
+  StandInVirtualStore standIn(game, store);
   const fs::path relative = fs::path(u8"星砂奇谭") / "Save" / "Save1.rxdata";
   const Bytes old = saveWithField({0x69});
   const Bytes current = saveWithField({0x02, 0x2C, 0x01});
@@ -209,7 +190,7 @@ TEST_F(MoneyReaderTest, OpensTheSaveTheGameUsesInTheVirtualStore) {
       {"a copy in the store", true, OpenFailure::None, true, "300", ""},
       {"a copy in the store, the game folder denied", true, OpenFailure::Denied, true, "300", ""},
       {"no copy, the game folder writable", false, OpenFailure::None, false, "100", ""},
-      {"no copy, the game folder denied: copied", false, OpenFailure::Denied, true, "100", ""},
+      {"no copy, the game folder denied: no copy made by opening", false, OpenFailure::Denied, false, "100", ""},
       {"no copy, the save in use: not copied", false, OpenFailure::NotWritable, false, "", MESSAGE_SAVE_NOT_WRITABLE},
   };
   for (const auto& c : cases) {
@@ -232,16 +213,12 @@ TEST_F(MoneyReaderTest, OpensTheSaveTheGameUsesInTheVirtualStore) {
     if (c.opensTheStore) {
       EXPECT_EQ(readFile(store / relative), c.inStore ? current : old);
     }
-    fs::path temporary = store / relative;
-    temporary += ".saveedit-tmp";
-    EXPECT_FALSE(fs::exists(temporary));
     EXPECT_EQ(readFile(game / relative), old);  // the game folder's file is never touched
     closeSave(state, view);
   }
-  setFileMethods(nullptr);
 }
 
-// A save that exists but cannot be written is named as such.
+// A save held by another program without sharing is named as such.
 #ifdef _WIN32
 TEST_F(MoneyReaderTest, SaveHeldWithoutSharingIsNamed) {
   writeFile(path, saveWithField({0x69}));
@@ -255,17 +232,27 @@ TEST_F(MoneyReaderTest, SaveHeldWithoutSharingIsNamed) {
   EXPECT_TRUE(recorder.saveEnabled);
 }
 #else
-TEST_F(MoneyReaderTest, ReadOnlySaveIsNamed) {
-  writeFile(path, saveWithField({0x69}));
+// Opening asks only to read: a save that this user may not write opens and
+// shows its money, and a change to it is refused, nothing written.
+TEST_F(MoneyReaderTest, ReadOnlySaveOpensAndRefusesAChange) {
+  const Bytes original = saveWithField({0x69});
+  writeFile(path, original);
   fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   giveToUnprivileged(path);
   fs::permissions(dir.path, fs::perms::others_exec, fs::perm_options::add);
   inUnprivilegedChild([&] {
     recorder.pathToChoose = pathText(path);
     onOpenSave(state, view);
+    EXPECT_TRUE(state.saveFile);
+    EXPECT_EQ(recorder.moneyText, "100");
+    EXPECT_TRUE(recorder.messages.empty());
+    recorder.moneyText = "200";
+    onSaveChanges(state, view);
     EXPECT_FALSE(state.saveFile);
     EXPECT_EQ(recorder.messages, (std::vector<ShownMessage>{{MESSAGE_SAVE_NOT_WRITABLE, MessageIcon::Error}}));
   });
+  EXPECT_EQ(readFile(path), original);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
 }
 #endif
 

@@ -27,8 +27,9 @@
 
 namespace {
 
-std::int32_t today = 9;
-std::int32_t testDay() { return today; }
+// The real clock, moved on by whole days when a test needs another day.
+std::int64_t daysLater = 0;
+std::int64_t testClock() { return static_cast<std::int64_t>(std::time(nullptr)) + daysLater * 86400; }
 
 struct MoneyWriterTest : ::testing::Test {
   TempDir dir;
@@ -38,12 +39,12 @@ struct MoneyWriterTest : ::testing::Test {
   EditorView view = recorder.view();
 
   void SetUp() override {
-    today = 9;
-    setDayOfMonthSource(testDay);
+    daysLater = 0;
+    setClockSource(testClock);
   }
   void TearDown() override {
     closeSave(state, view);
-    setDayOfMonthSource(nullptr);
+    setClockSource(nullptr);
   }
 
   void load(const Bytes& content) {
@@ -57,10 +58,15 @@ struct MoneyWriterTest : ::testing::Test {
     recorder.moneyText = amount;
     onSaveChanges(state, view);
   }
-  fs::path backupPath() const { return fs::path(path).concat(".BAK" + std::to_string(today)); }
+  // The day's backup, or the n-th of that day number (2 for ".BAK<day>-2").
+  fs::path backupPath(int n = 1) const {
+    return fs::path(path).concat(".BAK" + std::to_string(localDateOf(testClock()).day) +
+                                 (n == 1 ? "" : "-" + std::to_string(n)));
+  }
+  // The fixed temporary name of earlier versions, which a leftover may have.
   fs::path tempPath() const { return fs::path(path).concat(".saveedit-tmp"); }
-  ShownMessage backupFailed() const {
-    return {"无法创建备份文件\r\n" + pathText(backupPath()) + "\r\n存档未修改！", MessageIcon::Error};
+  ShownMessage backupFailed(int n = 1) const {
+    return {"无法创建备份文件\r\n" + pathText(backupPath(n)) + "\r\n存档未修改！", MessageIcon::Error};
   }
   // After a refused or failed save: the message, the save closed, the
   // button enabled, no temporary file.
@@ -70,10 +76,10 @@ struct MoneyWriterTest : ::testing::Test {
     EXPECT_FALSE(state.saveFile);
     EXPECT_EQ(recorder.moneyText, "");
     EXPECT_TRUE(recorder.saveEnabled);
-    EXPECT_FALSE(fs::exists(tempPath()));
+    EXPECT_TRUE(tempFilesIn(dir.path).empty());
   }
-  ShownMessage backupNotice() const {
-    return {"存档已自动备份为\r\n" + pathText(backupPath()) + "\r\n如果修改后存档无法读取请自行手动还原！",
+  ShownMessage backupNotice(int n = 1) const {
+    return {"存档已自动备份为\r\n" + pathText(backupPath(n)) + "\r\n如果修改后存档无法读取请自行手动还原！",
             MessageIcon::Information};
   }
 };
@@ -121,8 +127,8 @@ TEST_F(MoneyWriterTest, TwoSavesInARowWithoutReloading) {
   EXPECT_EQ(readFile(backupPath()), saveWithField({0x02, 0x2C, 0x01}));
   EXPECT_TRUE(recorder.saveEnabled);
 
-  // A new day number: the next save makes its own backup of the save as it is then.
-  today = 10;
+  // A new day: the next save makes its own backup of the save as it is then.
+  daysLater = 1;
   save("5");
   EXPECT_EQ(recorder.messages.back(), backupNotice());
   EXPECT_EQ(readFile(backupPath()), saveWithField({0x02, 0x2C, 0x01}));
@@ -160,14 +166,60 @@ TEST_F(MoneyWriterTest, NoSaveOpen) {
   EXPECT_TRUE(recorder.saveEnabled);
 }
 
-TEST_F(MoneyWriterTest, ExistingBackupIsLeftAlone) {
+// The day's backup is made once a day and never over another file: one of
+// that name from another day (last month's of the same day number) is kept
+// and the next name of the series taken; a name held by a folder stops the
+// save.
+TEST_F(MoneyWriterTest, BackupSeriesOfADay) {
+  enum There { NONE, TODAY, OLD, FOLDER };
+  const struct {
+    const char* what;
+    There first, second;  // at .BAK<day> and .BAK<day>-2
+    int made;             // the backup made: 1, 2 or 3 (.BAK<day>-3); 0 none
+    int failedAt;         // the name that could not be made; 0 the save goes on
+  } cases[] = {
+      {"none yet", NONE, NONE, 1, 0},
+      {"made today", TODAY, NONE, 0, 0},
+      {"last month's", OLD, NONE, 2, 0},
+      {"last month's and today's second", OLD, TODAY, 0, 0},
+      {"two from other months", OLD, OLD, 3, 0},
+      {"a folder of the name", FOLDER, NONE, 0, 1},
+      {"a folder after last month's", OLD, FOLDER, 0, 2},
+  };
   const Bytes older{'o', 'l', 'd'};
-  writeFile(backupPath(), older);  // e.g. from the same day number last month
-  load(saveWithField({0x69}));
-  save("200");
-  EXPECT_TRUE(recorder.messages.empty());
-  EXPECT_EQ(readFile(backupPath()), older);
-  EXPECT_EQ(readFile(path), saveWithField({0x01, 0xC8}));
+  const Bytes original = saveWithField({0x69});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    recorder = RecordingView{};
+    for (int n : {1, 2, 3}) fs::remove_all(backupPath(n));
+    const There at[] = {c.first, c.second};
+    for (int n : {1, 2}) {
+      if (at[n - 1] == FOLDER) fs::create_directory(backupPath(n));
+      if (at[n - 1] == TODAY || at[n - 1] == OLD) writeFile(backupPath(n), older);
+      if (at[n - 1] == OLD) makeOlder(backupPath(n), 31);
+    }
+    load(original);
+    save("200");
+    if (c.failedAt != 0) {
+      expectRefused(backupFailed(c.failedAt));
+      EXPECT_EQ(readFile(path), original);
+      EXPECT_EQ(recorder.messages.size(), 1u);
+      continue;
+    }
+    EXPECT_EQ(readFile(path), saveWithField({0x01, 0xC8}));
+    EXPECT_EQ(recorder.messages,
+              c.made == 0 ? std::vector<ShownMessage>{} : std::vector<ShownMessage>{backupNotice(c.made)});
+    for (int n : {1, 2, 3}) {
+      if (n == c.made) {
+        EXPECT_EQ(readFile(backupPath(n)), original);
+      } else if (n <= 2 && at[n - 1] != NONE) {
+        EXPECT_EQ(readFile(backupPath(n)), older);  // never overwritten
+      } else {
+        EXPECT_FALSE(fs::exists(backupPath(n)));
+      }
+    }
+    closeSave(state, view);
+  }
 }
 
 TEST_F(MoneyWriterTest, GoldInsideATextIsNotTheMoney) {
@@ -217,36 +269,48 @@ TEST_F(MoneyWriterTest, SaveChangedByAnotherProgramIsNotWritten) {
   }
 }
 
-// The backup notice waits for the player; a change made meanwhile is found
-// before the save is written. The backup holds the save as it was read.
-TEST_F(MoneyWriterTest, SaveChangedWhileTheBackupNoticeIsShown) {
-  const Bytes original = saveWithField({0x02, 0x2C, 0x01});
-  const Bytes changed = saveWithField({0x02, 0x2D, 0x01});
-  for (const char* amount : {"40000", "70000"}) {
-    SCOPED_TRACE(amount);
-    recorder = RecordingView{};
-    fs::remove(backupPath());
-    load(original);
-    view.showMessage = [&](const Text& text, MessageIcon icon) {
-      recorder.messages.push_back({text, icon});
-      if (icon == MessageIcon::Information) writeFile(path, changed);
-    };
-    save(amount);
-    view = recorder.view();
-    EXPECT_EQ(recorder.messages.front(), backupNotice());
-    expectRefused({MESSAGE_SAVE_CHANGED_OUTSIDE, MessageIcon::Error});
-    EXPECT_EQ(readFile(path), changed);
-    EXPECT_EQ(readFile(backupPath()), original);
-  }
+// The backup notice comes once the save is written and its lock given back:
+// while the player reads it, another run saves the same file at once.
+TEST_F(MoneyWriterTest, BackupNoticeComesAfterTheSave) {
+  load(saveWithField({0x02, 0x2C, 0x01}));
+  Bytes duringNotice;
+  bool otherSaved = false;
+  view.showMessage = [&](const Text& text, MessageIcon icon) {
+    recorder.messages.push_back({text, icon});
+    if (icon != MessageIcon::Information) return;
+    duringNotice = readFile(path);
+    SaveEditorState other;
+    RecordingView otherRecorder;
+    otherRecorder.pathToChoose = pathText(path);
+    const EditorView otherView = otherRecorder.view();
+    onOpenSave(other, otherView);
+    otherRecorder.moneyText = "5";
+    onSaveChanges(other, otherView);
+    otherSaved = static_cast<bool>(other.saveFile) && otherRecorder.messages.empty();
+    closeSave(other, otherView);
+  };
+  save("70000");
+  view = recorder.view();
+  EXPECT_EQ(duringNotice, saveWithField({0x03, 0x70, 0x11, 0x01}));
+  EXPECT_TRUE(otherSaved);
+  EXPECT_EQ(recorder.messages, std::vector<ShownMessage>{backupNotice()});
+  EXPECT_EQ(readFile(path), saveWithField({0x01, 0x05}));
 }
 
-TEST_F(MoneyWriterTest, LeftoverTemporaryFileIsRemovedByTheNextSave) {
-  writeFile(tempPath(), Bytes(50, 0xEE));  // from a run that was killed
+// Leftovers of killed runs beside the save go at the next save, and nothing
+// else does: not another save's, not a name that only looks alike.
+TEST_F(MoneyWriterTest, LeftoverTemporaryFilesAreRemovedByTheNextSave) {
+  const fs::path leftovers[] = {tempPath(), fs::path(tempPath()).concat(".1f2e-3")};
+  const fs::path kept[] = {dir.path / "Save2.rxdata.saveedit-tmp.1f2e-3", fs::path(path).concat(".saveedit-tmpx"),
+                           dir.path / "notes.saveedit-tmp"};
+  for (const auto& p : leftovers) writeFile(p, Bytes(50, 0xEE));
+  for (const auto& p : kept) writeFile(p, Bytes(5, 0xEE));
   load(saveWithField({0x69}));
   save("200");
   EXPECT_EQ(readFile(path), saveWithField({0x01, 0xC8}));
   EXPECT_EQ(readFile(backupPath()), saveWithField({0x69}));
-  EXPECT_FALSE(fs::exists(tempPath()));
+  for (const auto& p : leftovers) EXPECT_FALSE(fs::exists(p)) << p;
+  for (const auto& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
 }
 
 // Every OS call of a save fails in turn: the save stays byte-for-byte as it
@@ -283,10 +347,19 @@ TEST_F(MoneyWriterTest, AnyFailingCallLeavesTheSaveAsItWas) {
         break;
       }
       ++failures;
+      if (state.saveFile) {
+        // Only the look at the file after its own write failed: the save
+        // is done, and the next one will look at the whole file again.
+        EXPECT_TRUE(recorder.messages.empty() || recorder.messages.back().icon == MessageIcon::Information);
+        EXPECT_NE(readFile(path), original);
+        closeSave(state, view);
+        continue;
+      }
       EXPECT_TRUE(readFile(path) == original);
       const ShownMessage last = recorder.messages.empty() ? ShownMessage{} : recorder.messages.back();
       EXPECT_TRUE(last == (ShownMessage{MESSAGE_WRITE_FAILED, MessageIcon::Error}) || last == backupFailed() ||
-                  last == (ShownMessage{MESSAGE_SAVE_CHANGED_OUTSIDE, MessageIcon::Error}))
+                  last == (ShownMessage{MESSAGE_SAVE_CHANGED_OUTSIDE, MessageIcon::Error}) ||
+                  last == (ShownMessage{MESSAGE_SAVE_NOT_WRITABLE, MessageIcon::Error}))
           << last.text;
       expectRefused(last);
       if (c.backupDue && fs::exists(backupPath())) {
@@ -300,30 +373,29 @@ TEST_F(MoneyWriterTest, AnyFailingCallLeavesTheSaveAsItWas) {
   }
 }
 
-// A temporary file that cannot be removed keeps the save from being written
-// (nothing is overwritten on a guess); the next save removes it.
+// A leftover that cannot be removed is in nobody's way (every run's
+// temporary name is its own); the next save removes it.
 TEST_F(MoneyWriterTest, LeftoverThatCannotBeRemoved) {
   writeFile(tempPath(), Bytes(5, 0xEE));
-  const Bytes original = saveWithField({0x69});
-  load(original);
+  load(saveWithField({0x69}));
   {
     FaultInjection fault(FAULT_REMOVE, 1);
     save("200");
   }
-  expectRefused(backupFailed());
-  EXPECT_EQ(readFile(path), original);
-  load(original);
-  save("200");
   EXPECT_EQ(readFile(path), saveWithField({0x01, 0xC8}));
-  EXPECT_FALSE(fs::exists(tempPath()));
+  EXPECT_TRUE(fs::exists(tempPath()));
+  save("70000");
+  EXPECT_EQ(readFile(path), saveWithField({0x03, 0x70, 0x11, 0x01}));
+  EXPECT_TRUE(tempFilesIn(dir.path).empty());
 }
 
 TEST_F(MoneyWriterTest, WriteOperationsWithoutAFile) {
   EXPECT_EQ(overwriteFieldBytes(state, 16, "1", 1), WriteResult::Failed);
   EXPECT_EQ(rewriteWithField(state, 16, 1, "1", 1), WriteResult::Failed);
-  EXPECT_EQ(backupSaveOnce(state, view), BackupResult::NotDue);
+  Text backup;
+  EXPECT_EQ(backupSaveOnce(state, backup), BackupResult::NotDue);
   EXPECT_TRUE(recorder.messages.empty());
-  EXPECT_FALSE(fs::exists(tempPath()));
+  EXPECT_TRUE(tempFilesIn(dir.path).empty());
 }
 
 #ifndef _WIN32
@@ -381,7 +453,7 @@ TEST_F(MoneyWriterTest, KilledAtAnyStepLeavesTheOldOrTheNewSave) {
         EXPECT_EQ(WEXITSTATUS(status), 0);
         EXPECT_TRUE(now == saved);
         EXPECT_TRUE(readFile(backupPath()) == original);
-        EXPECT_FALSE(fs::exists(tempPath()));
+        for (const auto& t : tempFilesIn(dir.path)) ADD_FAILURE() << t;
         break;
       }
       ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
@@ -481,7 +553,7 @@ TEST_F(MoneyWriterTest, BackupInAReadOnlyFolder) {
     if (!c.backupThere) {
       EXPECT_FALSE(fs::exists(backupPath()));
     }
-    EXPECT_FALSE(fs::exists(tempPath()));
+    EXPECT_TRUE(tempFilesIn(dir.path).empty());
   }
 }
 

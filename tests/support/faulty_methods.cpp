@@ -53,10 +53,26 @@ bool faultyWriteAt(OsHandle file, std::int64_t offset, const std::uint8_t* buffe
 
 bool faultyFlush(OsHandle file) { return failNow(FAULT_FLUSH) ? false : real().flush(file); }
 
-OsHandle faultyCreateNew(const Text& path) { return failNow(FAULT_CREATE) ? OS_NO_HANDLE : real().createNew(path); }
+OsHandle faultyCreateNew(const Text& path, OsHandle like) {
+  return failNow(FAULT_CREATE) ? OS_NO_HANDLE : real().createNew(path, like);
+}
 
-bool faultyIsFileAt(OsHandle file, const Text& path) {
-  return failNow(FAULT_IDENTITY) ? false : real().isFileAt(file, path);
+bool faultyIdentity(OsHandle file, FileIdentity* out) {
+  return failNow(FAULT_IDENTITY) ? false : real().identity(file, out);
+}
+
+bool faultyIdentityAt(const Text& path, FileIdentity* out) {
+  return failNow(FAULT_IDENTITY) ? false : real().identityAt(path, out);
+}
+
+OsHandle faultyLock(OsHandle file, std::int32_t waitMs) {
+  return failNow(FAULT_LOCK) ? OS_NO_HANDLE : real().lock(file, waitMs);
+}
+
+OsHandle faultyOpen(const Text& path, OpenFailure* failure) {
+  if (!failNow(FAULT_OPEN)) return real().open(path, failure);
+  *failure = OpenFailure::NotWritable;
+  return OS_NO_HANDLE;
 }
 
 bool faultyReplace(const Text& from, const Text& to) { return failNow(FAULT_RENAME) ? false : real().replace(from, to); }
@@ -67,16 +83,26 @@ bool faultyRenameNew(const Text& from, const Text& to) {
 
 bool faultyRemove(const Text& path) { return failNow(FAULT_REMOVE) ? false : real().remove(path); }
 
-OsHandle passOpen(const Text& path, OpenFailure* failure) { return real().open(path, failure); }
-void passClose(OsHandle file) { real().close(file); }
-bool passExists(const Text& path) { return real().exists(path); }
-OsHandle passOpenReadOnly(const Text& path) { return real().openReadOnly(path); }
-bool passMakeFolders(const Text& path) { return real().makeFolders(path); }
-Text passVirtualStorePath(const Text& path) { return real().virtualStorePath(path); }
-
-const FileMethods FAULTY{passOpen,       faultyCreateNew, passClose,       faultySize,       faultyReadAt,
-                         faultyWriteAt,  faultyFlush,     faultyIsFileAt,  passExists,       faultyReplace,
-                         faultyRenameNew, faultyRemove,   passOpenReadOnly, passMakeFolders, passVirtualStorePath};
+// The real table with the counted calls wrapped; the others go straight through.
+const FileMethods& faultyMethods() {
+  static const FileMethods methods = [] {
+    FileMethods m = real();
+    m.open = faultyOpen;
+    m.createNew = faultyCreateNew;
+    m.size = faultySize;
+    m.readAt = faultyReadAt;
+    m.writeAt = faultyWriteAt;
+    m.flush = faultyFlush;
+    m.identity = faultyIdentity;
+    m.identityAt = faultyIdentityAt;
+    m.lock = faultyLock;
+    m.replace = faultyReplace;
+    m.renameNew = faultyRenameNew;
+    m.remove = faultyRemove;
+    return m;
+  }();
+  return methods;
+}
 
 }  // namespace
 
@@ -86,7 +112,7 @@ FaultInjection::FaultInjection(unsigned kinds, int failAt, FaultAction action) {
   faultAction = action;
   counted = 0;
   hasFailed = false;
-  setFileMethods(&FAULTY);
+  setFileMethods(&faultyMethods());
 }
 
 FaultInjection::~FaultInjection() { setFileMethods(nullptr); }

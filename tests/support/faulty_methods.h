@@ -8,8 +8,8 @@
 
 enum FaultKind : unsigned {
   FAULT_READ = 1, FAULT_WRITE = 2, FAULT_SIZE = 4, FAULT_FLUSH = 8, FAULT_CREATE = 16, FAULT_RENAME = 32,
-  FAULT_IDENTITY = 64,
-  FAULT_ANY = 127,
+  FAULT_IDENTITY = 64, FAULT_LOCK = 256, FAULT_OPEN = 512,
+  FAULT_ANY = 127 | FAULT_LOCK | FAULT_OPEN,
   FAULT_REMOVE = 128,  // not part of FAULT_ANY: a temporary file that cannot be removed stays
 };
 

@@ -63,3 +63,17 @@ fs::path programDir() {
   return fs::read_symlink("/proc/self/exe").parent_path();
 #endif
 }
+
+fs::path saveFixture(const std::string& name) { return fs::path(SAVEEDIT_FIXTURES) / name; }
+
+std::vector<fs::path> tempFilesIn(const fs::path& folder) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().find(".saveedit-tmp") != std::string::npos) found.push_back(entry.path());
+  }
+  return found;
+}
+
+void makeOlder(const fs::path& path, int days) {
+  fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(24) * days);
+}

@@ -1,6 +1,8 @@
 #pragma once
 // Temporary folders and whole-file reads and writes for tests.
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "bytes.h"
 #include "text.h"
@@ -24,3 +26,13 @@ Bytes readFile(const fs::path& path);
 
 // The folder that holds the running test program.
 fs::path programDir();
+
+// A save that Ruby's Marshal wrote (tests/fixtures/make_saves.rb, run by the
+// build): "gold_300.rxdata", "big_gold_70000.rxdata", ...
+fs::path saveFixture(const std::string& name);
+
+// The temporary files of saves left in a folder.
+std::vector<fs::path> tempFilesIn(const fs::path& folder);
+
+// Sets a file's last-write time `days` days back, as a file written then.
+void makeOlder(const fs::path& path, int days);
