@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
+#include <iostream>
 
+#include "clock.h"
 #include "run_process.h"
 #include "save_fixtures.h"
 #include "test_files.h"
@@ -315,5 +318,90 @@ TEST_F(CliTest, SetRefusalsExit1AndLeaveTheSave) {
   EXPECT_EQ(lines(refused.err), consoleText(u8"无法识别的存档！") + "\n");
   EXPECT_EQ(readFile(save), saveWithField({0x80}));
 }
+
+// Two runs on one save at once (two windows, or the window and a script),
+// started together again and again, half of the rounds with the day's
+// backup still to make, and on Linux half on a slow disk: the save always
+// holds, byte for byte, what Ruby writes for the old amount or for the
+// amount of a run that said done (the later one when both did); a run that
+// did not was told that the save changed; a backup made is the original,
+// one there is left alone, and no temporary file stays.
+TEST_F(CliTest, TwoRunsAtOnceLoseNoEdit) {
+  const Bytes original = readFile(saveFixture("big_gold_300.rxdata"));
+  ASSERT_GT(original.size(), 24u << 20);
+  const Text amounts[] = {"70000", "40000"};  // a new size, the same size
+  const Bytes expected[] = {readFile(saveFixture("big_gold_70000.rxdata")), readFile(saveFixture("big_gold_40000.rxdata"))};
+  const std::string changed = consoleText(u8"存档已被其他程序修改，请重新打开存档！") + "\n";
+  const fs::path save = dir.path / "Save1.rxdata";
+  const fs::path todaysBackup =
+      dir.path / ("Save1.rxdata.BAK" + std::to_string(localDateOf(static_cast<std::int64_t>(std::time(nullptr))).day));
+#ifdef _WIN32
+  const int rounds = 8;
+  const std::vector<std::string> slowDisk;
+#else
+  const int rounds = 16;
+  const std::vector<std::string> slowDisk{"LD_PRELOAD=" + (programDir() / "libslow_write.so").string(),
+                                          "ASAN_OPTIONS=verify_asan_link_order=0"};
+#endif
+  int oneDone = 0, bothDone = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const bool backupDue = round % 2 == 0;
+    const bool slow = round % 4 >= 2 && !slowDisk.empty();
+    SCOPED_TRACE("round " + std::to_string(round) + (backupDue ? ", backup due" : "") + (slow ? ", slow disk" : ""));
+    for (const auto& b : backupsIn(dir.path)) fs::remove(b);
+    if (!backupDue) writeFile(todaysBackup, Bytes{'o', 'l', 'd'});
+    writeFile(save, original);
+
+    std::vector<RunningProgram> runs;
+    for (const Text& amount : amounts) {
+      runs.push_back(startProgram(cli, {"set", pathText(save), amount}, slow ? slowDisk : std::vector<std::string>{}));
+    }
+    std::vector<std::size_t> endOrder;
+    const std::vector<ProcessResult> results = finishPrograms(runs, endOrder);
+    ASSERT_EQ(endOrder.size(), 2u);
+    std::vector<std::size_t> done;
+    for (std::size_t i : endOrder) {
+      const ProcessResult& r = results[i];
+      EXPECT_TRUE(r.exitCode == 0 || (r.exitCode == 1 && lines(r.err).ends_with(changed))) << r.exitCode << r.err;
+      if (r.exitCode == 0) done.push_back(i);
+    }
+    oneDone += done.size() == 1;
+    bothDone += done.size() == 2;
+    const Bytes now = readFile(save);
+    EXPECT_TRUE(now == (done.empty() ? original : expected[done.back()]));
+    const auto backups = backupsIn(dir.path);
+    if (backupDue) {
+      EXPECT_EQ(backups.size(), done.empty() ? backups.size() : 1u);
+      for (const auto& b : backups) EXPECT_TRUE(readFile(b) == original) << b;
+    } else {
+      ASSERT_EQ(backups.size(), 1u);
+      EXPECT_EQ(readFile(backups[0]), (Bytes{'o', 'l', 'd'}));
+    }
+    EXPECT_TRUE(tempFilesIn(dir.path).empty());
+  }
+  std::cout << rounds << " rounds: " << oneDone << " with one run done, " << bothDone << " with both\n";
+}
+
+#ifndef _WIN32
+// A file-size limit (ulimit -f) that the backup fits under and the new save
+// does not: the write fails like any other, with its message and exit 1;
+// SIGXFSZ does not end the run; the save is as it was, the backup whole, and
+// no temporary file stays.
+TEST_F(CliTest, FileSizeLimitIsAFailedWrite) {
+  const fs::path save = dir.path / "Save1.rxdata";
+  Bytes original = saveWithField({0x69});
+  original.resize(64 << 10, 0x30);  // the limit holds for the captured messages too: room for them
+  writeFile(save, original);
+  const ProcessResult r = runProgram("/usr/bin/prlimit", {"--fsize=" + std::to_string(original.size()), pathText(cli),
+                                                         "set", pathText(save), "70000"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(lines(r.err).ends_with(consoleText(u8"尝试写入失败，程序退出执行！") + "\n")) << r.err;
+  EXPECT_EQ(readFile(save), original);
+  const auto backups = backupsIn(dir.path);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(readFile(backups[0]), original);
+  EXPECT_TRUE(tempFilesIn(dir.path).empty());
+}
+#endif
 
 }  // namespace

@@ -5,11 +5,17 @@
 
 #include "clock.h"
 #include "faulty_methods.h"
+#include "file_methods.h"
+#include "lock_holder.h"
 #include "money_reader.h"
 #include "money_writer.h"
 #include "recording_view.h"
 #include "save_fixtures.h"
+#include "stand_in_virtual_store.h"
 #include "test_files.h"
+
+#include <fstream>
+#include <functional>
 
 #ifndef _WIN32
 #include <sys/mount.h>
@@ -270,7 +276,9 @@ TEST_F(MoneyWriterTest, SaveChangedByAnotherProgramIsNotWritten) {
 }
 
 // The backup notice comes once the save is written and its lock given back:
-// while the player reads it, another run saves the same file at once.
+// while the player reads it, another run saves the same file at once. (In
+// place: Windows replaces no file that a program holds open, as this run
+// holds the save it shows.)
 TEST_F(MoneyWriterTest, BackupNoticeComesAfterTheSave) {
   load(saveWithField({0x02, 0x2C, 0x01}));
   Bytes duringNotice;
@@ -284,7 +292,7 @@ TEST_F(MoneyWriterTest, BackupNoticeComesAfterTheSave) {
     otherRecorder.pathToChoose = pathText(path);
     const EditorView otherView = otherRecorder.view();
     onOpenSave(other, otherView);
-    otherRecorder.moneyText = "5";
+    otherRecorder.moneyText = "70001";
     onSaveChanges(other, otherView);
     otherSaved = static_cast<bool>(other.saveFile) && otherRecorder.messages.empty();
     closeSave(other, otherView);
@@ -294,8 +302,256 @@ TEST_F(MoneyWriterTest, BackupNoticeComesAfterTheSave) {
   EXPECT_EQ(duringNotice, saveWithField({0x03, 0x70, 0x11, 0x01}));
   EXPECT_TRUE(otherSaved);
   EXPECT_EQ(recorder.messages, std::vector<ShownMessage>{backupNotice()});
-  EXPECT_EQ(readFile(path), saveWithField({0x01, 0x05}));
+  EXPECT_EQ(readFile(path), saveWithField({0x03, 0x71, 0x11, 0x01}));
 }
+
+// Saves that Ruby's Marshal wrote: every amount reads back as Ruby wrote it,
+// and a saved amount gives the bytes Ruby writes for it (from 123 on, where
+// Ruby too writes the long form), whatever the size it had.
+TEST_F(MoneyWriterTest, SavesThatRubyWrote) {
+  for (int gold : {0, 1, 117, 118, 122, 123, 300, 70000, 99999999}) {
+    SCOPED_TRACE(gold);
+    recorder = RecordingView{};
+    load(readFile(saveFixture("gold_" + std::to_string(gold) + ".rxdata")));
+    EXPECT_EQ(recorder.moneyText, std::to_string(gold));
+    closeSave(state, view);
+  }
+  const struct { int from; const char* to; } cases[] = {
+      {300, "70000"}, {70000, "300"}, {122, "99999999"}, {0, "123"}, {99999999, "123"}, {300, "300"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " to " + c.to);
+    load(readFile(saveFixture("gold_" + std::to_string(c.from) + ".rxdata")));
+    save(c.to);
+    EXPECT_TRUE(state.saveFile);
+    EXPECT_EQ(readFile(path), readFile(saveFixture("gold_" + std::string(c.to) + ".rxdata")));
+    closeSave(state, view);
+  }
+}
+
+// One run at a time on a save: a save waits while another run holds the
+// save's lock, goes on when that run ends (it died holding it, here), and
+// gives up untouched, as changed by another program, when it is held
+// longer than the wait.
+TEST_F(MoneyWriterTest, OneRunAtATimeOnASave) {
+  const Bytes original = saveWithField({0x02, 0x2C, 0x01});
+  const struct { const char* what; int holdMs; bool saved; } cases[] = {
+      {"held for a moment", SAVE_LOCK_WAIT_MS / 8, true},
+      {"held past the wait", SAVE_LOCK_WAIT_MS + SAVE_LOCK_WAIT_MS / 4, false},
+  };
+  for (const auto& c : cases) {
+    for (const char* amount : {"40000", "70000"}) {  // same size, new size
+      SCOPED_TRACE(std::string(c.what) + ", amount " + amount);
+      recorder = RecordingView{};
+      fs::remove(backupPath());
+      load(original);
+      LockHolder other(path, c.holdMs);
+      ASSERT_TRUE(other.held);
+      save(amount);
+      if (c.saved) {
+        EXPECT_TRUE(state.saveFile);
+        EXPECT_EQ(recorder.messages, std::vector<ShownMessage>{backupNotice()});
+        EXPECT_NE(readFile(path), original);
+      } else {
+        expectRefused({MESSAGE_SAVE_CHANGED_OUTSIDE, MessageIcon::Error});
+        EXPECT_EQ(readFile(path), original);
+        EXPECT_FALSE(fs::exists(backupPath()));
+      }
+      closeSave(state, view);
+    }
+  }
+}
+
+// Another program's change, made from inside a save at a chosen moment.
+struct ChangeInsideTheSave {
+  enum Moment { InTheComparison, WhileTheBackupIsWritten };
+  static inline Moment moment = InTheComparison;
+  static inline bool armed = false;  // from the lock on
+  static inline std::function<void()> change;
+
+  static void fire() {
+    armed = false;
+    change();
+  }
+  static OsHandle lock(OsHandle file, std::int32_t waitMs) {
+    const OsHandle held = systemFileMethods().lock(file, waitMs);
+    armed = true;
+    return held;
+  }
+  // After the comparison's first block, which is the whole of a small save.
+  static std::int64_t readAt(OsHandle file, std::int64_t offset, std::uint8_t* buffer, std::int64_t count) {
+    const std::int64_t got = systemFileMethods().readAt(file, offset, buffer, count);
+    if (armed && moment == InTheComparison) fire();
+    return got;
+  }
+  static OsHandle createNew(const Text& path, OsHandle like) {
+    const OsHandle made = systemFileMethods().createNew(path, like);
+    if (armed && moment == WhileTheBackupIsWritten) fire();
+    return made;
+  }
+};
+
+// The game writes the save in place, or another program puts a new save in
+// its place, while this save compares the file or writes the backup: the
+// other program's save stays, and the player is told.
+TEST_F(MoneyWriterTest, ChangeDuringTheCheckIsNeverOverwritten) {
+  FileMethods methods = systemFileMethods();
+  methods.lock = ChangeInsideTheSave::lock;
+  methods.readAt = ChangeInsideTheSave::readAt;
+  methods.createNew = ChangeInsideTheSave::createNew;
+  const Bytes original = saveWithField({0x02, 0x2C, 0x01});
+  Bytes theirs = original;
+  theirs[1] = 0x09;  // a byte the comparison has read already
+  const fs::path other = dir.path / "other";
+  const std::function<void()> inPlace = [&] {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(1);
+    f.put(static_cast<char>(theirs[1]));
+  };
+  const std::function<void()> renamedOver = [&] {
+    writeFile(other, theirs);
+    fs::rename(other, path);
+  };
+  const struct { const char* what; ChangeInsideTheSave::Moment moment; std::function<void()> change; } cases[] = {
+      {"in place, in the comparison", ChangeInsideTheSave::InTheComparison, inPlace},
+      {"in place, while the backup is written", ChangeInsideTheSave::WhileTheBackupIsWritten, inPlace},
+#ifndef _WIN32  // Windows renames nothing over a file that a program holds open
+      {"renamed over, in the comparison", ChangeInsideTheSave::InTheComparison, renamedOver},
+      {"renamed over, while the backup is written", ChangeInsideTheSave::WhileTheBackupIsWritten, renamedOver},
+#endif
+  };
+  for (const auto& c : cases) {
+    for (const char* amount : {"40000", "70000"}) {
+      SCOPED_TRACE(std::string(c.what) + ", amount " + amount);
+      recorder = RecordingView{};
+      fs::remove(backupPath());
+      writeFile(path, original);
+      makeOlder(path, 1);  // written by the game some time ago
+      recorder.pathToChoose = pathText(path);
+      onOpenSave(state, view);
+      ASSERT_TRUE(state.saveFile);
+      ChangeInsideTheSave::moment = c.moment;
+      ChangeInsideTheSave::armed = false;
+      ChangeInsideTheSave::change = c.change;
+      setFileMethods(&methods);
+      save(amount);
+      setFileMethods(nullptr);
+      EXPECT_FALSE(ChangeInsideTheSave::armed);  // the change was made
+      expectRefused({MESSAGE_SAVE_CHANGED_OUTSIDE, MessageIcon::Error});
+      EXPECT_EQ(readFile(path), theirs);
+      if (c.moment == ChangeInsideTheSave::WhileTheBackupIsWritten) {
+        EXPECT_EQ(recorder.messages.front(), backupNotice());
+        EXPECT_EQ(readFile(backupPath()), original);
+      } else {
+        EXPECT_FALSE(fs::exists(backupPath()));
+      }
+    }
+  }
+}
+
+// A save with a second name (a hard link): a change in place reaches both
+// names; a new-size change would leave the other name on the old save, so
+// it is refused, nothing written.
+TEST_F(MoneyWriterTest, HardLinkedSave) {
+  const Bytes original = saveWithField({0x02, 0x2C, 0x01});
+  writeFile(path, original);
+  const fs::path second = dir.path / "Save1 copy.rxdata";
+  fs::create_hard_link(path, second);
+  recorder.pathToChoose = pathText(path);
+  onOpenSave(state, view);
+  ASSERT_TRUE(state.saveFile);
+  save("70000");
+  expectRefused({MESSAGE_SAVE_HARD_LINKED, MessageIcon::Error});
+  EXPECT_EQ(readFile(path), original);
+  EXPECT_FALSE(fs::exists(backupPath()));
+  onOpenSave(state, view);
+  save("40000");
+  EXPECT_TRUE(state.saveFile);
+  EXPECT_EQ(readFile(second), saveWithField({0x02, 0x40, 0x9C}));
+  EXPECT_EQ(fs::hard_link_count(path), 2u);
+}
+
+// A save in a folder that Windows virtualises, which this user may read but
+// not write: the first change makes the copy in the VirtualStore (opening
+// made none) and edits that; the game folder's save stays as it was, and the
+// backup goes beside the copy.
+TEST_F(MoneyWriterTest, FirstChangeMakesTheVirtualStoreCopy) {
+  const fs::path game = dir.path / "Program Files (x86)" / "Game";
+  const fs::path store = dir.path / "VirtualStore" / "Program Files (x86)" / "Game";
+  StandInVirtualStore standIn(game.parent_path(), store.parent_path());
+  StandInVirtualStore::gameFolderFails = OpenFailure::Denied;
+  fs::create_directories(game);
+  path = game / "Save1.rxdata";
+  const Bytes original = saveWithField({0x69});
+  writeFile(path, original);
+  recorder.pathToChoose = pathText(path);
+  onOpenSave(state, view);
+  ASSERT_TRUE(state.saveFile);
+  EXPECT_FALSE(fs::exists(store));
+  save("200");
+  EXPECT_TRUE(state.saveFile);
+  EXPECT_EQ(readFile(path), original);
+  EXPECT_EQ(readFile(store / "Save1.rxdata"), saveWithField({0x01, 0xC8}));
+  path = store / "Save1.rxdata";
+  EXPECT_EQ(state.savePath, pathText(path));
+  EXPECT_EQ(recorder.messages, std::vector<ShownMessage>{backupNotice()});
+  EXPECT_EQ(readFile(backupPath()), original);
+  save("70000");  // the copy from now on
+  EXPECT_EQ(readFile(path), saveWithField({0x03, 0x70, 0x11, 0x01}));
+  EXPECT_TRUE(tempFilesIn(store).empty());
+}
+
+#ifndef _WIN32
+// A save reached through a symbolic link, of the file or of its folder (a
+// save folder linked into a synced one): edited where it lives, the link
+// stays a link, and the backup goes beside the file itself, named after it.
+TEST_F(MoneyWriterTest, SaveThroughALink) {
+  const fs::path real = dir.path / "synced";
+  fs::create_directory(real);
+  const Bytes original = saveWithField({0x69});
+  const struct { const char* what; fs::path link; fs::path opened; } cases[] = {
+      {"the save is a link", dir.path / "Save1.rxdata", dir.path / "Save1.rxdata"},
+      {"its folder is a link", dir.path / "linked", dir.path / "linked" / "Save7.rxdata"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    recorder = RecordingView{};
+    const fs::path target = real / c.opened.filename();
+    writeFile(target, original);
+    if (c.link.filename() == "linked") {
+      fs::create_directory_symlink(real, c.link);
+    } else {
+      fs::create_symlink(target, c.link);
+    }
+    recorder.pathToChoose = pathText(c.opened);
+    onOpenSave(state, view);
+    ASSERT_TRUE(state.saveFile);
+    for (const char* amount : {"200", "70000", "40000"}) save(amount);
+    EXPECT_TRUE(state.saveFile);
+    EXPECT_TRUE(fs::is_symlink(c.link));
+    EXPECT_EQ(readFile(target), saveWithField({0x02, 0x40, 0x9C}));
+    path = target;
+    EXPECT_EQ(recorder.messages, std::vector<ShownMessage>{backupNotice()});
+    EXPECT_EQ(readFile(backupPath()), original);
+    EXPECT_TRUE(tempFilesIn(real).empty());
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 2);  // link and folder
+    closeSave(state, view);
+    fs::remove(c.link);
+  }
+}
+
+// The backup and the new save keep the save's permission bits.
+TEST_F(MoneyWriterTest, BackupAndNewSaveKeepThePermissions) {
+  load(saveWithField({0x69}));
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  onOpenSave(state, view);
+  save("70000");
+  EXPECT_TRUE(state.saveFile);
+  const auto kept = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  EXPECT_EQ(fs::status(backupPath()).permissions(), kept);
+  EXPECT_EQ(fs::status(path).permissions(), kept);
+}
+#endif
 
 // Leftovers of killed runs beside the save go at the next save, and nothing
 // else does: not another save's, not a name that only looks alike.

@@ -49,11 +49,17 @@ fs::path builtProgram(const std::string& name) {
 }
 
 ProcessResult runProgram(const fs::path& program, const std::vector<Text>& args) {
-  TempDir capture;
-  const fs::path outPath = capture.path / "out";
-  const fs::path errPath = capture.path / "err";
-  ProcessResult result;
+  RunningProgram running = startProgram(program, args);
+  return finishProgram(running);
+}
+
+RunningProgram startProgram(const fs::path& program, const std::vector<Text>& args,
+                            const std::vector<std::string>& environment) {
+  RunningProgram running{0, std::make_shared<TempDir>()};
+  const fs::path outPath = running.capture->path / "out";
+  const fs::path errPath = running.capture->path / "err";
 #ifdef _WIN32
+  (void)environment;
   std::wstring commandLine = quoted(program.wstring());
   for (const Text& arg : args) commandLine += L" " + quoted(textToWide(arg));
   HANDLE in = inheritableFile("NUL", GENERIC_READ, OPEN_EXISTING);
@@ -68,12 +74,8 @@ ProcessResult runProgram(const fs::path& program, const std::vector<Text>& args)
   PROCESS_INFORMATION pi{};
   if (CreateProcessW(program.wstring().c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
                      nullptr, nullptr, &si, &pi)) {
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
-    result.exitCode = static_cast<int>(code);
     CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    running.process = reinterpret_cast<std::intptr_t>(pi.hProcess);
   }
   CloseHandle(in);
   CloseHandle(out);
@@ -87,6 +89,7 @@ ProcessResult runProgram(const fs::path& program, const std::vector<Text>& args)
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
     // As a terminal passes them: UTF-8.
     std::vector<Text> utf8;
     for (const Text& arg : args) utf8.push_back(textToUtf8(arg).value_or(arg));
@@ -96,10 +99,77 @@ ProcessResult runProgram(const fs::path& program, const std::vector<Text>& args)
     execv(program.c_str(), argv.data());
     _exit(127);
   }
-  int status = 0;
-  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  running.process = child > 0 ? child : 0;
 #endif
-  result.out = readText(outPath);
-  result.err = readText(errPath);
+  return running;
+}
+
+namespace {
+
+// The output of a program that has ended with `exitCode`.
+ProcessResult collect(RunningProgram& running, int exitCode) {
+  ProcessResult result;
+  result.exitCode = exitCode;
+  running.process = 0;
+  if (!running.capture) return result;
+  result.out = readText(running.capture->path / "out");
+  result.err = readText(running.capture->path / "err");
+  running.capture.reset();
   return result;
+}
+
+}  // namespace
+
+ProcessResult finishProgram(RunningProgram& running) {
+  if (running.process == 0 || !running.capture) return {};
+  int exitCode = -1;
+#ifdef _WIN32
+  HANDLE process = reinterpret_cast<HANDLE>(running.process);
+  WaitForSingleObject(process, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process, &code);
+  exitCode = static_cast<int>(code);
+  CloseHandle(process);
+#else
+  int status = 0;
+  const auto child = static_cast<pid_t>(running.process);
+  if (waitpid(child, &status, 0) == child && WIFEXITED(status)) exitCode = WEXITSTATUS(status);
+#endif
+  return collect(running, exitCode);
+}
+
+std::vector<ProcessResult> finishPrograms(std::vector<RunningProgram>& running, std::vector<std::size_t>& endOrder) {
+  endOrder.clear();
+  std::vector<ProcessResult> results(running.size());
+  for (;;) {
+    std::vector<std::size_t> waiting;
+    for (std::size_t i = 0; i < running.size(); ++i) {
+      if (running[i].process != 0) waiting.push_back(i);
+    }
+    if (waiting.empty()) break;
+    std::size_t which = running.size();
+    int exitCode = -1;
+#ifdef _WIN32
+    std::vector<HANDLE> handles;
+    for (std::size_t i : waiting) handles.push_back(reinterpret_cast<HANDLE>(running[i].process));
+    const DWORD got = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, INFINITE);
+    if (got >= WAIT_OBJECT_0 + handles.size()) break;
+    which = waiting[got - WAIT_OBJECT_0];
+    DWORD code = 0;
+    GetExitCodeProcess(handles[got - WAIT_OBJECT_0], &code);
+    exitCode = static_cast<int>(code);
+    CloseHandle(handles[got - WAIT_OBJECT_0]);
+#else
+    siginfo_t info{};
+    if (waitid(P_ALL, 0, &info, WEXITED) != 0) break;
+    for (std::size_t i : waiting) {
+      if (running[i].process == info.si_pid) which = i;
+    }
+    if (which == running.size()) continue;  // a child that is not among them
+    exitCode = info.si_code == CLD_EXITED ? info.si_status : -1;
+#endif
+    endOrder.push_back(which);
+    results[which] = collect(running[which], exitCode);
+  }
+  return results;
 }
