@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <random>
 #include <string>
@@ -78,19 +79,24 @@ Bytes randomBytes(std::size_t size, std::uint32_t seed) {
   return data;
 }
 
-// A save-shaped file of `size` bytes with the money field (header 02) near
-// its start, written without holding the whole file in memory.
-void makeSave(const fs::path& path, std::size_t size) {
+// A save-shaped file of `size` bytes with the money field (by default
+// header 02, 300) near its start, written without holding the whole file in
+// memory.
+void makeSave(const fs::path& path, std::size_t size, const std::string& field = "\x02\x2c\x01") {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  const std::string head = std::string("\x04\x08o:\x0b", 5) + "019-Thief04i" + ":\x0a@goldi" + "\x02\x2c\x01";
+  const std::string head = std::string("\x04\x08o:\x0b", 5) + "019-Thief04i" + ":\x0a@goldi" + field;
   out.write(head.data(), static_cast<std::streamsize>(head.size()));
   const Bytes block = randomBytes(1 << 20, 7);
-  for (std::size_t left = size - head.size(); left > 0;) {
+  // The same tail whatever the field: saves of other amounts differ only there.
+  for (std::size_t left = size - (head.size() - field.size() + 3); left > 0;) {
     const std::size_t n = std::min(left, block.size());
     out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(n));
     left -= n;
   }
 }
+
+// The day's first backup of a save.
+fs::path backupOf(const fs::path& save) { return fs::path(save).concat(".BAK" + std::to_string(dayOfMonth())); }
 
 struct Quiet {
   Text path;
@@ -145,7 +151,7 @@ void benchFile(const fs::path& folder, std::size_t megabytes) {
   makeSave(save, size);
   // Today's backup exists, so the saves below time the write alone; the
   // first save of a day adds one copy of the file.
-  fs::copy_file(save, backupPathFor(save.string()), fs::copy_options::overwrite_existing);
+  fs::copy_file(save, backupOf(save), fs::copy_options::overwrite_existing);
 
   const double copyTime = best(reps, [&] { durableCopy(save, copy); }, [&] { fs::remove(copy); });
   fs::remove(copy);
@@ -194,7 +200,7 @@ void benchFile(const fs::path& folder, std::size_t megabytes) {
   std::printf("  peak memory: open %.0f MiB (%.2f x file), save %.0f MiB (%.2f x file)   (goal <= 2)\n", openPeak,
               openPeak / mb, savePeak, savePeak / mb);
   fs::remove(save);
-  fs::remove(backupPathFor(save.string()));
+  fs::remove(backupOf(save));
 }
 
 void benchSearch() {
@@ -217,15 +223,93 @@ void benchSearch() {
   }
 }
 
+// Two runs (processes) that open one save together and each save another
+// amount, `pairs` times over, half of them with the day's backup still to
+// make: what the save holds afterwards, against what the runs said.
+void benchPairs(const fs::path& folder, int pairs) {
+  constexpr std::size_t SIZE = 24 << 20;
+  const fs::path save = folder / "Save1.rxdata";
+  const fs::path copy = folder / "copy.rxdata";
+  const char* amounts[] = {"70000", "40000"};  // a new size, the same size
+  const std::string fields[] = {std::string("\x03\x70\x11\x01", 4), std::string("\x02\x40\x9c", 3)};
+  makeSave(folder / "original", SIZE);
+  std::ifstream originalIn(folder / "original", std::ios::binary);
+  const std::string original((std::istreambuf_iterator<char>(originalIn)), std::istreambuf_iterator<char>());
+  std::string expected[2];
+  for (int k = 0; k < 2; ++k) {
+    makeSave(folder / "expected", SIZE, fields[k]);
+    std::ifstream in(folder / "expected", std::ios::binary);
+    expected[k].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  auto contentOf = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+
+  int none = 0, one = 0, both = 0, lost = 0, falseDone = 0, badBackup = 0;
+  double pairTime = 0;
+  for (int round = 0; round < pairs; ++round) {
+    const bool backupDue = round % 2 == 0;
+    fs::remove(backupOf(save));
+    if (!backupDue) fs::copy_file(folder / "original", backupOf(save), fs::copy_options::overwrite_existing);
+    fs::copy_file(folder / "original", save, fs::copy_options::overwrite_existing);
+    const double start = now();
+    pid_t runs[2];
+    for (int k = 0; k < 2; ++k) {
+      runs[k] = fork();
+      if (runs[k] == 0) {
+        Quiet quiet{save.string(), {}};
+        const EditorView view = quiet.view();
+        SaveEditorState state;
+        onOpenSave(state, view);
+        quiet.money = amounts[k];
+        if (state.saveFile) onSaveChanges(state, view);
+        _exit(state.saveFile ? 0 : 1);
+      }
+    }
+    // In the order they end: of two that said done, the later wrote last.
+    std::vector<int> done;
+    for (int ended = 0; ended < 2; ++ended) {
+      int status = 0;
+      const pid_t pid = wait(&status);
+      const int k = pid == runs[0] ? 0 : 1;
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) done.push_back(k);
+    }
+    pairTime += now() - start;
+    const std::string now = contentOf(save);
+    (done.empty() ? none : done.size() == 1 ? one : both) += 1;
+    // Lost: the save holds neither what it held nor the last done run's
+    // amount. False done: the last run that said done is not in the save (an
+    // earlier one was, until that run, which read it, changed it).
+    if (now != (done.empty() ? original : expected[done.back()])) ++lost;
+    if (!done.empty() && now != expected[done.back()]) ++falseDone;
+    if (fs::exists(backupOf(save)) && contentOf(backupOf(save)) != original) ++badBackup;
+  }
+  makeSave(save, SIZE);
+  const double catTime = best(5, [&] { catToNothing(save); });
+  const double copyTime = best(5, [&] { durableCopy(save, copy); }, [&] { fs::remove(copy); });
+  std::printf("\n%d pairs of runs saving one 24 MiB save at once (half with the backup due)\n", pairs);
+  std::printf("  both done %d, one done %d, none done %d\n", both, one, none);
+  std::printf("  lost edits %d, false done %d, wrong backups %d\n", lost, falseDone, badBackup);
+  std::printf("  a pair takes %.1f ms; cat > /dev/null %.1f ms, copy + fsync %.1f ms\n", pairTime / pairs * 1e3,
+              catTime * 1e3, copyTime * 1e3);
+  for (const char* name : {"original", "expected", "copy.rxdata", "Save1.rxdata"}) fs::remove(folder / name);
+  fs::remove(backupOf(save));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const fs::path folder = fs::temp_directory_path() / ("saveedit-bench-" + std::to_string(getpid()));
+  if (argc >= 2 && std::strcmp(argv[1], "pairs") == 0) {
+    fs::create_directories(folder);
+    benchPairs(folder, argc >= 3 ? std::atoi(argv[2]) : 100);
+    fs::remove_all(folder);
+    return 0;
+  }
   std::vector<std::size_t> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(static_cast<std::size_t>(std::atoi(argv[i])));
   if (sizes.empty()) sizes = {1, 64, 512};
-  setDayOfMonthSource([]() -> std::int32_t { return 1; });
-
-  const fs::path folder = fs::temp_directory_path() / ("saveedit-bench-" + std::to_string(getpid()));
   fs::create_directories(folder);
   std::printf("Search over 64 MiB of random bytes\n");
   benchSearch();

@@ -2,6 +2,10 @@
 
 #include <ctime>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 std::int64_t systemTime() { return static_cast<std::int64_t>(std::time(nullptr)); }
@@ -26,3 +30,12 @@ LocalDate localDateOf(std::int64_t seconds) {
 }
 
 std::int32_t dayOfMonth() { return localDateOf(currentTime()).day; }
+
+void pauseMilliseconds(std::int32_t milliseconds) {
+#ifdef _WIN32
+  Sleep(static_cast<DWORD>(milliseconds));
+#else
+  const timespec pause{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+  nanosleep(&pause, nullptr);
+#endif
+}

@@ -20,3 +20,6 @@ LocalDate localDateOf(std::int64_t seconds);
 
 // The day of the month of the current local date, 1 to 31.
 std::int32_t dayOfMonth();
+
+// Waits, for a retry.
+void pauseMilliseconds(std::int32_t milliseconds);

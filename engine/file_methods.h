@@ -38,18 +38,19 @@ struct FileMethods {
   // (following links); false when it cannot be had.
   bool (*identity)(OsHandle file, FileIdentity* out);
   bool (*identityAt)(const Text& path, FileIdentity* out);
-  // Takes the lock of the file open as `file`, waiting up to `waitMs`: the
-  // lock handle, or OS_NO_HANDLE when another holder kept it (or on an
+  // Takes the lock of the file that `path` names, waiting up to `waitMs`:
+  // the lock handle, or OS_NO_HANDLE when another holder kept it (or on an
   // error). Held until `unlock`, or until the process ends.
-  OsHandle (*lock)(OsHandle file, std::int32_t waitMs);
+  OsHandle (*lock)(const Text& path, std::int32_t waitMs);
   void (*unlock)(OsHandle lock);
   // True when a file or directory of that name exists (or may exist: an error
   // other than "not found" answers true, so nothing is overwritten on a guess).
   bool (*exists)(const Text& path);
   // Puts the file `from` in the place of the file `to` in one step, with the
   // attributes `to` had, and makes the change durable. No handle on `to` may
-  // be open.
-  bool (*replace)(const Text& from, const Text& to);
+  // be open; `inUse` is set when the failure was one (Windows), which may
+  // pass.
+  bool (*replace)(const Text& from, const Text& to, bool* inUse);
   // Gives the file `from` the name `to`, which must not exist yet, durably.
   bool (*renameNew)(const Text& from, const Text& to);
   // Deletes the file; true also when there was none.

@@ -51,6 +51,8 @@ void onOpenSave(SaveEditorState& state, const EditorView& view) {
     // later shows as another identity when the save is written.
     state.saveIdentity = identityOf(state.saveFile);
     if (!readSaveContent(state)) return refuseLoad(state, view, MESSAGE_UNRECOGNISED_SAVE);
+    // Read once: nothing holds the save between commands (a save opens it again).
+    releaseHandle(state.saveFile);
 
     const ByteSpan content = state.saveContent;
     const std::int32_t moneyAt = findMoneySignature(content);

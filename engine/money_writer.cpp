@@ -10,6 +10,10 @@
 
 namespace {
 
+// How long a new-size save tries to replace a save that someone holds open.
+constexpr std::int32_t REPLACE_WAIT_MS = 2000;
+constexpr std::int32_t REPLACE_RETRY_MS = 20;
+
 // Bytes of the money field as the reader found it: header plus value bytes
 // for the long form, the header alone for the short form.
 std::int32_t fieldExtent(std::int32_t headerByte) { return headerByte <= 4 ? headerByte + 1 : 1; }
@@ -39,51 +43,51 @@ bool identityHolds(const SaveEditorState& state) {
 // Windows' first write to a save in a folder it virtualises goes to a copy
 // under the user's VirtualStore, which the game reads from then on: the same
 // here, from the kept bytes once the save is found unchanged, whole or not
-// at all. The copy becomes the open save.
-WriteResult copyToVirtualStore(SaveEditorState& state, const Text& store) {
-  const FileMatch match = checkSaveUnchanged(state);
-  if (match != FileMatch::Same) return match == FileMatch::Different ? WriteResult::ChangedOutside : WriteResult::Failed;
+// at all. The copy becomes the open save, under a lock of its own.
+WriteResult copyToVirtualStore(SaveEditorState& state, const Text& store, FileLock& lock) {
+  if (!sameFileState(identityAt(state.savePath), state.saveIdentity)) return WriteResult::ChangedOutside;
   if (!makeFoldersFor(store) || !writeWholeNewFile(store, store, state.saveContent)) {
     // Another run's copy that came first is a change all the same.
     return fileExists(store) ? WriteResult::ChangedOutside : WriteResult::Failed;
   }
-  close(state.saveFile);
+  unlockFile(lock);
+  lock = lockFile(store, SAVE_LOCK_WAIT_MS);
+  if (!lock) return WriteResult::ChangedOutside;
   state.savePath = store;
   state.filePath = realPathOf(store);
-  state.saveFile = openReadOnly(store);
-  state.saveIdentity = identityOf(state.saveFile);
-  return state.saveFile ? WriteResult::Written : WriteResult::Failed;
+  state.saveIdentity = identityAt(store);
+  return WriteResult::Written;
 }
 
-// The save was opened for reading: the change goes through a handle with
-// write access, which must reach the very file that was read.
-WriteResult openForWriting(SaveEditorState& state) {
+// The save was read, and its handle given back: the change goes through a
+// handle with write access, which must reach the very file that was read.
+WriteResult openForWriting(SaveEditorState& state, FileLock& lock) {
   OpenFailure failure = OpenFailure::None;
-  SaveFile writable = openReadWrite(state.savePath, &failure);
-  if (!writable && failure == OpenFailure::Denied) {
+  bool opened = reopenForWriting(state.saveFile, state.savePath, &failure);
+  if (!opened && failure == OpenFailure::Denied) {
     const Text store = virtualStorePathOf(state.savePath);
     if (!store.empty() && !fileExists(store)) {
-      const WriteResult copied = copyToVirtualStore(state, store);
+      const WriteResult copied = copyToVirtualStore(state, store, lock);
       if (copied != WriteResult::Written) return copied;
-      writable = openReadWrite(state.savePath, &failure);
+      opened = reopenForWriting(state.saveFile, state.savePath, &failure);
     }
   }
-  if (!writable) {
-    // No file there any more: deleted or renamed since it was read.
-    return failure == OpenFailure::NotFound ? WriteResult::ChangedOutside : WriteResult::NotWritable;
-  }
-  if (!sameFileState(identityOf(writable), state.saveIdentity)) {
-    close(writable);
+  // No file there any more: deleted or renamed since it was read.
+  if (!opened) return failure == OpenFailure::NotFound ? WriteResult::ChangedOutside : WriteResult::NotWritable;
+  if (!lock) {
+    // Another run kept the lock past the wait: it is changing this save.
+    releaseHandle(state.saveFile);
     return WriteResult::ChangedOutside;
   }
-  close(state.saveFile);
-  state.saveFile = writable;
-  return WriteResult::Written;
+  return identityHolds(state) ? WriteResult::Written : WriteResult::ChangedOutside;
 }
 
 // Everything a save does while it holds the save's lock.
 WriteResult saveLocked(SaveEditorState& state, const Text& amountText, std::int32_t newByteCount,
                        std::int64_t headerOffset, Text& backupPath, bool& backupMade) {
+  // Where the file lives could not be told, and the path is a link: a new
+  // save renamed there would take the link's place.
+  if (state.filePath.empty()) return WriteResult::Failed;
   const FileMatch match = checkSaveUnchanged(state);
   if (match != FileMatch::Same) return match == FileMatch::Different ? WriteResult::ChangedOutside : WriteResult::Failed;
   // No other run is inside a save of this file now, so what temporary files
@@ -137,14 +141,17 @@ void onSaveChanges(SaveEditorState& state, const EditorView& view) {
 
   Text backupPath;
   bool backupMade = false;
-  WriteResult result = openForWriting(state);
+  // The lock first, holding no handle on the save while waiting for it (on
+  // Linux it cannot be had without write access: then the open below says
+  // why).
+  FileLock lock = lockFile(state.savePath, SAVE_LOCK_WAIT_MS);
+  WriteResult result = openForWriting(state, lock);
   if (result == WriteResult::Written) {
-    FileLock lock = lockFile(state.saveFile, SAVE_LOCK_WAIT_MS);
-    // Another run kept the lock all that time: it is changing this save.
-    result = lock ? saveLocked(state, amountText, newByteCount, headerOffset, backupPath, backupMade)
-                  : WriteResult::ChangedOutside;
-    unlockFile(lock);
+    result = saveLocked(state, amountText, newByteCount, headerOffset, backupPath, backupMade);
+    // Nothing holds the save between commands.
+    if (result == WriteResult::Written) releaseHandle(state.saveFile);
   }
+  unlockFile(lock);
 
   if (backupMade) {
     view.showMessage(BACKUP_NOTICE_BEFORE + backupPath + BACKUP_NOTICE_AFTER, MessageIcon::Information);
@@ -217,9 +224,21 @@ WriteResult rewriteWithField(SaveEditorState& state, std::int64_t headerOffset, 
     discardNewFile(newFile, tempPath);
     return WriteResult::ChangedOutside;
   }
-  if (!replaceFileWith(state.saveFile, state.filePath, newFile, tempPath)) {
-    discardNewFile(newFile, tempPath);
-    return WriteResult::Failed;
+  // Windows replaces no file that anyone holds open, if only for a moment
+  // (another run reading it as it opens, a virus scanner): a few more tries,
+  // each after a look at the file the path names.
+  for (std::int32_t waited = 0;; waited += REPLACE_RETRY_MS) {
+    bool inUse = false;
+    if (replaceFileWith(state.saveFile, state.filePath, newFile, tempPath, &inUse)) break;
+    if (!inUse || waited >= REPLACE_WAIT_MS) {
+      discardNewFile(newFile, tempPath);
+      return WriteResult::Failed;
+    }
+    pauseMilliseconds(REPLACE_RETRY_MS);
+    if (!sameFileState(identityAt(state.savePath), state.saveIdentity)) {
+      discardNewFile(newFile, tempPath);
+      return WriteResult::ChangedOutside;
+    }
   }
   state.saveIdentity = identityOf(state.saveFile);  // the new file
   spliceContent(content, static_cast<std::size_t>(headerOffset), static_cast<std::size_t>(tailFrom - headerOffset),

@@ -29,10 +29,17 @@ std::map<std::int32_t, OpenFile>& openFiles() {
 }
 std::int32_t nextHandle = 1;
 
-OpenFile* find(SaveFile file) {
+// The entry of a handle, released or not.
+OpenFile* findEntry(SaveFile file) {
   auto& files = openFiles();
   auto it = files.find(file.handle);
   return it == files.end() ? nullptr : &it->second;
+}
+
+// The entry of a handle that has its OS handle.
+OpenFile* find(SaveFile file) {
+  OpenFile* entry = findEntry(file);
+  return entry != nullptr && entry->os != OS_NO_HANDLE ? entry : nullptr;
 }
 
 SaveFile track(OsHandle os) {
@@ -72,10 +79,28 @@ SaveFile createNewFile(const Text& path, SaveFile like) {
 }
 
 void close(SaveFile file) {
+  OpenFile* open = findEntry(file);
+  if (open == nullptr) return;
+  if (open->os != OS_NO_HANDLE) fileMethods().close(open->os);
+  openFiles().erase(file.handle);
+}
+
+void releaseHandle(SaveFile file) {
   OpenFile* open = find(file);
   if (open == nullptr) return;
   fileMethods().close(open->os);
-  openFiles().erase(file.handle);
+  *open = OpenFile{};
+}
+
+bool reopenForWriting(SaveFile file, const Text& path, OpenFailure* failure) {
+  OpenFile* entry = findEntry(file);
+  OpenFailure why = OpenFailure::NotFound;
+  const OsHandle os = entry == nullptr || entry->os != OS_NO_HANDLE || path.empty() ? OS_NO_HANDLE
+                                                                                   : fileMethods().open(path, &why);
+  if (failure != nullptr) *failure = os != OS_NO_HANDLE ? OpenFailure::None : why;
+  if (os == OS_NO_HANDLE) return false;
+  *entry = OpenFile{os, 0};
+  return true;
 }
 
 std::int32_t length(SaveFile file) {
@@ -215,10 +240,9 @@ bool isFileAt(SaveFile file, const Text& path) {
          open.indexHigh == named.indexHigh && open.indexLow == named.indexLow;
 }
 
-FileLock lockFile(SaveFile file, std::int32_t waitMilliseconds) {
-  OpenFile* open = find(file);
-  if (open == nullptr) return {};
-  return FileLock{fileMethods().lock(open->os, waitMilliseconds)};
+FileLock lockFile(const Text& path, std::int32_t waitMilliseconds) {
+  if (path.empty()) return {};
+  return FileLock{fileMethods().lock(path, waitMilliseconds)};
 }
 
 void unlockFile(FileLock& lock) {
@@ -230,18 +254,29 @@ void unlockFile(FileLock& lock) {
 Text realPathOf(const Text& path) {
   if (path.empty()) return path;
   const Text real = fileMethods().realPath(path);
-  return real.empty() ? path : real;
+  if (!real.empty()) return real;
+  // Without the real path, the path itself will do only where a rename
+  // over it replaces the file, not a link to it.
+  return pathInfo(path).kind == PathKind::File ? path : Text();
 }
 
 PathInfo pathInfo(const Text& path) { return path.empty() ? PathInfo{PathKind::None, 0} : fileMethods().pathInfo(path); }
 
-bool replaceFileWith(SaveFile target, const Text& targetPath, SaveFile source, const Text& sourcePath) {
+bool replaceFileWith(SaveFile target, const Text& targetPath, SaveFile source, const Text& sourcePath,
+                     bool* inUse) {
+  if (inUse != nullptr) *inUse = false;
   OpenFile* from = find(source);
-  if (find(target) == nullptr || from == nullptr || target == source) return false;
-  close(target);
-  if (!fileMethods().replace(sourcePath, targetPath)) return false;
+  OpenFile* to = findEntry(target);
+  if (to == nullptr || from == nullptr || target == source) return false;
+  // Closed, not forgotten: on failure the target stays a released handle.
+  if (to->os != OS_NO_HANDLE) fileMethods().close(to->os);
+  *to = OpenFile{};
+  bool held = false;
+  const bool replaced = fileMethods().replace(sourcePath, targetPath, &held);
+  if (inUse != nullptr) *inUse = held;
+  if (!replaced) return false;
   // The source's handle now reaches the file by the target's name.
-  openFiles()[target.handle] = OpenFile{from->os, 0};
+  *to = OpenFile{from->os, 0};
   openFiles().erase(source.handle);
   return true;
 }

@@ -40,6 +40,15 @@ SaveFile openReadOnly(const Text& path, OpenFailure* failure = nullptr);
 // writing, with the permission bits of `like` where the OS has them.
 SaveFile createNewFile(const Text& path, SaveFile like = NO_SAVE_FILE);
 void close(SaveFile file);
+// Gives the file's OS handle back while the engine keeps the file as open:
+// between commands nothing holds the save, so that another program (another
+// run of this tool, the game) may replace it, which Windows refuses while
+// any handle on it is open. Every operation on a released file fails until
+// reopenForWriting; close ends it as usual.
+void releaseHandle(SaveFile file);
+// Opens `path` for reading and writing as the released `file`, at position
+// 0. False, with the reason in `failure`, when it cannot be opened.
+bool reopenForWriting(SaveFile file, const Text& path, OpenFailure* failure = nullptr);
 std::int32_t length(SaveFile file);
 bool seekFromStart(SaveFile file, std::int32_t offset);
 Bytes readBytes(SaveFile file, std::int32_t count);
@@ -80,20 +89,21 @@ FileIdentity identityAt(const Text& path);
 bool isFileAt(SaveFile file, const Text& path);
 
 // One run at a time on a file: the lock belongs to the file, however it is
-// named, and goes with the process that holds it. It is kept when `file` is
-// closed, until unlockFile.
+// named, and goes with the process that holds it.
 struct FileLock {
   std::intptr_t os = -1;
   explicit operator bool() const { return os != -1; }
 };
-// Waits up to `waitMilliseconds` for the lock; an empty lock when another
-// run kept it that long.
-FileLock lockFile(SaveFile file, std::int32_t waitMilliseconds);
+// The lock of the file that `path` names (following links). Waits up to
+// `waitMilliseconds` for it, holding no handle on the file on Windows
+// meanwhile; an empty lock when another run kept it that long. Whoever holds
+// it checks that the file is still the one it means.
+FileLock lockFile(const Text& path, std::int32_t waitMilliseconds);
 void unlockFile(FileLock& lock);
 
 // The path of the file itself, links in it resolved (so that files made
 // beside it go beside the file, not beside a link); `path` itself when that
-// cannot be had.
+// cannot be had and `path` is no link, else empty.
 Text realPathOf(const Text& path);
 
 enum class PathKind { None, File, Other };  // Other: a folder, a link, a device, or not known
@@ -105,10 +115,13 @@ PathInfo pathInfo(const Text& path);
 
 // Puts the new file `source`, open as `sourcePath`, in the place of the file
 // `target` at `targetPath`, in one step, keeping the target's attributes.
-// `target` is closed first (Windows replaces no open file). On success
-// `target` is the handle on the new file, at position 0, and `source` is gone;
-// on failure `target` is closed and `source` is still open.
-bool replaceFileWith(SaveFile target, const Text& targetPath, SaveFile source, const Text& sourcePath);
+// `target`'s OS handle is closed first (Windows replaces no open file). On
+// success `target` is the handle on the new file, at position 0, and `source`
+// is gone; on failure `target` is released and `source` is still open, and
+// `inUse` (when given) tells a target held open by another program
+// (Windows), which may pass. A released `target` may be given again.
+bool replaceFileWith(SaveFile target, const Text& targetPath, SaveFile source, const Text& sourcePath,
+                     bool* inUse = nullptr);
 
 // The current position, or -1 for a handle that is not open. The engine
 // itself never asks; tests do.

@@ -21,9 +21,18 @@ namespace {
 // text that UTF-8 can hold.
 Text osPath(const Text& path) { return textToUtf8(path).value_or(Text()); }
 
+// Opens an existing file. Non-blocking, so that a FIFO or a device of that
+// name cannot hold the open up (the callers take regular files only); a
+// regular file's reads and writes are not affected by it, but it is cleared.
+int openExisting(const Text& path, int flags) {
+  const int fd = ::open(osPath(path).c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 OsHandle posixOpen(const Text& path, OpenFailure* failure) {
   // O_CLOEXEC: the program starts no process that should inherit the save.
-  const int fd = ::open(osPath(path).c_str(), O_RDWR | O_CLOEXEC);
+  const int fd = openExisting(path, O_RDWR);
   if (fd < 0) {
     const bool denied = errno == EACCES || errno == EPERM || errno == EROFS;
     const bool inUse = errno == ETXTBSY || errno == EBUSY;
@@ -117,15 +126,15 @@ bool posixIdentityAt(const Text& path, FileIdentity* out) {
 // The lock is a write lock on one byte far past the end of any save, so it
 // never meets a lock the game or anyone else takes on the save's bytes. An
 // open-file-description lock: it belongs to the open file, not the process,
-// so two handles of one run exclude each other too, and it goes when the
-// last handle on that open file is closed, or the process dies.
+// so two opens of one run exclude each other too, and it goes when that open
+// file is closed, or the process dies.
 constexpr off_t LOCK_BYTE = off_t{1} << 62;
 constexpr long LOCK_POLL_NS = 10 * 1000 * 1000;
 
-OsHandle posixLock(OsHandle file, std::int32_t waitMs) {
-  // A handle of its own on the same open file: the lock outlives the close
-  // of the save's handle before it is replaced.
-  const int fd = ::fcntl(static_cast<int>(file), F_DUPFD_CLOEXEC, 0);
+OsHandle posixLock(const Text& path, std::int32_t waitMs) {
+  // An open file of its own: the lock outlives the close of the save's
+  // handle before it is replaced. A write lock needs write access.
+  const int fd = openExisting(path, O_RDWR);
   if (fd < 0) return OS_NO_HANDLE;
   struct flock range {};
   range.l_type = F_WRLCK;
@@ -168,14 +177,20 @@ void syncFolderOf(const Text& path) {
   ::close(fd);
 }
 
-bool posixReplace(const Text& fromText, const Text& toText) {
+bool posixReplace(const Text& fromText, const Text& toText, bool* inUse) {
+  *inUse = false;  // Linux renames over open files
   const Text from = osPath(fromText);
   const Text to = osPath(toText);
   struct stat st {};
   if (::stat(to.c_str(), &st) == 0) {
+    // Owner and group first (only root may give a file away), then the mode,
+    // which a change of owner may have cut.
+    if (::chown(from.c_str(), st.st_uid, st.st_gid) != 0) { /* checked below */ }
     ::chmod(from.c_str(), st.st_mode & 07777);
-    // Only root may give the file away; for anyone else it is theirs already.
-    if (::chown(from.c_str(), st.st_uid, st.st_gid) != 0) { /* keeps the creator's owner */ }
+    // A new file that cannot be the save's owner's would take the save from
+    // them (a group member editing a shared save): not put in its place.
+    struct stat made {};
+    if (::stat(from.c_str(), &made) != 0 || made.st_uid != st.st_uid || made.st_gid != st.st_gid) return false;
   }
   if (::rename(from.c_str(), to.c_str()) != 0) return false;
   // The save holds the new content from here on, so a failing folder sync
@@ -201,7 +216,7 @@ bool posixRenameNew(const Text& fromText, const Text& toText) {
 bool posixRemove(const Text& path) { return ::unlink(osPath(path).c_str()) == 0 || errno == ENOENT; }
 
 OsHandle posixOpenReadOnly(const Text& path, OpenFailure* failure) {
-  const int fd = ::open(osPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = openExisting(path, O_RDONLY);
   if (fd < 0) {
     *failure = errno == EACCES || errno == EPERM ? OpenFailure::Denied : OpenFailure::NotFound;
     return OS_NO_HANDLE;

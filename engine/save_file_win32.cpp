@@ -148,9 +148,15 @@ bool winIdentityAt(const Text& path, FileIdentity* out) {
 // lock on the save's own handle would not do: the save is replaced by a
 // rename, which Windows refuses while any handle on the save is open, so the
 // lock could not be held across it.
-OsHandle winLock(OsHandle file, std::int32_t waitMs) {
+OsHandle winLock(const Text& path, std::int32_t waitMs) {
+  // No handle on the save is held while waiting: the holder may be about to
+  // replace it.
+  HANDLE named = openForQuery(path);
+  if (named == INVALID_HANDLE_VALUE) return OS_NO_HANDLE;
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(toHandle(file), &info)) return OS_NO_HANDLE;
+  const bool known = GetFileInformationByHandle(named, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  CloseHandle(named);
+  if (!known) return OS_NO_HANDLE;
   wchar_t name[96];
   swprintf(name, 96, L"Local\\saveedit-save-%08lx-%08lx-%08lx", static_cast<unsigned long>(info.dwVolumeSerialNumber),
            static_cast<unsigned long>(info.nFileIndexHigh), static_cast<unsigned long>(info.nFileIndexLow));
@@ -175,7 +181,8 @@ bool winExists(const Text& path) {
   return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && error != ERROR_INVALID_NAME;
 }
 
-bool winReplace(const Text& from, const Text& to) {
+bool winReplace(const Text& from, const Text& to, bool* inUse) {
+  *inUse = false;
   const std::wstring source = textToWide(from);
   const std::wstring target = textToWide(to);
   if (source.empty() || target.empty()) return false;
@@ -187,7 +194,11 @@ bool winReplace(const Text& from, const Text& to) {
   }
   // One rename that replaces the old file; write-through: done only once it
   // is on the disk.
-  return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  // Refused while anyone holds the save open, if only to read it a moment.
+  const DWORD error = GetLastError();
+  *inUse = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+  return false;
 }
 
 bool winRenameNew(const Text& from, const Text& to) {

@@ -10,6 +10,7 @@
 // field's size) to the amount and backs up the original, or leaves the file
 // as it was; a file changed meanwhile is never written nor backed up; no
 // temporary file stays.
+#include <dirent.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -59,6 +60,19 @@ Bytes readWhole(const std::string& path) {
   return data;
 }
 
+// Whether any temporary file of a save is left in the folder.
+bool temporaryFileLeft() {
+  DIR* dir = opendir(tempFolder.c_str());
+  bool found = false;
+  while (dir != nullptr && !found) {
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) break;
+    found = std::string(entry->d_name).find(".saveedit-tmp") != std::string::npos;
+  }
+  if (dir != nullptr) closedir(dir);
+  return found;
+}
+
 void check(bool holds, const char* what) {
   if (!holds) {
     std::fprintf(stderr, "invariant broken: %s\n", what);
@@ -103,10 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   writeWhole(path, original);
   // A backup from an earlier input would keep this one from being made; the
   // backup is checked below.
-  const std::string backup = path + ".BAK" + intToText(15);
-  const std::string temporary = path + ".saveedit-tmp";
+  const std::string backup = path + ".BAK" + intToText(dayOfMonth());
   unlink(backup.c_str());
-  setDayOfMonthSource([]() -> std::int32_t { return 15; });
 
   Script script{path, {}};
   const EditorView view = scriptedView(script);
@@ -137,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(!state.saveFile, "a save changed by another program is closed");
     check(readWhole(path) == changed, "a save changed by another program is not written");
     check(access(backup.c_str(), F_OK) != 0, "a save changed by another program is not backed up");
-    check(access(temporary.c_str(), F_OK) != 0, "no temporary file stays");
+    check(!temporaryFileLeft(), "no temporary file stays");
     return 0;
   }
 
@@ -147,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Bytes after = readWhole(path);
   const std::int32_t amount = textToInt(amountText);
   const bool valid = !amountText.empty() && amount >= 0 && amount <= MAX_AMOUNT;
-  check(access(temporary.c_str(), F_OK) != 0, "no temporary file stays");
+  check(!temporaryFileLeft(), "no temporary file stays");
   if (!state.saveFile) {
     check(!valid, "a valid amount is written (no write fails here)");
     check(after == original, "a refused save leaves the file unchanged");

@@ -18,6 +18,8 @@
 
 #include "wide_text.h"
 #else
+#include <sys/stat.h>
+
 #include "utf8_text.h"
 #endif
 
@@ -381,6 +383,55 @@ TEST_F(CliTest, TwoRunsAtOnceLoseNoEdit) {
   }
   std::cout << rounds << " rounds: " << oneDone << " with one run done, " << bothDone << " with both\n";
 }
+
+#ifndef _WIN32
+// Started with standard input, output and error closed (a careless script):
+// the save is not given one of their numbers, so no message lands in it.
+TEST_F(CliTest, ClosedStandardStreamsNeverReachTheSave) {
+  const fs::path save = dir.path / "Save1.rxdata";
+  writeFile(save, saveWithField({0x02, 0x2C, 0x01}));
+  const ProcessResult r = runProgram("/bin/sh", {"-c", "exec \"$0\" \"$@\" <&- >&- 2>&-", pathText(cli), "set",
+                                                 pathText(save), "301"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(readFile(save), saveWithField({0x02, 0x2D, 0x01}));
+  const auto backups = backupsIn(dir.path);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(readFile(backups[0]), saveWithField({0x02, 0x2C, 0x01}));
+}
+
+// A path whose bytes are not UTF-8 (a folder named in GBK) is refused as a
+// usage error: read as another encoding it would name another file, here
+// the same name written in UTF-8.
+TEST_F(CliTest, ArgumentThatIsNotUtf8IsRefused) {
+  const fs::path gbkNamed = dir.path / std::string("\xB4\xE6\xB5\xB5.rxdata");  // 存档 in GBK
+  const fs::path utf8Named = dir.path / fs::path(u8"存档.rxdata");
+  writeFile(gbkNamed, saveWithField({0x69}));
+  writeFile(utf8Named, saveWithField({0x69}));
+  for (const char* command : {"show", "set"}) {
+    SCOPED_TRACE(command);
+    const ProcessResult r = runProgram(
+        "/bin/sh", {"-c", "exec \"$0\" " + std::string(command) + " \"$1/$(printf '\\264\\346\\265\\265').rxdata\" 777",
+                    pathText(cli), pathText(dir.path)});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("not UTF-8"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(readFile(gbkNamed), saveWithField({0x69}));
+  EXPECT_EQ(readFile(utf8Named), saveWithField({0x69}));
+}
+
+// A FIFO (or a device) of the save's name is no save: refused at once, not
+// waited on.
+TEST_F(CliTest, FifoIsRefusedWithoutWaiting) {
+  const fs::path fifo = dir.path / "Save1.rxdata";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const Text command : {"show", "set"}) {
+    const ProcessResult r = command == "show" ? show(fifo) : runProgram(cli, {"set", pathText(fifo), "5"});
+    EXPECT_EQ(r.exitCode, 1) << command;
+    EXPECT_EQ(lines(r.err), consoleText(u8"无法识别的存档") + "\n");
+  }
+}
+#endif
 
 #ifndef _WIN32
 // A file-size limit (ulimit -f) that the backup fits under and the new save

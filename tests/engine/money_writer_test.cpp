@@ -20,6 +20,7 @@
 #ifndef _WIN32
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -275,10 +276,9 @@ TEST_F(MoneyWriterTest, SaveChangedByAnotherProgramIsNotWritten) {
   }
 }
 
-// The backup notice comes once the save is written and its lock given back:
-// while the player reads it, another run saves the same file at once. (In
-// place: Windows replaces no file that a program holds open, as this run
-// holds the save it shows.)
+// The backup notice comes once the save is written and its lock and handle
+// given back: while the player reads it, another run saves the same file at
+// once, with a new size too (Windows replaces no file that is held open).
 TEST_F(MoneyWriterTest, BackupNoticeComesAfterTheSave) {
   load(saveWithField({0x02, 0x2C, 0x01}));
   Bytes duringNotice;
@@ -292,7 +292,7 @@ TEST_F(MoneyWriterTest, BackupNoticeComesAfterTheSave) {
     otherRecorder.pathToChoose = pathText(path);
     const EditorView otherView = otherRecorder.view();
     onOpenSave(other, otherView);
-    otherRecorder.moneyText = "70001";
+    otherRecorder.moneyText = "5";
     onSaveChanges(other, otherView);
     otherSaved = static_cast<bool>(other.saveFile) && otherRecorder.messages.empty();
     closeSave(other, otherView);
@@ -302,7 +302,7 @@ TEST_F(MoneyWriterTest, BackupNoticeComesAfterTheSave) {
   EXPECT_EQ(duringNotice, saveWithField({0x03, 0x70, 0x11, 0x01}));
   EXPECT_TRUE(otherSaved);
   EXPECT_EQ(recorder.messages, std::vector<ShownMessage>{backupNotice()});
-  EXPECT_EQ(readFile(path), saveWithField({0x03, 0x71, 0x11, 0x01}));
+  EXPECT_EQ(readFile(path), saveWithField({0x01, 0x05}));
 }
 
 // Saves that Ruby's Marshal wrote: every amount reads back as Ruby wrote it,
@@ -373,8 +373,8 @@ struct ChangeInsideTheSave {
     armed = false;
     change();
   }
-  static OsHandle lock(OsHandle file, std::int32_t waitMs) {
-    const OsHandle held = systemFileMethods().lock(file, waitMs);
+  static OsHandle lock(const Text& path, std::int32_t waitMs) {
+    const OsHandle held = systemFileMethods().lock(path, waitMs);
     armed = true;
     return held;
   }
@@ -468,7 +468,7 @@ TEST_F(MoneyWriterTest, HardLinkedSave) {
   save("40000");
   EXPECT_TRUE(state.saveFile);
   EXPECT_EQ(readFile(second), saveWithField({0x02, 0x40, 0x9C}));
-  EXPECT_EQ(fs::hard_link_count(path), 2u);
+  EXPECT_EQ(readFile(path), readFile(second));
 }
 
 // A save in a folder that Windows virtualises, which this user may read but
@@ -538,6 +538,32 @@ TEST_F(MoneyWriterTest, SaveThroughALink) {
     closeSave(state, view);
     fs::remove(c.link);
   }
+}
+
+// A save in a shared folder that belongs to another user: a new save put in
+// its place would be this user's and could lock its owner out, so a change
+// of size is refused, nothing written; a change in place keeps the owner.
+TEST_F(MoneyWriterTest, SaveOfAnotherOwnerKeepsItsOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to hand files to another user";
+  const Bytes original = saveWithField({0x02, 0x2C, 0x01});
+  writeFile(path, original);
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                            fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+  fs::permissions(dir.path, fs::perms::all);
+  inUnprivilegedChild([&] {
+    recorder = RecordingView{};
+    load(original);
+    save("70000");
+    expectRefused({MESSAGE_WRITE_FAILED, MessageIcon::Error});
+    EXPECT_EQ(readFile(path), original);
+    load(original);
+    save("40000");
+    EXPECT_TRUE(state.saveFile);
+  });
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_EQ(readFile(path), saveWithField({0x02, 0x40, 0x9C}));
 }
 
 // The backup and the new save keep the save's permission bits.

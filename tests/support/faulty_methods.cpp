@@ -65,8 +65,8 @@ bool faultyIdentityAt(const Text& path, FileIdentity* out) {
   return failNow(FAULT_IDENTITY) ? false : real().identityAt(path, out);
 }
 
-OsHandle faultyLock(OsHandle file, std::int32_t waitMs) {
-  return failNow(FAULT_LOCK) ? OS_NO_HANDLE : real().lock(file, waitMs);
+OsHandle faultyLock(const Text& path, std::int32_t waitMs) {
+  return failNow(FAULT_LOCK) ? OS_NO_HANDLE : real().lock(path, waitMs);
 }
 
 OsHandle faultyOpen(const Text& path, OpenFailure* failure) {
@@ -75,7 +75,10 @@ OsHandle faultyOpen(const Text& path, OpenFailure* failure) {
   return OS_NO_HANDLE;
 }
 
-bool faultyReplace(const Text& from, const Text& to) { return failNow(FAULT_RENAME) ? false : real().replace(from, to); }
+bool faultyReplace(const Text& from, const Text& to, bool* inUse) {
+  *inUse = false;
+  return failNow(FAULT_RENAME) ? false : real().replace(from, to, inUse);
+}
 
 bool faultyRenameNew(const Text& from, const Text& to) {
   return failNow(FAULT_RENAME) ? false : real().renameNew(from, to);

@@ -14,11 +14,7 @@ namespace {
 
 // Straight through the OS calls: the engine's table of handles belongs to
 // the test's own thread.
-OsHandle takeLock(const Text& path) {
-  OpenFailure failure = OpenFailure::None;
-  const OsHandle file = systemFileMethods().open(path, &failure);
-  return file == OS_NO_HANDLE ? OS_NO_HANDLE : systemFileMethods().lock(file, 0);
-}
+OsHandle takeLock(const Text& path) { return systemFileMethods().lock(path, 0); }
 
 #ifdef _WIN32
 struct Holding {
