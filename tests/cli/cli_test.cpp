@@ -385,14 +385,20 @@ TEST_F(CliTest, TwoRunsAtOnceLoseNoEdit) {
 }
 
 #ifndef _WIN32
-// Started with standard input, output and error closed (a careless script):
-// the save is not given one of their numbers, so no message lands in it.
+// Started with standard input and error closed (a careless script): the
+// save is not given one of their numbers, so no message lands in it, not
+// the backup notice of a change nor the message of a refusal (a second
+// hard link refuses a change of size).
 TEST_F(CliTest, ClosedStandardStreamsNeverReachTheSave) {
   const fs::path save = dir.path / "Save1.rxdata";
   writeFile(save, saveWithField({0x02, 0x2C, 0x01}));
-  const ProcessResult r = runProgram("/bin/sh", {"-c", "exec \"$0\" \"$@\" <&- >&- 2>&-", pathText(cli), "set",
-                                                 pathText(save), "301"});
-  EXPECT_EQ(r.exitCode, 0);
+  auto setQuietly = [&](const char* amount) {
+    return runProgram("/bin/sh", {"-c", "exec \"$0\" \"$@\" <&- 2>&-", pathText(cli), "set", pathText(save), amount});
+  };
+  EXPECT_EQ(setQuietly("301").exitCode, 0);
+  EXPECT_EQ(readFile(save), saveWithField({0x02, 0x2D, 0x01}));
+  fs::create_hard_link(save, dir.path / "linked.rxdata");
+  EXPECT_EQ(setQuietly("70000").exitCode, 1);
   EXPECT_EQ(readFile(save), saveWithField({0x02, 0x2D, 0x01}));
   const auto backups = backupsIn(dir.path);
   ASSERT_EQ(backups.size(), 1u);
