@@ -219,7 +219,7 @@ TEST_F(SaveScenarioTest, OpenSaveRefuseReopenAndExit) {
 
   // A refused file.
   const fs::path strange = folder / "Save2.rxdata";
-  writeFile(strange, saveWithField({0x7B}));
+  writeFile(strange, saveWithField({0x80}));  // a negative amount
   openThroughDialog(strange);
   expectMessage(utf8ToWide(u8"无法识别的存档！"));
   const fs::path other = folder / "Save3.rxdata";
