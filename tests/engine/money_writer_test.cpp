@@ -540,6 +540,26 @@ TEST_F(MoneyWriterTest, SaveThroughALink) {
   }
 }
 
+// A link to a save whose real path this tool cannot name (a folder named in
+// another encoding than UTF-8): the save opens, but a change is refused
+// rather than put in the link's place.
+TEST_F(MoneyWriterTest, LinkToAPathThatCannotBeNamed) {
+  const fs::path folder = dir.path / std::string("caf\xE9");
+  fs::create_directory(folder);
+  const Bytes original = saveWithField({0x69});
+  writeFile(folder / "Save1.rxdata", original);
+  fs::create_symlink(folder / "Save1.rxdata", path);
+  recorder.pathToChoose = pathText(path);
+  onOpenSave(state, view);
+  ASSERT_TRUE(state.saveFile);
+  EXPECT_EQ(recorder.moneyText, "100");
+  save("70000");
+  expectRefused({MESSAGE_WRITE_FAILED, MessageIcon::Error});
+  EXPECT_TRUE(fs::is_symlink(path));
+  EXPECT_EQ(readFile(folder / "Save1.rxdata"), original);
+  EXPECT_FALSE(fs::exists(backupPath()));
+}
+
 // A save in a shared folder that belongs to another user: a new save put in
 // its place would be this user's and could lock its owner out, so a change
 // of size is refused, nothing written; a change in place keeps the owner.
