@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
-#include "clock.h"
+#include "base/bytes.h"
+#include "base/clock.h"
 #include "money_reader.h"
 #include "money_writer.h"
-#include "save_file.h"
+#include "files/save_file.h"
 
 namespace fs = std::filesystem;
 

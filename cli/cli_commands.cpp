@@ -7,7 +7,7 @@
 #include "editor_view.h"
 #include "money_reader.h"
 #include "money_writer.h"
-#include "version.h"
+#include "base/version.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // saveedit-cli: the engine's commands from a terminal, one save per run.
 #include <vector>
 
-#include "text.h"
+#include "text/text.h"
 
 enum CliStatus { CLI_OK = 0, CLI_REFUSED = 1, CLI_USAGE = 2 };
 

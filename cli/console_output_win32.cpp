@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "console_output.h"
-#include "wide_text.h"
+#include "text/wide_text.h"
 
 void writeMessage(const Text& message) {
   const std::wstring wide = textToWide(removeAll(message, "\r") + "\n");

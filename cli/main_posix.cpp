@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "cli_commands.h"
-#include "utf8_text.h"
+#include "text/utf8_text.h"
 
 int main(int argc, char** argv) {
   // Standard input, output and error are open: otherwise the save, opened

@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "cli_commands.h"
-#include "wide_text.h"
+#include "text/wide_text.h"
 
 int wmain(int argc, wchar_t** argv) {
   std::vector<Text> args;

@@ -3,9 +3,9 @@
 // its drag fields to the window.
 #include <cstdint>
 
-#include "bytes.h"
-#include "save_file.h"
-#include "text.h"
+#include "base/bytes.h"
+#include "files/save_file.h"
+#include "text/text.h"
 
 struct SaveEditorState {
   // The open save.

@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "text.h"
+#include "text/text.h"
 
 enum class MessageIcon { Error = 16, Information = 64 };  // MB_ICONERROR, MB_ICONINFORMATION
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "codec.h"
+#include "text/codec.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "editor_state.h"
 #include "editor_view.h"
-#include "save_file.h"
-#include "text.h"
+#include "files/save_file.h"
+#include "text/text.h"
 
 // Marshal's "gold" symbol followed by the Fixnum type byte 'i': the money
 // field's header byte follows it.

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "clock.h"
-#include "codec.h"
+#include "base/clock.h"
+#include "text/codec.h"
 #include "money_reader.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "editor_state.h"
 #include "editor_view.h"
-#include "save_file.h"
-#include "text.h"
+#include "files/save_file.h"
+#include "text/text.h"
 
 constexpr std::int32_t MAX_AMOUNT = 99999999;
 // How long a save waits for another run that is saving the same file.

@@ -22,8 +22,8 @@
 #include <fstream>
 #include <string>
 
-#include "clock.h"
-#include "codec.h"
+#include "base/clock.h"
+#include "text/codec.h"
 #include "money_reader.h"
 #include "money_writer.h"
 

@@ -13,7 +13,7 @@ bash scripts/setup.sh
 cmake --preset windows-release >/dev/null
 cmake --build --preset windows-release
 
-version="$(sed -n 's/^#define SAVEEDIT_VERSION_TEXT "\(.*\)"$/\1/p' engine/version.h)"
+version="$(sed -n 's/^#define SAVEEDIT_VERSION_TEXT "\(.*\)"$/\1/p' engine/base/version.h)"
 epoch="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 946684800)}"
 stage="build/package"
 rm -rf "$stage"

@@ -3,7 +3,7 @@
 #include <shellapi.h>
 
 #include "main_window.h"
-#include "wide_text.h"
+#include "text/wide_text.h"
 
 namespace {
 

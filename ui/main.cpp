@@ -8,7 +8,7 @@
 #include "editor_state.h"
 #include "main_window.h"
 #include "resource.h"
-#include "wide_text.h"
+#include "text/wide_text.h"
 
 namespace {
 

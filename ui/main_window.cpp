@@ -6,7 +6,7 @@
 #include "money_reader.h"
 #include "money_writer.h"
 #include "resource.h"
-#include "wide_text.h"
+#include "text/wide_text.h"
 #include "window_layout.h"
 
 namespace {

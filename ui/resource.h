@@ -12,4 +12,4 @@
 #define IDC_CREDIT_LABEL 1007    // BY青柚工坊
 #define IDC_UPDATE_BUTTON 1008   // 检查更新
 
-#include "version.h"
+#include "base/version.h"

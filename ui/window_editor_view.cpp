@@ -7,7 +7,7 @@
 
 #include "main_window.h"
 #include "resource.h"
-#include "wide_text.h"
+#include "text/wide_text.h"
 
 namespace {
 

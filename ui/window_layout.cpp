@@ -6,7 +6,7 @@
 #include "dpi.h"
 #include "main_window.h"
 #include "resource.h"
-#include "wide_text.h"
+#include "text/wide_text.h"
 
 namespace {
 

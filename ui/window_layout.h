@@ -3,7 +3,7 @@
 // controls, in the window's client coordinates.
 #include <windows.h>
 
-#include "text.h"
+#include "text/text.h"
 
 constexpr int WINDOW_WIDTH = 312;   // outer size at 96 DPI, frame and title bar included
 constexpr int WINDOW_HEIGHT = 223;

@@ -6,7 +6,7 @@
 #include <ctime>
 #include <iostream>
 
-#include "clock.h"
+#include "base/clock.h"
 #include "run_process.h"
 #include "save_fixtures.h"
 #include "test_files.h"
@@ -16,11 +16,11 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
-#include "wide_text.h"
+#include "text/wide_text.h"
 #else
 #include <sys/stat.h>
 
-#include "utf8_text.h"
+#include "text/utf8_text.h"
 #endif
 
 namespace {

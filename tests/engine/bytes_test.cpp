@@ -2,7 +2,7 @@
 // holds a whole file.
 #include <gtest/gtest.h>
 
-#include "bytes.h"
+#include "base/bytes.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Opening a save: the money field in each of its forms, and the refusals.
 #include <gtest/gtest.h>
 
-#include "codec.h"
-#include "file_methods.h"
+#include "text/codec.h"
+#include "files/file_methods.h"
 #include "money_reader.h"
 #include "money_writer.h"
 #include "recording_view.h"

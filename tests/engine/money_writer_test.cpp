@@ -3,9 +3,9 @@
 // the save exactly as it was or exactly as asked.
 #include <gtest/gtest.h>
 
-#include "clock.h"
+#include "base/clock.h"
 #include "faulty_methods.h"
-#include "file_methods.h"
+#include "files/file_methods.h"
 #include "lock_holder.h"
 #include "money_reader.h"
 #include "money_writer.h"

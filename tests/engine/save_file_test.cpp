@@ -11,7 +11,7 @@
 #endif
 
 #include "faulty_methods.h"
-#include "save_file.h"
+#include "files/save_file.h"
 #include "test_files.h"
 
 namespace {

@@ -3,15 +3,15 @@
 
 #include <limits>
 
-#include "codec.h"
+#include "text/codec.h"
 #include "editor_view.h"
 #include "money_reader.h"
-#include "text.h"
+#include "text/text.h"
 
 #ifdef _WIN32
-#include "wide_text.h"
+#include "text/wide_text.h"
 #else
-#include "utf8_text.h"
+#include "text/utf8_text.h"
 #endif
 
 namespace {

@@ -4,7 +4,7 @@
 // it fail; or, in a child process, so that the program is killed right there.
 // While installed, every counted call goes through the real back end until
 // the chosen one.
-#include "file_methods.h"
+#include "files/file_methods.h"
 
 enum FaultKind : unsigned {
   FAULT_READ = 1, FAULT_WRITE = 2, FAULT_SIZE = 4, FAULT_FLUSH = 8, FAULT_CREATE = 16, FAULT_RENAME = 32,

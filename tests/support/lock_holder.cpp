@@ -1,6 +1,6 @@
 #include "lock_holder.h"
 
-#include "file_methods.h"
+#include "files/file_methods.h"
 
 #ifdef _WIN32
 #include <windows.h>

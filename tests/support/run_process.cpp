@@ -5,13 +5,13 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "wide_text.h"
+#include "text/wide_text.h"
 #else
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "utf8_text.h"
+#include "text/utf8_text.h"
 #endif
 
 namespace {

@@ -3,7 +3,7 @@
 // and the party's money with a field of the test's choosing.
 #include <initializer_list>
 
-#include "bytes.h"
+#include "base/bytes.h"
 
 inline const Bytes GOLD_BYTES{'g', 'o', 'l', 'd', 'i'};
 // Marshal's definition of the symbol @gold (':', length 5, "@gold") and the

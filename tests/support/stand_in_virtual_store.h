@@ -4,7 +4,7 @@
 // the game's folder fails as the test asks: Denied refuses writing (reading
 // works), NotWritable (held without sharing) refuses both. Installed for the
 // object's lifetime.
-#include "file_methods.h"
+#include "files/file_methods.h"
 #include "test_files.h"
 
 struct StandInVirtualStore {

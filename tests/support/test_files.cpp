@@ -9,11 +9,11 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "wide_text.h"
+#include "text/wide_text.h"
 #else
 #include <unistd.h>
 
-#include "utf8_text.h"
+#include "text/utf8_text.h"
 #endif
 
 TempDir::TempDir() {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
-#include "text.h"
+#include "base/bytes.h"
+#include "text/text.h"
 
 namespace fs = std::filesystem;
 

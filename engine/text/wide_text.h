@@ -7,7 +7,7 @@
 // CJK characters) survives the round trip through the engine.
 #include <string>
 
-#include "text.h"
+#include "text/text.h"
 
 constexpr unsigned TEXT_CODE_PAGE = 54936;
 

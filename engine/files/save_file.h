@@ -9,8 +9,8 @@
 #include <limits>
 #include <vector>
 
-#include "bytes.h"
-#include "text.h"
+#include "base/bytes.h"
+#include "text/text.h"
 
 // The largest file the layer serves or makes.
 constexpr std::int64_t MAX_FILE_SIZE = std::numeric_limits<std::int32_t>::max();

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "save_file.h"
-#include "text.h"
+#include "files/save_file.h"
+#include "text/text.h"
 
 using OsHandle = std::intptr_t;
 constexpr OsHandle OS_NO_HANDLE = -1;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <new>
 
-#include "bytes.h"
+#include "base/bytes.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define UNDER_ADDRESS_SANITIZER 1

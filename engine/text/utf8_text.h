@@ -4,7 +4,7 @@
 // any UTF-8 path survives the round trip through the engine.
 #include <optional>
 
-#include "text.h"
+#include "text/text.h"
 
 // Engine text as UTF-8; none when it holds bytes that are not GB18030.
 std::optional<Text> textToUtf8(const Text& text);

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "file_methods.h"
-#include "wide_text.h"
+#include "files/file_methods.h"
+#include "text/wide_text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "codec.h"
+#include "text/codec.h"
 
 #include <cstdint>
 #include <limits>

@@ -3,8 +3,8 @@
 // None of them fails: unusable text gives 0 or the empty result.
 #include <cstdint>
 
-#include "bytes.h"
-#include "text.h"
+#include "base/bytes.h"
+#include "text/text.h"
 
 // Upper-case hex of the 32-bit pattern, no prefix, no leading zeros ("0" for
 // 0); negative values give their two's-complement pattern.

@@ -1,15 +1,15 @@
 // The portable half of the file layer: the table of open handles and their
 // positions, and whole-file reads and comparisons built from positioned
 // reads. Everything that reaches the OS goes through fileMethods().
-#include "save_file.h"
+#include "files/save_file.h"
 
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <new>
 
-#include "codec.h"
-#include "file_methods.h"
+#include "text/codec.h"
+#include "files/file_methods.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <cerrno>
 #include <memory>
 
-#include "file_methods.h"
-#include "utf8_text.h"
+#include "files/file_methods.h"
+#include "text/utf8_text.h"
 
 namespace {
 
