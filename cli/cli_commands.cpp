@@ -1,5 +1,6 @@
 #include "cli_commands.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "console_output.h"
@@ -8,17 +9,26 @@
 #include "money_reader.h"
 #include "money_writer.h"
 #include "base/version.h"
+#include "files/save_file.h"
+#include "summary_lines.h"
+#include "summary_output.h"
 
 namespace {
 
 constexpr char USAGE[] =
     "usage: saveedit-cli show PATH\n"
     "       saveedit-cli set PATH AMOUNT\n"
+    "       saveedit-cli info [--json] PATH\n"
+    "       saveedit-cli list [--json] FOLDER\n"
     "       saveedit-cli --help | --version\n"
     "  show PATH          print the money in the save PATH\n"
     "  set PATH AMOUNT    change the money in the save PATH to AMOUNT, digits 0 to 9 only,\n"
     "                     at most 99999999; the first change of a day backs the save up\n"
     "                     as PATH.BAK<day>\n"
+    "  info PATH          print what the save PATH holds: money, play time, save count,\n"
+    "                     steps, map, party, last change (--json: one JSON object)\n"
+    "  list FOLDER        the same for every Save*.rxdata in FOLDER, Save2 before Save10\n"
+    "                     (--json: an array of objects with \"file\" and the summary or \"error\")\n"
     "  --help             print this text\n"
     "  --version          print the version\n";
 
@@ -71,6 +81,92 @@ int setMoney(const Text& path, const Text& amountText) {
   return CLI_OK;
 }
 
+const Text MESSAGE_FOLDER_UNREADABLE = "无法读取文件夹";
+
+// Why a file is no summary, in one line of UTF-8.
+std::string reasonFor(const SaveSummaryResult& read) {
+  const std::u8string_view reason = read.reading == SaveReading::Damaged
+                                        ? u8"存档已损坏（不完整或有错误的数据），游戏也无法读取它"
+                                        : u8"无法识别的存档";
+  return std::string(reason.begin(), reason.end());
+}
+
+void printSummary(const SaveSummary& summary, bool json) {
+  if (json) {
+    writeOutput(summaryJson(summary).dump(2) + "\n");
+    return;
+  }
+  std::string lines;
+  for (const std::string& line : summaryLines(summary)) lines += line + "\n";
+  writeOutput(lines);
+}
+
+int showInfo(const Text& path, bool json) {
+  const SaveSummaryResult read = summariseSaveAt(path);
+  if (read.reading != SaveReading::Read) {
+    writeMessage(read.reading == SaveReading::Damaged ? MESSAGE_SAVE_DAMAGED : MESSAGE_UNRECOGNISED_SAVE);
+    return CLI_REFUSED;
+  }
+  printSummary(read.summary, json);
+  return CLI_OK;
+}
+
+// The number in "Save<n>.rxdata", for the order; names without one last.
+long long slotNumber(const Text& name) {
+  const std::size_t digits = name.find_first_not_of("0123456789", 4);
+  if (digits == 4 || digits == Text::npos) return -1;
+  return std::stoll(name.substr(4, std::min<std::size_t>(digits - 4, 15)));
+}
+
+bool isSaveName(const Text& name) {
+  auto lower = [](Text t) {
+    for (char& c : t) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return t;
+  };
+  const Text l = lower(name);
+  return l.size() > 11 && l.starts_with("save") && l.ends_with(".rxdata");
+}
+
+int listSaves(const Text& folder, bool json) {
+  // Names beginning with either case of the S of "Save", as the OS spells them.
+  std::vector<Text> upper, lower;
+  if (!namesInFolder(folder, "S", upper) || !namesInFolder(folder, "s", lower)) {
+    writeMessage(MESSAGE_FOLDER_UNREADABLE);
+    return CLI_REFUSED;
+  }
+  std::vector<Text> names;
+  for (const Text& rest : upper) names.push_back("S" + rest);
+  for (const Text& rest : lower) names.push_back("s" + rest);
+  std::erase_if(names, [](const Text& name) { return !isSaveName(name); });
+  std::sort(names.begin(), names.end(), [](const Text& a, const Text& b) {
+    const long long na = slotNumber(a), nb = slotNumber(b);
+    if ((na < 0) != (nb < 0)) return nb < 0;
+    return na != nb ? na < nb : a < b;
+  });
+
+  nlohmann::json all = nlohmann::json::array();
+  std::string text;
+  for (const Text& name : names) {
+    const SaveSummaryResult read = summariseSaveAt(inFolder(folder, name));
+    const std::string file = textAsUtf8(name);
+    if (json) {
+      nlohmann::json entry = read.reading == SaveReading::Read ? summaryJson(read.summary)
+                                                               : nlohmann::json{{"error", reasonFor(read)}};
+      entry["file"] = file;
+      all.push_back(std::move(entry));
+      continue;
+    }
+    text += "== " + file + "\n";
+    if (read.reading != SaveReading::Read) {
+      text += reasonFor(read) + "\n";
+      continue;
+    }
+    for (const std::string& line : summaryLines(read.summary)) text += line + "\n";
+  }
+  writeOutput(json ? all.dump(2) + "\n" : text);
+  return CLI_OK;
+}
+
 }  // namespace
 
 int runCli(const std::vector<Text>& args) {
@@ -83,6 +179,10 @@ int runCli(const std::vector<Text>& args) {
     return CLI_OK;
   }
   if (args.size() == 2 && args[0] == "show" && !args[1].empty()) return showMoney(args[1]);
+  const bool json = args.size() == 3 && args[1] == "--json";
+  if ((args.size() == 2 || json) && !args.back().empty() && (args[0] == "info" || args[0] == "list")) {
+    return args[0] == "info" ? showInfo(args.back(), json) : listSaves(args.back(), json);
+  }
   if (args.size() == 3 && args[0] == "set" && !args[1].empty() && isPlainAmount(args[2])) {
     return setMoney(args[1], args[2]);
   }

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "console_output.h"
+#include "text/utf8_scrub.h"
+#include "text/utf8_text.h"
 
 namespace {
 
@@ -40,4 +42,15 @@ void writeMessage(const Text& message) {
   const Text line = removeAll(convert(message, "UTF-8", "GB18030"), "\r") + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
+}
+
+void writeOutput(const std::string& utf8) {
+  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+  std::fflush(stdout);
+}
+
+std::string textAsUtf8(const Text& text) {
+  if (auto utf8 = textToUtf8(text)) return *utf8;
+  const Text lossy = convert(text, "UTF-8", "GB18030");
+  return scrubUtf8(ByteSpan(reinterpret_cast<const std::uint8_t*>(lossy.data()), lossy.size()));
 }

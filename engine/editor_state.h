@@ -5,6 +5,7 @@
 
 #include "base/bytes.h"
 #include "files/save_file.h"
+#include "save_summary.h"
 #include "text/text.h"
 
 struct SaveEditorState {
@@ -20,6 +21,8 @@ struct SaveEditorState {
   // The save's bytes as this program last read or wrote them: a save first
   // checks that the file still holds them, and the backup is written from them.
   FileBytes saveContent;
+  // What the open save holds, for the window's summary.
+  SaveSummary summary;
 
   // Drag-to-move on the window body.
   std::int32_t dragging = 0;

@@ -37,6 +37,29 @@ SaveFile openSaveAsTheGameSeesIt(SaveEditorState& state, const Text& chosen, Ope
 
 }  // namespace
 
+std::optional<std::string> mapNameOf(const Text& gameFolder, std::int64_t mapId) {
+  const SaveFile file = openReadOnly(inFolder(gameFolder, MAP_INFOS_PATH));
+  FileBytes infos;
+  const bool read = file && readWholeFile(file, infos);
+  close(file);
+  return read ? mapNameIn(infos, mapId) : std::nullopt;
+}
+
+SaveSummaryResult summariseSaveAt(const Text& path) {
+  SaveEditorState state;
+  OpenFailure failure = OpenFailure::None;
+  state.saveFile = openSaveAsTheGameSeesIt(state, path, failure);
+  const FileIdentity identity = identityOf(state.saveFile);
+  const bool read = state.saveFile && readSaveContent(state);
+  close(state.saveFile);
+  if (!read) return {};
+  SaveSummaryResult result = summariseSave(state.saveContent);
+  if (result.reading == SaveReading::Read && findHexPattern(state.saveContent, GAME_SIGNATURE, 1) < 0) return {};
+  result.summary.modified = identity.writeTime;
+  if (result.summary.mapId) result.summary.mapName = mapNameOf(folderOf(path), *result.summary.mapId);
+  return result;
+}
+
 void onOpenSave(SaveEditorState& state, const EditorView& view) {
   closeSave(state, view);
   const std::optional<Text> chosen = view.askOpenPath();
@@ -55,16 +78,26 @@ void onOpenSave(SaveEditorState& state, const EditorView& view) {
     releaseHandle(state.saveFile);
 
     const ByteSpan content = state.saveContent;
-    const std::int32_t moneyAt = findMoneySignature(content);
-    if (moneyAt < 0 || findHexPattern(content, GAME_SIGNATURE, 1) < 0) {
+    // The money is the party's own: the @gold of the dump whose top object
+    // is the Game_Party, found by reading the dumps, not by a byte pattern.
+    const SaveSummaryResult read = summariseSave(content);
+    if (read.reading == SaveReading::Damaged) return refuseLoad(state, view, MESSAGE_SAVE_DAMAGED);
+    const std::int64_t moneyAt = read.summary.moneyFixnumAt;
+    if (read.reading != SaveReading::Read || moneyAt < 0 || findHexPattern(content, GAME_SIGNATURE, 1) < 0) {
       return refuseLoad(state, view, MESSAGE_UNRECOGNISED_SAVE);
     }
+    state.summary = read.summary;
+    state.summary.modified = state.saveIdentity.writeTime;
+    if (state.summary.mapId) {
+      state.summary.mapName = mapNameOf(folderOf(*chosen), *state.summary.mapId);
+    }
 
-    const std::int32_t signatureLength = hexByteCount(MONEY_SIGNATURE);
-    state.fieldOffsetHex = toHexText(moneyAt + signatureLength);
+    // The Fixnum's type byte 'i', then the field: its header byte and value bytes.
+    const auto fieldAt = static_cast<std::int32_t>(moneyAt + 1);
+    state.fieldOffsetHex = toHexText(fieldAt);
     state.headerByte = textToInt(readFieldValue(content, state.fieldOffsetHex, 1));
     if (state.headerByte <= 4) {
-      state.valueOffsetHex = toHexText(moneyAt + signatureLength + 1);
+      state.valueOffsetHex = toHexText(fieldAt + 1);
       view.setMoneyText(readFieldValue(content, state.valueOffsetHex, state.headerByte));
     } else {
       view.setMoneyText(intToText(state.headerByte - 5));  // short form
@@ -83,6 +116,7 @@ void closeSave(SaveEditorState& state, const EditorView& view) {
   view.setSaveEnabled(true);
   FileBytes().swap(state.saveContent);
   state.saveIdentity = FileIdentity{};
+  state.summary = SaveSummary{};
   if (!state.saveFile) return;
   view.setMoneyText("");
   close(state.saveFile);
@@ -93,11 +127,6 @@ std::int32_t findHexPattern(ByteSpan data, const Text& hexPattern, std::int32_t 
   const Text pattern = removeSpaces(toUpperText(hexPattern));
   if (pattern.empty()) return -1;
   return findBytes(data, hexToBytes(pattern), start) - 1;
-}
-
-std::int32_t findMoneySignature(ByteSpan data) {
-  const std::int32_t definitionAt = findHexPattern(data, MONEY_SYMBOL_PREFIX + " " + MONEY_SIGNATURE, 1);
-  return definitionAt < 0 ? -1 : definitionAt + hexByteCount(MONEY_SYMBOL_PREFIX);
 }
 
 Text readFieldValue(ByteSpan data, Text& offsetText, std::int32_t count) {

@@ -1,26 +1,26 @@
 #pragma once
-// Opening a save: finding the money field after its signature, decoding it,
-// and closing the save again.
+// Opening a save: reading its dumps for the party's money and the rest of its
+// summary, decoding the money field, and closing the save again.
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "editor_state.h"
 #include "editor_view.h"
 #include "files/save_file.h"
+#include "save_summary.h"
 #include "text/text.h"
 
-// Marshal's "gold" symbol followed by the Fixnum type byte 'i': the money
-// field's header byte follows it.
-inline const Text MONEY_SIGNATURE = "67 6f 6c 64 69";
-// What stands right before the money signature where Marshal defines the
-// party's @gold: the symbol type ':', the length 5, and '@'. A "goldi" without
-// it is other data (a text, say) and is skipped.
-inline const Text MONEY_SYMBOL_PREFIX = "3a 0a 40";
 // "019-Thief04" then 'i': every save of the supported game holds it.
 inline const Text GAME_SIGNATURE = "30 31 39 2d 54 68 69 65 66 30 34 69";
 
 inline const Text MESSAGE_UNRECOGNISED_SAVE = "无法识别的存档";
 inline const Text MESSAGE_UNRECOGNISED_VALUE = "无法识别的存档！";
 inline const Text MESSAGE_SAVE_NOT_WRITABLE = "无法打开存档（文件只读或正被其他程序使用）！";
+inline const Text MESSAGE_SAVE_DAMAGED = "存档已损坏（不完整或有错误的数据），游戏也无法读取它，不能修改！";
+
+// The game's names of its maps, in the game's folder.
+inline const Text MAP_INFOS_PATH = "Data/MapInfos.rxdata";
 
 // Marshal's one-byte Fixnums: 00 is 0, 05 to 7F are 0 to 122; 01 to 04 count
 // the value bytes that follow. A header above 7F is a negative amount's
@@ -38,9 +38,16 @@ void closeSave(SaveEditorState& state, const EditorView& view);
 // data at or after the 1-based start; negative when there is none.
 std::int32_t findHexPattern(ByteSpan data, const Text& hexPattern, std::int32_t start);
 
-// 0-based offset of the money signature that follows Marshal's definition of
-// @gold (the first one); negative when there is none.
-std::int32_t findMoneySignature(ByteSpan data);
+// The name of map `mapId` from Data/MapInfos.rxdata in the game's folder
+// (the folder of the save as the player chose it); none when that file is
+// not there or does not name the map.
+std::optional<std::string> mapNameOf(const Text& gameFolder, std::int64_t mapId);
+
+// The summary of the save at `path` as the game sees it (its VirtualStore
+// copy when there is one), read without opening it for writing: with the
+// file's last-write time and the map's name. NotSave also for a file that
+// cannot be read or lacks the game's signature.
+SaveSummaryResult summariseSaveAt(const Text& path);
 
 // The decimal text of the little-endian value of `count` bytes of the data
 // at the offset (fewer at its end). Prefixes the caller's offset text with

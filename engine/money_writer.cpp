@@ -161,6 +161,8 @@ void onSaveChanges(SaveEditorState& state, const EditorView& view) {
     closeSave(state, view);
     return;
   }
+  state.summary.money = amount;
+  state.summary.modified = state.saveIdentity.writeTime;
   view.setSaveEnabled(true);
 }
 

@@ -5,7 +5,7 @@
 // save. The file is written to a temporary path and opened through a
 // scripted EditorView; an accepted save then gets the amount. Checked on
 // every input: a refused load leaves the file as it was; a loaded field is
-// the one right after the first ":\x0a@goldi"; a save either changes exactly
+// the Game_Party's @gold; a save either changes exactly
 // the money field (the rest kept, in order, moved by the change in the
 // field's size) to the amount and backs up the original, or leaves the file
 // as it was; a file changed meanwhile is never written nor backed up; no
@@ -26,6 +26,7 @@
 #include "text/codec.h"
 #include "money_reader.h"
 #include "money_writer.h"
+#include "save_summary.h"
 
 namespace {
 
@@ -134,10 +135,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto fieldOffset = static_cast<std::size_t>(parseHexOffset(offsetText));
   const std::size_t oldExtent = state.headerByte <= 4 ? static_cast<std::size_t>(state.headerByte) + 1 : 1;
   check(fieldOffset <= original.size(), "the field lies within the file or at its end");
-  static const Bytes MONEY{0x3A, 0x0A, '@', 'g', 'o', 'l', 'd', 'i'};
-  const auto money = std::search(original.begin(), original.end(), MONEY.begin(), MONEY.end());
-  check(money != original.end() && fieldOffset == static_cast<std::size_t>(money - original.begin()) + MONEY.size(),
-        "the field follows the first definition of @gold");
+  const SaveSummaryResult read = summariseSave(original);
+  check(read.reading == SaveReading::Read && read.summary.moneyFixnumAt >= 0 &&
+            fieldOffset == static_cast<std::size_t>(read.summary.moneyFixnumAt) + 1,
+        "the field is the Game_Party's @gold");
 
   if (changedOutside) {
     // The game saves meanwhile: here, one byte more at the end.

@@ -6,7 +6,7 @@ set -euo pipefail
 need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 for p in cmake ninja-build g++ googletest libgtest-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64 \
-         wine wine64 fonts-wine xvfb xauth x11-utils imagemagick fonts-wqy-microhei locales python3 ruby; do
+         wine wine64 fonts-wine xvfb xauth x11-utils imagemagick fonts-wqy-microhei locales python3 ruby nlohmann-json3-dev; do
   have_pkg "$p" || need+=("$p")
 done
 

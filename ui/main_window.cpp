@@ -6,10 +6,27 @@
 #include "money_reader.h"
 #include "money_writer.h"
 #include "resource.h"
+#include "summary_labels.h"
 #include "text/wide_text.h"
 #include "window_layout.h"
 
 namespace {
+
+// The commands, then the summary labels as the command left the save.
+void showSummary() {
+  const SaveEditorState& state = editorState();
+  showSummaryLabels(mainWindow().window, state.summary, static_cast<bool>(state.saveFile));
+}
+
+void onOpenClicked() {
+  onOpenSave(editorState(), editorView());
+  showSummary();
+}
+
+void onSaveClicked() {
+  onSaveChanges(editorState(), editorView());
+  showSummary();
+}
 
 void onCommand(WPARAM wParam) {
   const int id = LOWORD(wParam);
@@ -17,8 +34,8 @@ void onCommand(WPARAM wParam) {
   // A click has just given the control the focus, before the command may
   // open a dialog that takes it away.
   rememberFocus();
-  if (id == IDC_OPEN_BUTTON && code == BN_CLICKED) return onOpenSave(editorState(), editorView());
-  if (id == IDC_SAVE_BUTTON && code == BN_CLICKED) return onSaveChanges(editorState(), editorView());
+  if (id == IDC_OPEN_BUTTON && code == BN_CLICKED) return onOpenClicked();
+  if (id == IDC_SAVE_BUTTON && code == BN_CLICKED) return onSaveClicked();
   if (id == IDC_EXIT_BUTTON && code == BN_CLICKED) return onExitClicked();
   if (id == IDC_UPDATE_BUTTON && code == BN_CLICKED) return onCheckUpdateClicked();
   if (id == IDC_CREDIT_LABEL && code == STN_CLICKED) return onCreditPressed();  // sent on the press
@@ -83,6 +100,7 @@ HWND createMainWindow(HINSTANCE instance) {
   SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(wc.hIcon));
   SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(wc.hIconSm));
   createControls(window);
+  createSummaryLabels(window);
   filterMoneyEditTyping(control(IDC_MONEY_EDIT));
   // Centred on the primary screen at the DPI of the monitor it is on.
   const int dpi = dpiOfWindow(window);

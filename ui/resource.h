@@ -12,4 +12,14 @@
 #define IDC_CREDIT_LABEL 1007    // BY青柚工坊
 #define IDC_UPDATE_BUTTON 1008   // 检查更新
 
+// The open save's summary, in the window's free space (summary_labels.cpp).
+#define IDC_SUMMARY_PLAY 1101    // play time and save count
+#define IDC_SUMMARY_MAP 1102     // map and steps
+#define IDC_SUMMARY_PARTY 1103   // the party
+#define IDC_SUMMARY_CHANGED 1104 // the file's last change
+
+// The open dialog's preview panel (open_preview.cpp): one line a control.
+#define IDD_OPEN_PREVIEW 200
+#define IDC_PREVIEW_FIRST_LINE 1201  // 1201 to 1207, in summaryLines' order
+
 #include "base/version.h"

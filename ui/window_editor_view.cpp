@@ -6,14 +6,15 @@
 #include <vector>
 
 #include "main_window.h"
+#include "open_preview.h"
 #include "resource.h"
 #include "text/wide_text.h"
 
 namespace {
 
 // The open-file dialog: Save*.rxdata, the last confirmed path as the initial
-// file name; owned by the main window so that the window takes no input
-// while it is open.
+// file name, a preview of the selected save; owned by the main window so
+// that the window takes no input while it is open.
 std::optional<Text> askOpenPath() {
   MainWindow& w = mainWindow();
   std::vector<wchar_t> file(32768, L'\0');
@@ -26,6 +27,7 @@ std::optional<Text> askOpenPath() {
   ofn.lpstrFile = file.data();
   ofn.nMaxFile = static_cast<DWORD>(file.size());
   ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+  addOpenPreview(ofn);
   if (!GetOpenFileNameW(&ofn)) return std::nullopt;
   w.lastChosenPath = file.data();
   return wideToText(w.lastChosenPath);

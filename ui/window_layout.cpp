@@ -6,6 +6,7 @@
 #include "dpi.h"
 #include "main_window.h"
 #include "resource.h"
+#include "summary_labels.h"
 #include "text/wide_text.h"
 
 namespace {
@@ -123,5 +124,6 @@ void layoutForDpi(HWND window, int dpi, POINT topLeft) {
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(w.font), TRUE);
     if (spec.kind == ControlKind::Edit) centreTextVertically(control);
   }
+  layoutSummaryLabels(window, dpi, w.font);
   w.dpi = dpi;
 }

@@ -39,3 +39,24 @@ void pauseMilliseconds(std::int32_t milliseconds) {
   nanosleep(&pause, nullptr);
 #endif
 }
+
+namespace {
+
+std::string formatTime(std::int64_t seconds, bool utc, const char* format) {
+  const auto moment = static_cast<std::time_t>(seconds);
+  std::tm parts{};
+#ifdef _WIN32
+  const bool known = (utc ? gmtime_s(&parts, &moment) : localtime_s(&parts, &moment)) == 0;
+#else
+  const bool known = (utc ? gmtime_r(&moment, &parts) : localtime_r(&moment, &parts)) != nullptr;
+#endif
+  char text[40] = "";
+  if (!known || std::strftime(text, sizeof text, format, &parts) == 0) return {};
+  return text;
+}
+
+}  // namespace
+
+std::string isoTimeUtc(std::int64_t seconds) { return formatTime(seconds, true, "%Y-%m-%dT%H:%M:%SZ"); }
+
+std::string localTimeText(std::int64_t seconds) { return formatTime(seconds, false, "%Y-%m-%d %H:%M:%S"); }

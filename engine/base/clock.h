@@ -3,6 +3,7 @@
 // and tells a backup made today from one made on another day. Tests set
 // their own.
 #include <cstdint>
+#include <string>
 
 // Seconds since 1970-01-01 UTC.
 std::int64_t currentTime();
@@ -23,3 +24,8 @@ std::int32_t dayOfMonth();
 
 // Waits, for a retry.
 void pauseMilliseconds(std::int32_t milliseconds);
+
+// A moment as ISO 8601 in UTC ("2026-12-13T04:20:00Z"), and as the local
+// date and time for people ("2026-12-13 12:20:00").
+std::string isoTimeUtc(std::int64_t seconds);
+std::string localTimeText(std::int64_t seconds);

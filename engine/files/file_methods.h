@@ -71,6 +71,10 @@ struct FileMethods {
   // name begins with the name of `path`: "Save1.rxdata" finds ".BAK9" for
   // "Save1.rxdata.BAK9". False when the folder cannot be read.
   bool (*namesBeside)(const Text& path, std::vector<Text>* rests);
+  // The folder that holds `path` (empty when none), and `name` inside a
+  // folder, in the OS's spelling ('/' in `name` separates folders).
+  Text (*folderOf)(const Text& path);
+  Text (*inFolder)(const Text& folder, const Text& name);
   // This process's number, which no other running process shares.
   std::uint32_t (*processId)();
 };

@@ -260,6 +260,16 @@ Text realPathOf(const Text& path) {
   return pathInfo(path).kind == PathKind::File ? path : Text();
 }
 
+Text folderOf(const Text& path) { return path.empty() ? Text() : fileMethods().folderOf(path); }
+
+Text inFolder(const Text& folder, const Text& name) {
+  return folder.empty() || name.empty() ? Text() : fileMethods().inFolder(folder, name);
+}
+
+bool namesInFolder(const Text& folder, const Text& prefix, std::vector<Text>& rests) {
+  return !folder.empty() && !prefix.empty() && fileMethods().namesBeside(inFolder(folder, prefix), &rests);
+}
+
 PathInfo pathInfo(const Text& path) { return path.empty() ? PathInfo{PathKind::None, 0} : fileMethods().pathInfo(path); }
 
 bool replaceFileWith(SaveFile target, const Text& targetPath, SaveFile source, const Text& sourcePath,

@@ -77,6 +77,7 @@ struct FileIdentity {
   std::int64_t modified = 0; // last write, in the OS's units
   std::int64_t changed = 0;  // Linux: the inode's change time; 0 on Windows
   std::uint32_t links = 0;   // names the file has (hard links)
+  std::int64_t writeTime = 0;  // the last write, in seconds since 1970
 };
 // The same file, unchanged: volume (where both know it), index, size and
 // times. Two missing identities are never the same.
@@ -112,6 +113,14 @@ struct PathInfo {
   std::int64_t modified = 0;  // seconds since 1970, for a file
 };
 PathInfo pathInfo(const Text& path);
+
+// The folder that holds `path`; empty when it has none.
+Text folderOf(const Text& path);
+// `name` (which may hold '/' between folders) inside `folder`.
+Text inFolder(const Text& folder, const Text& name);
+// The rest of the name of every entry of `folder` whose name begins with
+// `prefix`; false when the folder cannot be read.
+bool namesInFolder(const Text& folder, const Text& prefix, std::vector<Text>& rests);
 
 // Puts the new file `source`, open as `sourcePath`, in the place of the file
 // `target` at `targetPath`, in one step, keeping the target's attributes.

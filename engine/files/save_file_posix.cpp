@@ -107,6 +107,7 @@ void fillIdentity(const struct stat& st, FileIdentity* out) {
   out->modified = nanoseconds(st.st_mtim);
   out->changed = nanoseconds(st.st_ctim);
   out->links = static_cast<std::uint32_t>(st.st_nlink);
+  out->writeTime = static_cast<std::int64_t>(st.st_mtim.tv_sec);
 }
 
 bool posixIdentity(OsHandle file, FileIdentity* out) {
@@ -274,6 +275,15 @@ bool posixNamesBeside(const Text& path, std::vector<Text>* rests) {
   return true;
 }
 
+Text posixFolderOf(const Text& path) {
+  const auto slash = path.find_last_of('/');  // UTF-8 and GB18030 never hold '/' inside a character
+  return slash == Text::npos ? Text(".") : slash == 0 ? Text("/") : path.substr(0, slash);
+}
+
+Text posixInFolder(const Text& folder, const Text& name) {
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
 std::uint32_t posixProcessId() { return static_cast<std::uint32_t>(::getpid()); }
 
 constexpr FileMethods POSIX_METHODS{posixOpen,        posixCreateNew,    posixClose,           posixSize,
@@ -281,7 +291,7 @@ constexpr FileMethods POSIX_METHODS{posixOpen,        posixCreateNew,    posixCl
                                     posixIdentityAt,  posixLock,         posixUnlock,          posixExists,
                                     posixReplace,     posixRenameNew,    posixRemove,          posixOpenReadOnly,
                                     posixMakeFolders, posixVirtualStorePath, posixRealPath,   posixPathInfo,
-                                    posixNamesBeside, posixProcessId};
+                                    posixNamesBeside, posixFolderOf,     posixInFolder,        posixProcessId};
 
 }  // namespace
 

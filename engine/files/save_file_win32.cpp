@@ -106,6 +106,8 @@ bool winWriteAt(OsHandle file, std::int64_t offset, const std::uint8_t* buffer, 
 
 bool winFlush(OsHandle file) { return FlushFileBuffers(toHandle(file)) != 0; }
 
+constexpr std::int64_t UNIX_EPOCH_IN_FILETIME = 116444736000000000LL;
+
 std::uint64_t quad(DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; }
 
 bool fillIdentity(HANDLE h, FileIdentity* out) {
@@ -121,6 +123,7 @@ bool fillIdentity(HANDLE h, FileIdentity* out) {
   out->modified = static_cast<std::int64_t>(quad(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
   out->changed = 0;
   out->links = info.nNumberOfLinks;
+  out->writeTime = (out->modified - UNIX_EPOCH_IN_FILETIME) / 10000000;
   return true;
 }
 
@@ -291,8 +294,6 @@ Text winRealPath(const Text& path) {
   return wideToText(real);
 }
 
-constexpr std::int64_t UNIX_EPOCH_IN_FILETIME = 116444736000000000LL;
-
 PathInfo winPathInfo(const Text& path) {
   const std::wstring wide = textToWide(path);
   if (wide.empty()) return {PathKind::None, 0};
@@ -328,13 +329,29 @@ bool winNamesBeside(const Text& path, std::vector<Text>* rests) {
   return true;
 }
 
+// Split and joined in UTF-16: in GBK a '\\' byte can be the second half of
+// a character.
+Text winFolderOf(const Text& path) {
+  const std::wstring wide = textToWide(path);
+  const auto slash = wide.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return ".";
+  return wideToText(slash == 0 || (slash == 2 && wide[1] == L':') ? wide.substr(0, slash + 1) : wide.substr(0, slash));
+}
+
+Text winInFolder(const Text& folder, const Text& name) {
+  std::wstring joined = textToWide(folder);
+  if (!joined.empty() && joined.back() != L'\\' && joined.back() != L'/') joined += L'\\';
+  for (wchar_t c : textToWide(name)) joined += c == L'/' ? L'\\' : c;
+  return wideToText(joined);
+}
+
 std::uint32_t winProcessId() { return GetCurrentProcessId(); }
 
 constexpr FileMethods WIN32_METHODS{winOpen,        winCreateNew,        winClose,    winSize,      winReadAt,
                                     winWriteAt,     winFlush,            winIdentity, winIdentityAt, winLock,
                                     winUnlock,      winExists,           winReplace,  winRenameNew, winRemove,
                                     winOpenReadOnly, winMakeFolders,     winVirtualStorePath, winRealPath,
-                                    winPathInfo,    winNamesBeside,      winProcessId};
+                                    winPathInfo,    winNamesBeside,      winFolderOf, winInFolder,  winProcessId};
 
 }  // namespace
 

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <ctime>
 #include <iostream>
 
 #include "base/clock.h"
+#include "files/save_file.h"
 #include "run_process.h"
 #include "save_fixtures.h"
 #include "test_files.h"
@@ -107,7 +109,9 @@ TEST_F(CliTest, RefusalsPrintTheMessageAndExit1) {
   const struct { const char* what; Bytes content; std::u8string_view message; } cases[] = {
       {"negative", saveWithField({0x04, 0xFF, 0xFF, 0xFF, 0xFF}), u8"无法识别的存档！"},
       {"header 80 (negative)", saveWithField({0x80}), u8"无法识别的存档！"},
-      {"header 255", saveWithField({0xFF}), u8"无法识别的存档！"},
+      {"header FF, one byte: -1", saveWithField({0xFF, 0xFF}), u8"无法识别的存档！"},
+      {"a dump cut short", firstBytes(saveWithField({0x69}), 30),
+       u8"存档已损坏（不完整或有错误的数据），游戏也无法读取它，不能修改！"},
       {"no game signature", saveWithField({0x69}, false, true), u8"无法识别的存档"},
       {"no money signature", saveWithField({0x69}, true, false), u8"无法识别的存档"},
       {"empty file", {}, u8"无法识别的存档"},
@@ -210,7 +214,7 @@ TEST_F(CliTest, SaveUnderProgramFilesIsTheVirtualStoreCopy) {
 #endif
 
 TEST_F(CliTest, UsageErrorsExit2) {
-  const std::vector<std::vector<Text>> bad = {{},         {"show"},      {"show", ""},      {"list", "x"},
+  const std::vector<std::vector<Text>> bad = {{},         {"show"},      {"show", ""},      {"lists", "x"},
                                               {"show", "a", "b"}, {"set", "a"}, {"set", "", "1"}, {"set", "a", "1", "2"},
                                               {"--help", "x"}, {"--version", "x"}, {"-h"}};
   for (const auto& args : bad) {
@@ -319,6 +323,64 @@ TEST_F(CliTest, SetRefusalsExit1AndLeaveTheSave) {
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_EQ(lines(refused.err), consoleText(u8"无法识别的存档！") + "\n");
   EXPECT_EQ(readFile(save), saveWithField({0x80}));
+}
+
+// info --json says what Ruby's own Marshal reads in each save (the judge:
+// the JSON that tests/fixtures/make_saves.rb wrote beside each fixture),
+// key by key, with the file's last change as ISO 8601; the text for people
+// says the same in lines.
+TEST_F(CliTest, InfoAgreesWithRuby) {
+  for (const char* name : {"gold_0.rxdata", "gold_118.rxdata", "gold_99999999.rxdata", "system_gold_300.rxdata",
+                           "actor_gold_70000.rxdata", "odd_name_300.rxdata", "big_gold_300.rxdata"}) {
+    SCOPED_TRACE(name);
+    const fs::path save = saveFixture(name);
+    const ProcessResult r = runProgram(cli, {"info", "--json", pathText(save)});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    nlohmann::json got = nlohmann::json::parse(r.out);
+    const Bytes expectedText = readFile(fs::path(save).concat(".json"));
+    const nlohmann::json expected = nlohmann::json::parse(expectedText.begin(), expectedText.end());
+    EXPECT_EQ(got["modified"], isoTimeUtc(pathInfo(pathText(save)).modified));
+    got.erase("modified");
+    EXPECT_EQ(got, expected) << got.dump() << "\n" << expected.dump();
+  }
+  const ProcessResult text = runProgram(cli, {"info", pathText(saveFixture("gold_300.rxdata"))});
+  EXPECT_EQ(text.exitCode, 0);
+  EXPECT_EQ(lines(text.out).substr(0, lines(text.out).find(bytes(u8"修改时间："))),
+            bytes(u8"魔币：300\n游戏时间：01:02:05\n存档次数：7\n步数：4321\n地图：3 幽暗森林\n队伍：阿尔西斯 Lv12、巴兹 Lv10\n"));
+  for (const auto& [content, message] : std::vector<std::pair<Bytes, std::u8string_view>>{
+           {Bytes{'n', 'o', 'p', 'e'}, u8"无法识别的存档"},
+           {firstBytes(saveWithField({0x69}), 30), u8"存档已损坏（不完整或有错误的数据），游戏也无法读取它，不能修改！"}}) {
+    writeFile(dir.path / "Save1.rxdata", content);
+    const ProcessResult refused = runProgram(cli, {"info", pathText(dir.path / "Save1.rxdata")});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(lines(refused.err), consoleText(message) + "\n");
+  }
+}
+
+// list: every Save*.rxdata of a folder in the order of its number, with its
+// summary or why there is none; other files left out.
+TEST_F(CliTest, ListSummarisesTheFoldersSaves) {
+  const Bytes save = readFile(saveFixture("gold_300.rxdata"));
+  for (const char* name : {"Save10.rxdata", "Save2.rxdata", "save1.rxdata"}) writeFile(dir.path / name, save);
+  writeFile(dir.path / "Save3.rxdata", Bytes{'n', 'o', 'p', 'e'});
+  writeFile(dir.path / "notes.txt", save);
+  writeFile(dir.path / "Save2.rxdata.BAK9", save);
+  const ProcessResult r = runProgram(cli, {"list", "--json", pathText(dir.path)});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const nlohmann::json got = nlohmann::json::parse(r.out);
+  ASSERT_TRUE(got.is_array());
+  std::vector<std::string> files;
+  for (const auto& entry : got) files.push_back(entry["file"]);
+  EXPECT_EQ(files, (std::vector<std::string>{"save1.rxdata", "Save2.rxdata", "Save3.rxdata", "Save10.rxdata"}));
+  EXPECT_EQ(got[0]["money"], 300);
+  EXPECT_EQ(got[2]["error"], bytes(u8"无法识别的存档"));
+  EXPECT_FALSE(got[2].contains("money"));
+  const ProcessResult text = runProgram(cli, {"list", pathText(dir.path)});
+  EXPECT_EQ(text.exitCode, 0);
+  EXPECT_NE(lines(text.out).find(bytes(u8"== Save3.rxdata\n无法识别的存档\n== Save10.rxdata\n魔币：300\n")),
+            std::string::npos);
+  EXPECT_EQ(runProgram(cli, {"list", pathText(dir.path / "missing")}).exitCode, 1);
 }
 
 // Two runs on one save at once (two windows, or the window and a script),

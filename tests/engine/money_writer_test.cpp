@@ -229,15 +229,28 @@ TEST_F(MoneyWriterTest, BackupSeriesOfADay) {
   }
 }
 
-TEST_F(MoneyWriterTest, GoldInsideATextIsNotTheMoney) {
-  const Bytes before = {'"', 0x0F, 'g', 'o', 'l', 'd', 'i', 'l', 'o', 'c', 'k', 's'};
-  const Bytes original = joinBytes({before, saveWithField({0x02, 0x2C, 0x01})});
-  load(original);
-  EXPECT_EQ(recorder.moneyText, "300");
-  save("70000");
-  EXPECT_EQ(readFile(path), joinBytes({before, saveWithField({0x03, 0x70, 0x11, 0x01})}));
-  save("5");
-  EXPECT_EQ(readFile(path), joinBytes({before, saveWithField({0x01, 0x05})}));
+// Another object's own @gold before the party's (a script's system object,
+// an actor, a text holding the bytes): only the party's money changes.
+TEST_F(MoneyWriterTest, OnlyThePartysMoneyChanges) {
+  const struct { const char* what; std::function<Bytes(const Bytes&)> save; } cases[] = {
+      {"a Game_System's @gold first", [](const Bytes& f) { return joinBytes({charactersDump(), systemDumpWithGold(), partyDump(f)}); }},
+      {"an actor's @gold first", [](const Bytes& f) { return joinBytes({charactersDump(), partyDumpAfterActorGold(f)}); }},
+      {"goldi in a text first", [](const Bytes& f) {
+         return joinBytes({charactersDump(), {0x04, 0x08, '"', 0x0F}, MONEY_BYTES, {0x01, 0x07}, partyDump(f)});
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    recorder = RecordingView{};
+    fs::remove(backupPath());
+    load(c.save({0x02, 0x2C, 0x01}));
+    EXPECT_EQ(recorder.moneyText, "300");
+    save("70000");
+    EXPECT_EQ(readFile(path), c.save({0x03, 0x70, 0x11, 0x01}));
+    save("5");
+    EXPECT_EQ(readFile(path), c.save({0x01, 0x05}));
+    closeSave(state, view);
+  }
 }
 
 // Another program (the game, say) changed the save after it was opened: the
@@ -325,6 +338,25 @@ TEST_F(MoneyWriterTest, SavesThatRubyWrote) {
     save(c.to);
     EXPECT_TRUE(state.saveFile);
     EXPECT_EQ(readFile(path), readFile(saveFixture("gold_" + std::string(c.to) + ".rxdata")));
+    closeSave(state, view);
+  }
+}
+
+// Saves that Ruby wrote where the party's @gold is not the first: a
+// Game_System's own @gold a dump before, or the actors' @gold making the
+// party's name a symbol link. The party's money shows and changes, and the
+// file is then byte for byte what Ruby writes for the party's new amount
+// (so Ruby loads it with only that changed).
+TEST_F(MoneyWriterTest, PartysOwnMoneyInSavesRubyWrote) {
+  for (const char* kind : {"system_gold", "actor_gold"}) {
+    SCOPED_TRACE(kind);
+    recorder = RecordingView{};
+    fs::remove(backupPath());
+    load(readFile(saveFixture(std::string(kind) + "_300.rxdata")));
+    EXPECT_EQ(recorder.moneyText, "300");
+    save("70000");
+    EXPECT_TRUE(state.saveFile);
+    EXPECT_EQ(readFile(path), readFile(saveFixture(std::string(kind) + "_70000.rxdata")));
     closeSave(state, view);
   }
 }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "text/codec.h"
+#include "text/utf8_scrub.h"
 #include "editor_view.h"
 #include "money_reader.h"
 #include "text/text.h"
@@ -133,7 +134,7 @@ TEST(Codec, TextToInt) {
 
 TEST(Codec, HexByteCount) {
   const struct { Text hex; std::int32_t count; } cases[] = {
-      {MONEY_SIGNATURE, 5}, {GAME_SIGNATURE, 12}, {"3E8", 2}, {"0", 1}, {"FF", 1}, {"100", 2},
+      {"67 6f 6c 64 69", 5}, {GAME_SIGNATURE, 12}, {"3E8", 2}, {"0", 1}, {"FF", 1}, {"100", 2},
       {"5F5E0FF", 4}, {"", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(hexByteCount(c.hex), c.count) << c.hex;
@@ -192,3 +193,27 @@ TEST(Codec, WholeConversionRoundTrip) {
 }
 
 }  // namespace
+
+// Names as the game wrote them, made valid UTF-8 as Ruby's String#scrub
+// makes them: one U+FFFD for each invalid sequence.
+TEST(Utf8Scrub, OneReplacementForEachInvalidSequence) {
+  const std::string R = "\xEF\xBF\xBD";
+  const struct { std::string in, out; } cases[] = {
+      {"abc", "abc"},
+      {"\xE5\xB7\xB4", "\xE5\xB7\xB4"},                 // 巴
+      {"\xE5\xB7", R},                                   // cut short
+      {"\xE5\xB7x", R + "x"},
+      {"\xE5\xFF", R + R},                               // a lead, then a byte that is never UTF-8
+      {"\x80\x80", R + R},                               // stray continuation bytes
+      {"\xC0\xAF", R + R},                               // overlong
+      {"\xED\xA0\x80", R + R + R},                      // a surrogate
+      {"\xF4\x90\x80\x80", R + R + R + R},             // past U+10FFFF
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},     // 😀
+      {"\xF0\x9F\x98", R},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    const ByteSpan in(reinterpret_cast<const std::uint8_t*>(c.in.data()), c.in.size());
+    EXPECT_EQ(scrubUtf8(in), c.out) << c.in.size();
+  }
+}

@@ -1,6 +1,6 @@
 #pragma once
-// Small stand-ins for saves: Marshal-ish filler around the game's signature
-// and the party's money with a field of the test's choosing.
+// Small saves built by hand in Marshal's format, with the party's money in
+// a field of the test's choosing.
 #include <initializer_list>
 
 #include "base/bytes.h"
@@ -12,6 +12,19 @@ inline const Bytes MONEY_BYTES{0x3A, 0x0A, '@', 'g', 'o', 'l', 'd', 'i'};
 inline const Bytes THIEF_BYTES{'0', '1', '9', '-', 'T', 'h', 'i', 'e', 'f', '0', '4', 'i'};
 
 Bytes joinBytes(std::initializer_list<Bytes> parts);
+// The first `count` bytes of `bytes`.
+Bytes firstBytes(const Bytes& bytes, std::size_t count);
 
-// Filler, the game signature, filler, ":\x0a@goldi", the field, filler.
+// Two dumps, as the game writes its first ones, cut down: the characters
+// list [["019-Thief04", 0]] (the game's signature; "001-Fighter" without
+// it), then a Game_Party whose @gold (or, without it, @cash) is a Fixnum
+// whose header and value bytes are `field`, followed by @steps = 1.
 Bytes saveWithField(const Bytes& field, bool withGame = true, bool withGold = true);
+// Its two dumps on their own.
+Bytes charactersDump(bool withGame = true);
+Bytes partyDump(const Bytes& field, bool withGold = true);
+// A Game_System dump with an @gold of its own (7).
+Bytes systemDumpWithGold();
+// A Game_Party whose first actor has an @gold of its own (7), so that the
+// party's @gold, after it, is a symbol link; `field` is the party's.
+Bytes partyDumpAfterActorGold(const Bytes& field);

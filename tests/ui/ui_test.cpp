@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "app_driver.h"
@@ -178,6 +179,12 @@ struct SaveScenarioTest : AppTest {
     SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.wstring().c_str()));
     clickButton(GetDlgItem(dialog, IDOK));
     ASSERT_TRUE(waitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }));
+  }
+
+  // The game's Data/MapInfos.rxdata in the save's folder.
+  void withTheGamesMapNames() {
+    fs::create_directories(folder / "Data");
+    writeFile(folder / "Data" / "MapInfos.rxdata", readFile(saveFixture("Data/MapInfos.rxdata")));
   }
 
   // Waits for a message box, checks it and closes it with OK.
@@ -429,6 +436,114 @@ TEST_F(AppTest, LinksOpenTheirAddresses) {
   EXPECT_EQ(std::count(got.begin(), got.end(), site), 2);
   EXPECT_EQ(std::count(got.begin(), got.end(), forum), 2);
   RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Software\\Wine\\WineBrowser", L"Browsers");
+}
+
+HWND childWith(HWND parent, const std::function<bool(HWND)>& wanted) {
+  struct Search {
+    const std::function<bool(HWND)>* wanted;
+    HWND found;
+  } search{&wanted, nullptr};
+  EnumChildWindows(
+      parent,
+      [](HWND child, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        if (!(*s->wanted)(child)) return TRUE;
+        s->found = child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND childById(HWND parent, int id) {
+  return childWith(parent, [id](HWND child) { return GetDlgCtrlID(child) == id; });
+}
+
+std::wstring classOf(HWND window) {
+  wchar_t name[64] = L"";
+  GetClassNameW(window, name, 64);
+  return name;
+}
+
+// The open dialog's panel shows the summary of the save the selection moves
+// to, line by line in static texts; on a file that is no save, why, and
+// nothing of the save before.
+TEST_F(SaveScenarioTest, OpenDialogPreviewsTheSelectedFile) {
+  writeFile(save, readFile(saveFixture("gold_300.rxdata")));
+  withTheGamesMapNames();
+  writeFile(folder / "Save2.rxdata", Bytes{'n', 'o', 'p', 'e'});
+  clickButton(item(IDC_OPEN_BUTTON));
+  HWND dialog = waitForDialog(app);
+  ASSERT_NE(dialog, nullptr);
+  // Into the folder: its path as the file name, then OK.
+  SendMessageW(fileNameBox(dialog), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.wstring().c_str()));
+  clickButton(GetDlgItem(dialog, IDOK));
+  HWND list = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    list = childWith(dialog, [](HWND child) { return classOf(child) == L"SysListView32"; });
+    return list != nullptr && SendMessageW(list, 0x1004 /* LVM_GETITEMCOUNT */, 0, 0) == 2;
+  }));
+  HWND lines[7];
+  for (int i = 0; i < 7; ++i) {
+    lines[i] = childById(dialog, IDC_PREVIEW_FIRST_LINE + i);
+    ASSERT_NE(lines[i], nullptr) << i;
+  }
+
+  PostMessageW(list, WM_KEYDOWN, VK_HOME, 0);  // Save1.rxdata
+  ASSERT_TRUE(waitUntil([&] { return windowText(lines[0]) == utf8ToWide(u8"魔币：300"); })) << windowText(lines[0]).size();
+  const std::u8string_view expected[] = {u8"游戏时间：01:02:05", u8"存档次数：7", u8"步数：4321", u8"地图：3 幽暗森林",
+                                         u8"队伍：阿尔西斯 Lv12、巴兹 Lv10"};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(windowText(lines[i + 1]), utf8ToWide(expected[i])) << i;
+  EXPECT_EQ(windowText(lines[6]).rfind(utf8ToWide(u8"修改时间：20"), 0), 0u);
+
+  PostMessageW(list, WM_KEYDOWN, VK_DOWN, 0);  // Save2.rxdata, no save
+  ASSERT_TRUE(waitUntil([&] { return windowText(lines[0]) == utf8ToWide(u8"无法识别的存档"); }));
+  for (int i = 1; i < 7; ++i) EXPECT_EQ(windowText(lines[i]), L"") << i;
+  clickButton(GetDlgItem(dialog, IDCANCEL));
+  ASSERT_TRUE(waitUntil([&] { return !IsWindow(dialog); }));
+}
+
+// With a save open, the window shows its summary in short labels in its
+// free space, none of them over a control; closed, they are empty.
+TEST_F(SaveScenarioTest, WindowShowsTheOpenSavesSummary) {
+  writeFile(save, readFile(saveFixture("gold_300.rxdata")));
+  withTheGamesMapNames();
+  openThroughDialog(save);
+  HWND edit = item(IDC_MONEY_EDIT);
+  ASSERT_TRUE(waitUntil([&] { return windowText(edit) == L"300"; }));
+  const struct { int id; std::u8string_view text; } labels[] = {
+      {IDC_SUMMARY_PLAY, u8"游戏时间：01:02:05  存档次数：7"},
+      {IDC_SUMMARY_MAP, u8"地图：3 幽暗森林  步数：4321"},
+      {IDC_SUMMARY_PARTY, u8"队伍：阿尔西斯 Lv12、巴兹 Lv10"},
+      {IDC_SUMMARY_CHANGED, u8"修改时间：20"},
+  };
+  for (const auto& label : labels) {
+    HWND control = item(label.id);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(windowText(control).rfind(utf8ToWide(label.text), 0), 0u) << label.id;
+    EXPECT_EQ(classOf(control), L"Static");
+    const RECT mine = windowRect(control);
+    for (int id : {IDC_OPEN_BUTTON, IDC_EXIT_BUTTON, IDC_MONEY_LABEL, IDC_MONEY_EDIT, IDC_BETA_LABEL, IDC_SAVE_BUTTON,
+                   IDC_CREDIT_LABEL, IDC_UPDATE_BUTTON}) {
+      const RECT theirs = windowRect(item(id));
+      RECT overlap{};
+      EXPECT_FALSE(IntersectRect(&overlap, &mine, &theirs)) << label.id << " over " << id;
+    }
+  }
+  // Saved: the new amount in the summary's money, the labels still there.
+  SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"40000"));
+  clickButton(item(IDC_SAVE_BUTTON));
+  expectMessage(utf8ToWide(u8"存档已自动备份为\r\n") + save.wstring() + L".BAK" + std::to_wstring([] {
+                  SYSTEMTIME now{};
+                  GetLocalTime(&now);
+                  return now.wDay;
+                }()) + utf8ToWide(u8"\r\n如果修改后存档无法读取请自行手动还原！"));
+  EXPECT_EQ(windowText(item(IDC_SUMMARY_PLAY)), utf8ToWide(labels[0].text));
+  // A refused amount closes the save: no summary.
+  SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"100000000"));
+  clickButton(item(IDC_SAVE_BUTTON));
+  expectMessage(utf8ToWide(u8"哎呀，出错了：\r\n1、您没有打开要修改的存档。\r\n2、您输入的数值超出范围了。"));
+  EXPECT_TRUE(waitUntil([&] { return windowText(item(IDC_SUMMARY_PLAY)).empty(); }));
 }
 
 }  // namespace

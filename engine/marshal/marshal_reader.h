@@ -1,0 +1,116 @@
+#pragma once
+// Ruby's Marshal format 4.8, as the game's Ruby writes it, read without
+// building the objects: a walk over a file of dumps that tells a visitor of
+// every value as it is read, with where it stands. Bounded: nothing is read
+// past the end of the file, every length and count is checked against the
+// bytes left before it is used, nesting is capped (an explicit stack, no
+// recursion), and the time is linear in the file. The format's reference is
+// r_object in Ruby's marshal.c.
+#include <cstdint>
+#include <functional>
+
+#include "base/bytes.h"
+
+enum class MarshalKind : std::uint8_t {
+  Nil,          // '0'
+  True,         // 'T'
+  False,        // 'F'
+  Fixnum,       // 'i'
+  Bignum,       // 'l'
+  Float,        // 'f'
+  String,       // '"'
+  Symbol,       // ':' and ';'
+  Regexp,       // '/'
+  Array,        // '['
+  Hash,         // '{' and '}' (with a default value after the pairs)
+  Object,       // 'o'
+  Struct,       // 'S'
+  UserDefined,  // 'u': a class name and the bytes of its _dump
+  UserMarshal,  // 'U': a class name and the value of its marshal_dump
+  Data,         // 'd': a class name and the value of its _dump_data
+  Class,        // 'c'
+  Module,       // 'm'
+  OldModule,    // 'M'
+  ObjectLink,   // '@': a value read before, by its index in the object table
+};
+
+// One value as read. Wrappers ('I' instance variables, 'e' extended, 'C'
+// user class) belong to the value they wrap: `offset` is at the first of
+// them, `end` past the wrapped value's last instance variable.
+struct MarshalValue {
+  MarshalKind kind = MarshalKind::Nil;
+  std::int64_t offset = 0;  // of its first byte
+  std::int64_t end = 0;     // just past its last byte; 0 in `enter`
+  // Fixnum, and a Bignum that fits in 64 bits signed: its value (`fits`).
+  std::int64_t integer = 0;
+  bool fits = false;
+  // String, Symbol, Regexp: the bytes. Float: its text ("1.5", "inf",
+  // "-inf", "nan"). Bignum: the magnitude, little-endian. UserDefined: the
+  // _dump bytes. Class, Module, OldModule: the name.
+  ByteSpan bytes;
+  // Object, Struct, UserDefined, UserMarshal, Data, and a value of a user
+  // class ('C'): the class name. Empty otherwise.
+  ByteSpan className;
+  // Its index in the dump's object table (the order in which Ruby's
+  // r_entry registers them: strings, arrays, hashes, objects, structs,
+  // floats, bignums, regexps, classes, modules, user values); for an
+  // ObjectLink, the index it refers to; -1 for values that are not in the
+  // table (nil, true, false, fixnums, symbols).
+  std::int32_t object = -1;
+  // Array: elements. Hash: pairs. Object: instance variables. Struct:
+  // members. Otherwise 0.
+  std::int64_t count = 0;
+  bool negative = false;  // Bignum: its sign
+};
+
+// Where a value stands.
+struct MarshalPlace {
+  std::int32_t dump = 0;   // 0 for the file's first dump
+  std::int32_t depth = 0;  // 0: the dump's top value
+  // What holds it: Nil at a dump's top. For a wrapper's instance variables
+  // ('I'), the wrapped value's kind; for the value of a UserMarshal or Data,
+  // that kind.
+  MarshalKind parent = MarshalKind::Nil;
+  ByteSpan parentClass;           // the holder's class name, when it has one
+  std::int32_t parentObject = -1; // the holder's index in the object table
+  // In an Object, a Struct or a wrapper's instance variables: the
+  // variable's or member's name ("@gold", "E"). Empty elsewhere.
+  ByteSpan name;
+  // In an Array: the element's index. In a Hash: the pair's index (the
+  // default value of '}' has the index `count`).
+  std::int64_t index = 0;
+  bool isKey = false;  // in a Hash: the pair's key
+};
+
+struct MarshalVisitor {
+  // A value that holds others (Array, Hash, Object, Struct, UserMarshal,
+  // Data, and a wrapped value before its instance variables) begins: its
+  // kind, class, object index and count are known, `end` is not. May be
+  // empty.
+  std::function<void(const MarshalPlace&, const MarshalValue&)> enter;
+  // A value is complete: a holder after all it holds. Every value is told
+  // here once, symbols and links included. May be empty.
+  std::function<void(const MarshalPlace&, const MarshalValue&)> value;
+};
+
+// How deep values may nest; deeper is an error. Saves nest a few dozen.
+constexpr std::int32_t MARSHAL_MAX_DEPTH = 1000;
+
+struct MarshalWalk {
+  std::int32_t dumps = 0;  // dumps read whole
+  // Where reading stopped: the end of the last whole dump (the end of the
+  // file, or the first place that did not begin with 04 08).
+  std::int64_t end = 0;
+  // A dump began (04 08) but is damaged or cut short: where it went wrong
+  // and what (in English, for tests and logs). -1 and nullptr when none.
+  std::int64_t errorOffset = -1;
+  const char* error = nullptr;
+  bool damaged() const { return error != nullptr; }
+};
+
+// Reads dumps one after another from the start of `file`. Reading stops at
+// the end of the file, or at the first place that does not begin with the
+// version bytes 04 08: what follows is ignored, whatever it holds. A
+// damaged dump stops it too, with the error; the visitor has then been told
+// of what came before.
+MarshalWalk walkMarshal(ByteSpan file, const MarshalVisitor& visitor);

@@ -1,0 +1,136 @@
+#include "save_summary.h"
+
+#include <algorithm>
+#include <map>
+#include <string_view>
+
+#include "marshal/marshal_reader.h"
+#include "text/utf8_scrub.h"
+
+namespace {
+
+bool is(ByteSpan bytes, std::string_view text) {
+  return bytes.size() == text.size() && std::equal(bytes.begin(), bytes.end(), text.begin(),
+                                                   [](std::uint8_t b, char c) { return b == static_cast<std::uint8_t>(c); });
+}
+
+std::optional<std::int64_t> integerOf(const MarshalValue& v) {
+  if (v.kind == MarshalKind::Fixnum || (v.kind == MarshalKind::Bignum && v.fits)) return v.integer;
+  return std::nullopt;
+}
+
+// What the walk gathers. Object indices count within one dump, so the
+// party's actors are looked up in the party's own dump.
+struct Gathered {
+  SaveSummary summary;
+  std::int32_t partyDump = -1;        // the first dump whose top object is a Game_Party
+  std::int32_t systemDump = -1;
+  std::int32_t mapDump = -1;
+  std::int32_t actorsArray = -1;      // the object index of the party's @actors
+  bool actorsSeen = false;
+  std::vector<std::int32_t> actorOrder;       // object indices, in the array's order
+  std::map<std::int32_t, PartyMember> actors; // Game_Actor objects of the party's dump
+};
+
+void onEnter(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
+  if (place.depth == 0 && v.kind == MarshalKind::Object) {
+    if (g.partyDump < 0 && is(v.className, "Game_Party")) g.partyDump = place.dump;
+    if (g.systemDump < 0 && is(v.className, "Game_System")) g.systemDump = place.dump;
+    if (g.mapDump < 0 && is(v.className, "Game_Map")) g.mapDump = place.dump;
+  }
+  if (place.dump == g.partyDump && place.depth == 1 && place.parent == MarshalKind::Object &&
+      is(place.name, "@actors") && v.kind == MarshalKind::Array) {
+    g.actorsArray = v.object;
+    g.actorsSeen = true;
+  }
+}
+
+void onValue(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
+  SaveSummary& s = g.summary;
+  if (place.depth == 0) {
+    if (place.dump == 1) {
+      if (const auto frames = integerOf(v); frames && *frames >= 0) s.playTimeSeconds = *frames / FRAMES_PER_SECOND;
+    }
+    return;
+  }
+  if (place.parent != MarshalKind::Object && place.parent != MarshalKind::Array) return;
+  if (place.depth == 1 && place.parent == MarshalKind::Object) {
+    if (place.dump == g.partyDump) {
+      if (is(place.name, "@gold") && v.kind == MarshalKind::Fixnum && s.moneyFixnumAt < 0) {
+        s.money = v.integer;
+        s.moneyFixnumAt = v.offset;
+      } else if (is(place.name, "@steps")) {
+        s.steps = integerOf(v);
+      }
+    } else if (place.dump == g.systemDump && is(place.name, "@save_count")) {
+      s.saveCount = integerOf(v);
+    } else if (place.dump == g.mapDump && is(place.name, "@map_id")) {
+      s.mapId = integerOf(v);
+    }
+  }
+  if (place.dump != g.partyDump) return;
+  // The party's members, in order: objects in the array, or links to
+  // objects read before it.
+  if (place.parent == MarshalKind::Array && place.parentObject == g.actorsArray && place.depth == 2 &&
+      (v.kind == MarshalKind::Object || v.kind == MarshalKind::ObjectLink)) {
+    g.actorOrder.push_back(v.object);
+  }
+  if (place.parent == MarshalKind::Object && is(place.parentClass, "Game_Actor")) {
+    PartyMember& actor = g.actors[place.parentObject];
+    if (is(place.name, "@name") && v.kind == MarshalKind::String) actor.name = scrubUtf8(v.bytes);
+    if (is(place.name, "@level")) actor.level = integerOf(v);
+  }
+}
+
+}  // namespace
+
+SaveSummaryResult summariseSave(ByteSpan content) {
+  Gathered g;
+  MarshalVisitor visitor;
+  visitor.enter = [&g](const MarshalPlace& place, const MarshalValue& v) { onEnter(g, place, v); };
+  visitor.value = [&g](const MarshalPlace& place, const MarshalValue& v) { onValue(g, place, v); };
+  const MarshalWalk walk = walkMarshal(content, visitor);
+
+  SaveSummaryResult result;
+  if (walk.damaged()) {
+    result.reading = SaveReading::Damaged;
+    result.errorOffset = walk.errorOffset;
+    return result;
+  }
+  if (walk.dumps == 0) return result;
+  result.reading = SaveReading::Read;
+  if (g.actorsSeen) {
+    std::vector<PartyMember> party;
+    for (std::int32_t object : g.actorOrder) {
+      const auto actor = g.actors.find(object);
+      party.push_back(actor != g.actors.end() ? actor->second : PartyMember{});
+    }
+    g.summary.party = std::move(party);
+  }
+  result.summary = std::move(g.summary);
+  return result;
+}
+
+std::optional<std::string> mapNameIn(ByteSpan mapInfos, std::int64_t mapId) {
+  // {id => RPG::MapInfo}: the key of a pair, then its value's @name.
+  std::optional<std::int64_t> key;
+  std::int32_t wanted = -1;
+  std::optional<std::string> name;
+  MarshalVisitor visitor;
+  visitor.enter = [&](const MarshalPlace& place, const MarshalValue& v) {
+    if (place.dump == 0 && place.depth == 1 && place.parent == MarshalKind::Hash && !place.isKey &&
+        v.kind == MarshalKind::Object && key == mapId) {
+      wanted = v.object;
+    }
+  };
+  visitor.value = [&](const MarshalPlace& place, const MarshalValue& v) {
+    if (place.dump != 0) return;
+    if (place.depth == 1 && place.parent == MarshalKind::Hash && place.isKey) key = integerOf(v);
+    if (wanted >= 0 && place.parentObject == wanted && place.parent == MarshalKind::Object && !name &&
+        is(place.name, "@name") && v.kind == MarshalKind::String) {
+      name = scrubUtf8(v.bytes);
+    }
+  };
+  const MarshalWalk walk = walkMarshal(mapInfos, visitor);
+  return walk.damaged() ? std::nullopt : name;
+}

@@ -1,0 +1,9 @@
+#pragma once
+// The open dialog's preview: a panel below the dialog's own controls (a
+// hook template) that shows the selected file's summary, updated on each
+// change of the selection.
+#include <windows.h>
+#include <commdlg.h>
+
+// Fills in the hook and the template of `ofn`.
+void addOpenPreview(OPENFILENAMEW& ofn);
