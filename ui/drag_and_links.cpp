@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include "main_window.h"
+#include "summary_labels.h"
 #include "text/wide_text.h"
 
 namespace {
@@ -25,10 +26,10 @@ void moveWindowTo(int left, int top) {
 
 void onBodyLeftDown(LPARAM lParam) {
   // A disabled control passes its presses on to the window: a press on any
-  // control is no press on the body.
+  // control is no press on the body. The summary's labels are part of it.
   const POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
   HWND under = ChildWindowFromPointEx(mainWindow().window, at, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
-  if (under != nullptr && under != mainWindow().window) return;
+  if (under != nullptr && under != mainWindow().window && !isSummaryLabel(under)) return;
   SaveEditorState& s = editorState();
   POINT pointer{};
   RECT edges{};

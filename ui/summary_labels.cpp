@@ -61,3 +61,11 @@ void showSummaryLabels(HWND window, const SaveSummary& summary, bool open) {
     SetWindowTextW(GetDlgItem(window, LABELS[i].id), wideOf(texts[i]).c_str());
   }
 }
+
+bool isSummaryLabel(HWND control) {
+  const int id = GetDlgCtrlID(control);
+  for (const SummaryLabel& label : LABELS) {
+    if (label.id == id) return true;
+  }
+  return false;
+}

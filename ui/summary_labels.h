@@ -11,3 +11,5 @@ void createSummaryLabels(HWND window);
 void layoutSummaryLabels(HWND window, int dpi, HFONT font);
 // Shows `summary`; empty labels when no save is open (`open` false).
 void showSummaryLabels(HWND window, const SaveSummary& summary, bool open);
+// True for one of them: a press there is a press on the body.
+bool isSummaryLabel(HWND control);

@@ -2,8 +2,9 @@
 // read wait on an explicit stack of frames; each turn of the loop reads the
 // next child of the top frame, so nesting costs no native stack. Nothing is
 // allocated per value: the frames and the symbol table are vectors kept from
-// dump to dump, and the object table is only a count (a link needs no more
-// than an index below it).
+// dump to dump (a frame's storage stays put when it is left, and is reused),
+// and the object table is only a count (a link needs no more than an index
+// below it).
 #include "marshal/marshal_reader.h"
 
 #include <cstring>
@@ -69,13 +70,13 @@ class Walker {
 
   // Each dump has its own symbol and object tables.
   bool readDump(std::int32_t dump) {
-    frames_.clear();
+    top_ = 0;
     symbols_.clear();
     objects_ = 0;
     MarshalPlace top;
     top.dump = dump;
     if (!readValue(top)) return false;
-    while (!frames_.empty()) {
+    while (top_ > 0) {
       if (!step()) return false;
     }
     return true;
@@ -204,14 +205,13 @@ class Walker {
 
   // The next child of the top frame, or the frame's end.
   bool step() {
-    Frame& f = frames_.back();
+    Frame& f = frames_[top_ - 1];
     if (f.next == f.total) return finish();
     if (f.shape == Shape::Wrapped) {
-      // Copies: reading may grow the stack. The wrapped value starts where
-      // its wrappers do.
+      // The wrapped value starts where its wrappers do. The place is copied:
+      // reading may grow the stack.
       const MarshalPlace same = f.place;
-      const MarshalValue wrapper = f.value;
-      return readValue(same, &wrapper);
+      return readValue(same, f.value.offset, f.value.className);
     }
     MarshalPlace p;
     p.dump = f.place.dump;
@@ -230,34 +230,34 @@ class Walker {
     return readValue(p);
   }
 
+  // Leaves the top frame; its storage stays valid until the next push.
   bool finish() {
-    Frame& f = frames_.back();
-    MarshalValue v = f.value;
-    const MarshalPlace place = f.place;
-    const bool late = f.registerAtEnd;
-    frames_.pop_back();
-    v.end = pos_;
-    if (late && !registerObject(v.object)) return false;
-    return done(place, v, true);
+    Frame& f = frames_[--top_];
+    f.value.end = pos_;
+    if (f.registerAtEnd && !registerObject(f.value.object)) return false;
+    return done(f.place, f.value, true);
   }
 
   // `at`: the holder's type byte.
   bool push(const MarshalPlace& place, const MarshalValue& v, Shape shape, std::int64_t total, std::int64_t at) {
-    if (frames_.size() >= MAX_FRAMES) return fail(at, "nested too deep");
+    if (top_ >= MAX_FRAMES) return fail(at, "nested too deep");
     if (shape != Shape::Wrapped && tellEnter_) visitor_.enter(place, v);
-    Frame& f = frames_.emplace_back();
+    if (top_ == frames_.size()) frames_.emplace_back();
+    Frame& f = frames_[top_++];
     f.place = place;
     f.value = v;
+    f.next = 0;
     f.total = total;
     f.shape = shape;
+    f.registerAtEnd = false;
     return true;
   }
 
   // A value is whole: an 'I' waiting for it takes it over, else the visitor
   // hears of it and its holder counts it.
   bool done(const MarshalPlace& place, const MarshalValue& v, bool entered) {
-    if (!frames_.empty()) {
-      Frame& parent = frames_.back();
+    if (top_ > 0) {
+      Frame& parent = frames_[top_ - 1];
       ++parent.next;
       if (parent.shape == Shape::Wrapped) return unwrap(parent, v, entered);
     }
@@ -268,24 +268,41 @@ class Walker {
   // The wrapper becomes the value it wraps, from the wrapper's first byte,
   // with the class of a 'C' before the 'I'; its instance variables follow.
   bool unwrap(Frame& f, const MarshalValue& inner, bool entered) {
-    const MarshalValue outer = f.value;
+    const std::int64_t offset = f.value.offset;
+    const ByteSpan userClass = f.value.className;
     f.value = inner;
-    f.value.offset = outer.offset;
+    f.value.offset = offset;
     f.value.end = 0;
-    if (!outer.className.empty()) f.value.className = outer.className;
+    if (!userClass.empty()) f.value.className = userClass;
     if (!entered && tellEnter_) visitor_.enter(f.place, f.value);
     f.shape = Shape::Named;
     f.next = 0;
     return readCount(f.total, 2);
   }
 
+  // The value being read, blank from `offset` on. One for all: a
+  // MarshalValue made afresh for each value costs more than its reading.
+  MarshalValue& blankValue(std::int64_t offset, ByteSpan className) {
+    MarshalValue& v = value_;
+    v.kind = MarshalKind::Nil;
+    v.offset = offset;
+    v.end = 0;
+    v.integer = 0;
+    v.fits = false;
+    v.bytes = {};
+    v.className = className;
+    v.object = -1;
+    v.count = 0;
+    v.negative = false;
+    return v;
+  }
+
   // Reads a value's wrappers and type byte: a holder becomes a frame, any
-  // other value is read whole. `wrapper`: the 'I' this value is wrapped in.
-  bool readValue(const MarshalPlace& place, const MarshalValue* wrapper = nullptr) {
+  // other value is read whole. For the value an 'I' wraps: the wrapper's
+  // offset, and the user class of a 'C' before it.
+  bool readValue(const MarshalPlace& place, std::int64_t offset = -1, ByteSpan className = {}) {
     if (place.depth > MARSHAL_MAX_DEPTH) return fail(pos_, "nested too deep");
-    MarshalValue v;
-    v.offset = wrapper != nullptr ? wrapper->offset : pos_;
-    if (wrapper != nullptr) v.className = wrapper->className;
+    MarshalValue& v = blankValue(offset >= 0 ? offset : pos_, className);
     bool prefixed = false;  // an 'e' or 'C' stands between this value and an 'I'
     for (;;) {
       const std::int64_t at = pos_;
@@ -346,8 +363,8 @@ class Walker {
       case 'u':
         v.kind = MarshalKind::UserDefined;
         ok = readClass(v) && readBytes(v.bytes);
-        if (ok && !prefixed && !frames_.empty() && frames_.back().shape == Shape::Wrapped) {
-          frames_.back().registerAtEnd = true;
+        if (ok && !prefixed && top_ > 0 && frames_[top_ - 1].shape == Shape::Wrapped) {
+          frames_[top_ - 1].registerAtEnd = true;
         } else {
           ok = ok && registerObject(v.object);
         }
@@ -412,7 +429,9 @@ class Walker {
   const MarshalVisitor& visitor_;
   bool tellEnter_;
   bool tellValue_;
-  std::vector<Frame> frames_;
+  std::vector<Frame> frames_;  // the first top_ are in use
+  std::size_t top_ = 0;
+  MarshalValue value_;
   std::vector<ByteSpan> symbols_;
   std::int32_t objects_ = 0;  // the object table's size
   std::int64_t errorAt_ = -1;

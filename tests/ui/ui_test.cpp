@@ -481,7 +481,7 @@ TEST_F(SaveScenarioTest, OpenDialogPreviewsTheSelectedFile) {
   HWND list = nullptr;
   ASSERT_TRUE(waitUntil([&] {
     list = childWith(dialog, [](HWND child) { return classOf(child) == L"SysListView32"; });
-    return list != nullptr && SendMessageW(list, 0x1004 /* LVM_GETITEMCOUNT */, 0, 0) == 2;
+    return list != nullptr && SendMessageW(list, 0x1004 /* LVM_GETITEMCOUNT */, 0, 0) == 3;  // Data\ and two saves
   }));
   HWND lines[7];
   for (int i = 0; i < 7; ++i) {
@@ -489,7 +489,8 @@ TEST_F(SaveScenarioTest, OpenDialogPreviewsTheSelectedFile) {
     ASSERT_NE(lines[i], nullptr) << i;
   }
 
-  PostMessageW(list, WM_KEYDOWN, VK_HOME, 0);  // Save1.rxdata
+  PostMessageW(list, WM_KEYDOWN, VK_HOME, 0);  // the Data folder: nothing to show
+  PostMessageW(list, WM_KEYDOWN, VK_DOWN, 0);  // Save1.rxdata
   ASSERT_TRUE(waitUntil([&] { return windowText(lines[0]) == utf8ToWide(u8"魔币：300"); })) << windowText(lines[0]).size();
   const std::u8string_view expected[] = {u8"游戏时间：01:02:05", u8"存档次数：7", u8"步数：4321", u8"地图：3 幽暗森林",
                                          u8"队伍：阿尔西斯 Lv12、巴兹 Lv10"};
