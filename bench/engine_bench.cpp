@@ -1,7 +1,11 @@
 // Benchmarks of the engine's file work, printed as figures and as ratios to
 // what the machine does with the same file in the same run: `cat FILE >
 // /dev/null`, and a copy of the file followed by an fsync of the copy. Never
-// fails on speed. usage: engine_bench [MB ...] (default 1 64 512)
+// fails on speed.
+// usage: engine_bench [MB ...]          open and saves (default 1 64 512 MiB)
+//        engine_bench pairs [N]         two runs saving one save at once, N times
+//        engine_bench summary FOLDER    info and show beside cat, the walk beside
+//                                       Ruby (saves from bench/make_bench_saves.rb)
 #include <fcntl.h>
 #include <spawn.h>
 #include <string.h>
@@ -27,6 +31,7 @@
 #include "money_reader.h"
 #include "money_writer.h"
 #include "files/save_file.h"
+#include "save_summary.h"
 
 namespace fs = std::filesystem;
 
@@ -297,10 +302,72 @@ void benchPairs(const fs::path& folder, int pairs) {
   fs::remove(backupOf(save));
 }
 
+// Seconds that Ruby's own Marshal.load takes over every dump of `path`
+// (classes made up as they come; a Table loads as nothing).
+double rubyLoadSeconds(const fs::path& path) {
+  const std::string command =
+      "ruby -e '%w[Game_System Game_Party Game_Actor Game_Map Game_Event].each { |n| Object.const_set(n, Class.new) };"
+      " class Table; def self._load(s) = new; end;"
+      " File.open(ARGV[0], \"rb\") { |io| t = Time.now; Marshal.load(io) until io.eof?; print Time.now - t }' '" +
+      path.string() + "'";
+  FILE* ruby = popen(command.c_str(), "r");
+  if (ruby == nullptr) return -1;
+  double seconds = -1;
+  if (std::fscanf(ruby, "%lf", &seconds) != 1) seconds = -1;
+  pclose(ruby);
+  return seconds;
+}
+
+// A save's summary (saveedit-cli info) and the open command (show) beside
+// cat, on the saves bench/make_bench_saves.rb writes into `folder`; the walk
+// of many small objects beside Ruby's own Marshal.load.
+void benchSummary(const fs::path& folder) {
+  const fs::path big = folder / "big_map.rxdata";
+  const fs::path many = folder / "many_objects.rxdata";
+  if (!fs::exists(big) || !fs::exists(many)) {
+    std::printf("no saves in %s: run ruby bench/make_bench_saves.rb %s first\n", folder.c_str(), folder.c_str());
+    return;
+  }
+  for (const fs::path& path : {big, many}) {
+    const double mb = static_cast<double>(fs::file_size(path)) / (1 << 20);
+    const double catTime = best(5, [&] { catToNothing(path); });
+    const double infoTime = best(5, [&] { summariseSaveAt(path.string()); });
+    Quiet quiet{path.string(), {}};
+    const EditorView view = quiet.view();
+    const double showTime = best(5, [&] {
+      SaveEditorState state;
+      onOpenSave(state, view);
+      closeSave(state, view);
+    });
+    std::printf("\n%s, %.1f MiB (best of 5)\n", path.filename().c_str(), mb);
+    std::printf("  cat > /dev/null      %9.1f ms\n", catTime * 1e3);
+    std::printf("  info (read + walk)   %9.1f ms  %5.2f x cat   (goal <= 2 on the big map)\n", infoTime * 1e3,
+                infoTime / catTime);
+    std::printf("  show (open command)  %9.1f ms  %5.2f x cat   (goal <= 2 on the big map)\n", showTime * 1e3,
+                showTime / catTime);
+  }
+  FileBytes content;
+  const SaveFile file = openReadOnly(many.string());
+  readWholeFile(file, content);
+  close(file);
+  const double walkTime = best(5, [&] { summariseSave(content); });
+  const double rubyTime = rubyLoadSeconds(many);
+  const double peak = peakMiB([&] { summariseSaveAt(many.string()); });
+  std::printf("  walk of %s in memory %.1f ms (%.0f MiB/s); Ruby's Marshal.load %.1f ms: %.1f x faster (goal >= 10)\n",
+              many.filename().c_str(), walkTime * 1e3, static_cast<double>(content.size()) / (1 << 20) / walkTime,
+              rubyTime * 1e3, rubyTime / walkTime);
+  std::printf("  peak memory of info on it: %.0f MiB (%.2f x the file)\n", peak,
+              peak / (static_cast<double>(content.size()) / (1 << 20)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const fs::path folder = fs::temp_directory_path() / ("saveedit-bench-" + std::to_string(getpid()));
+  if (argc >= 3 && std::strcmp(argv[1], "summary") == 0) {
+    benchSummary(argv[2]);
+    return 0;
+  }
   if (argc >= 2 && std::strcmp(argv[1], "pairs") == 0) {
     fs::create_directories(folder);
     benchPairs(folder, argc >= 3 ? std::atoi(argv[2]) : 100);
