@@ -27,16 +27,6 @@ void writeMessage(const Text& message) {
   std::fflush(stderr);
 }
 
-namespace {
-
-std::wstring utf8ToWide(const std::string& utf8) {
-  std::wstring wide(utf8.size(), L'\0');
-  wide.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                                           wide.data(), static_cast<int>(wide.size()))));
-  return wide;
-}
-
-}  // namespace
 
 void writeOutput(const std::string& utf8) {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);

@@ -12,12 +12,6 @@ namespace {
 
 constexpr int PREVIEW_LINES = 7;
 
-std::wstring wideOf(const std::string& utf8) {
-  std::wstring wide(utf8.size(), L'\0');
-  wide.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                                           wide.data(), static_cast<int>(wide.size()))));
-  return wide;
-}
 
 void showLines(HWND panel, const std::vector<std::wstring>& lines) {
   for (int i = 0; i < PREVIEW_LINES; ++i) {
@@ -40,7 +34,7 @@ void showPreview(HWND panel) {
   const SaveSummaryResult read = summariseSaveAt(wideToText(path.data()));
   if (read.reading == SaveReading::Read) {
     std::vector<std::wstring> lines;
-    for (const std::string& line : summaryLines(read.summary)) lines.push_back(wideOf(line));
+    for (const std::string& line : summaryLines(read.summary)) lines.push_back(utf8ToWide(line));
     showLines(panel, lines);
   } else {
     showLines(panel, {textToWide(read.reading == SaveReading::Damaged ? MESSAGE_SAVE_DAMAGED : MESSAGE_UNRECOGNISED_SAVE)});

@@ -7,6 +7,7 @@
 #include "dpi.h"
 #include "resource.h"
 #include "summary_lines.h"
+#include "text/wide_text.h"
 
 namespace {
 
@@ -25,12 +26,6 @@ const SummaryLabel LABELS[] = {
     {IDC_SUMMARY_CHANGED, 104, 152, 112, 32},
 };
 
-std::wstring wideOf(const std::string& utf8) {
-  std::wstring wide(utf8.size(), L'\0');
-  wide.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                                           wide.data(), static_cast<int>(wide.size()))));
-  return wide;
-}
 
 }  // namespace
 
@@ -58,7 +53,7 @@ void showSummaryLabels(HWND window, const SaveSummary& summary, bool open) {
   const std::string texts[] = {open ? lines[1] + "  " + lines[2] : "", open ? lines[4] + "  " + lines[3] : "", lines[5],
                                lines[6]};
   for (std::size_t i = 0; i < std::size(LABELS); ++i) {
-    SetWindowTextW(GetDlgItem(window, LABELS[i].id), wideOf(texts[i]).c_str());
+    SetWindowTextW(GetDlgItem(window, LABELS[i].id), utf8ToWide(texts[i]).c_str());
   }
 }
 

@@ -30,11 +30,13 @@ int openExisting(const Text& path, int flags) {
   return fd;
 }
 
-OsHandle posixOpen(const Text& path, OpenFailure* failure) {
-  // O_CLOEXEC: the program starts no process that should inherit the save.
-  const int fd = openExisting(path, O_RDWR);
+// An existing regular file, opened with `flags`; on failure says why.
+OsHandle openRegular(const Text& path, int flags, OpenFailure* failure) {
+  // O_CLOEXEC (in openExisting): the program starts no process that should
+  // inherit the save.
+  const int fd = openExisting(path, flags);
   if (fd < 0) {
-    const bool denied = errno == EACCES || errno == EPERM || errno == EROFS;
+    const bool denied = errno == EACCES || errno == EPERM || (errno == EROFS && flags != O_RDONLY);
     const bool inUse = errno == ETXTBSY || errno == EBUSY;
     *failure = denied ? OpenFailure::Denied : inUse ? OpenFailure::NotWritable : OpenFailure::NotFound;
     return OS_NO_HANDLE;
@@ -47,6 +49,8 @@ OsHandle posixOpen(const Text& path, OpenFailure* failure) {
   }
   return fd;
 }
+
+OsHandle posixOpen(const Text& path, OpenFailure* failure) { return openRegular(path, O_RDWR, failure); }
 
 OsHandle posixCreateNew(const Text& path, OsHandle like) {
   const int fd = ::open(osPath(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -216,20 +220,7 @@ bool posixRenameNew(const Text& fromText, const Text& toText) {
 
 bool posixRemove(const Text& path) { return ::unlink(osPath(path).c_str()) == 0 || errno == ENOENT; }
 
-OsHandle posixOpenReadOnly(const Text& path, OpenFailure* failure) {
-  const int fd = openExisting(path, O_RDONLY);
-  if (fd < 0) {
-    *failure = errno == EACCES || errno == EPERM ? OpenFailure::Denied : OpenFailure::NotFound;
-    return OS_NO_HANDLE;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    *failure = OpenFailure::NotFound;
-    return OS_NO_HANDLE;
-  }
-  return fd;
-}
+OsHandle posixOpenReadOnly(const Text& path, OpenFailure* failure) { return openRegular(path, O_RDONLY, failure); }
 
 bool posixMakeFolders(const Text& path) {
   const Text os = osPath(path);

@@ -13,3 +13,7 @@ constexpr unsigned TEXT_CODE_PAGE = 54936;
 
 std::wstring textToWide(const Text& text);
 Text wideToText(const std::wstring& text);
+
+// UTF-8 (the party's names as the game wrote them, lines made of them) as
+// UTF-16 for the wide functions.
+std::wstring utf8ToWide(const std::string& utf8);
