@@ -85,9 +85,9 @@ const Text MESSAGE_FOLDER_UNREADABLE = "无法读取文件夹";
 
 // Why a file is no summary, in one line of UTF-8.
 std::string reasonFor(const SaveSummaryResult& read) {
-  const std::u8string_view reason = read.reading == SaveReading::Damaged
-                                        ? u8"存档已损坏（不完整或有错误的数据），游戏也无法读取它"
-                                        : u8"无法识别的存档";
+  const std::u8string_view reason = read.reading == SaveReading::Damaged      ? u8"存档已损坏（不完整或有错误的数据），游戏也无法读取它"
+                                    : read.reading == SaveReading::Unreadable ? u8"无法读取存档文件"
+                                                                              : u8"无法识别的存档";
   return std::string(reason.begin(), reason.end());
 }
 
@@ -124,7 +124,7 @@ bool isSaveName(const Text& name) {
     return t;
   };
   const Text l = lower(name);
-  return l.size() > 11 && l.starts_with("save") && l.ends_with(".rxdata");
+  return l.size() >= 11 && l.starts_with("save") && l.ends_with(".rxdata");
 }
 
 int listSaves(const Text& folder, bool json) {

@@ -52,7 +52,7 @@ SaveSummaryResult summariseSaveAt(const Text& path) {
   const FileIdentity identity = identityOf(state.saveFile);
   const bool read = state.saveFile && readSaveContent(state);
   close(state.saveFile);
-  if (!read) return {};
+  if (!read) return {SaveReading::Unreadable, {}, -1};
   SaveSummaryResult result = summariseSave(state.saveContent);
   if (result.reading == SaveReading::Read && findHexPattern(state.saveContent, GAME_SIGNATURE, 1) < 0) return {};
   result.summary.modified = identity.writeTime;

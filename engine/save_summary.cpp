@@ -19,22 +19,35 @@ std::optional<std::int64_t> integerOf(const MarshalValue& v) {
   return std::nullopt;
 }
 
+// A party as long as no game has, names longer than any: shown cut.
+constexpr std::size_t MAX_MEMBERS = 64;
+constexpr std::size_t MAX_NAME_BYTES = 256;
+constexpr std::size_t MAX_NAMES_KEPT = 4096;
+
+ByteSpan cut(ByteSpan bytes) { return bytes.first(std::min(bytes.size(), MAX_NAME_BYTES)); }
+
 // What the walk gathers. Object indices count within one dump, so the
 // party's actors are looked up in the party's own dump.
 struct Gathered {
+  ByteSpan content;
   SaveSummary summary;
-  std::int32_t partyDump = -1;        // the first dump whose top object is a Game_Party
+  std::int32_t partyDumps = 0;        // dumps whose top object is a Game_Party
+  std::int32_t partyDump = -1;        // the first of them
   std::int32_t systemDump = -1;
   std::int32_t mapDump = -1;
   std::int32_t actorsArray = -1;      // the object index of the party's @actors
   bool actorsSeen = false;
-  std::vector<std::int32_t> actorOrder;       // object indices, in the array's order
+  std::vector<std::int32_t> actorOrder;       // object indices, in the array's order (-1: not an object)
   std::map<std::int32_t, PartyMember> actors; // Game_Actor objects of the party's dump
+  std::map<std::int32_t, std::string> strings;  // strings of the party's dump, for names given as links
 };
 
 void onEnter(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
   if (place.depth == 0 && v.kind == MarshalKind::Object) {
-    if (g.partyDump < 0 && is(v.className, "Game_Party")) g.partyDump = place.dump;
+    if (is(v.className, "Game_Party")) {
+      ++g.partyDumps;
+      if (g.partyDump < 0) g.partyDump = place.dump;
+    }
     if (g.systemDump < 0 && is(v.className, "Game_System")) g.systemDump = place.dump;
     if (g.mapDump < 0 && is(v.className, "Game_Map")) g.mapDump = place.dump;
   }
@@ -56,9 +69,12 @@ void onValue(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
   if (place.parent != MarshalKind::Object && place.parent != MarshalKind::Array) return;
   if (place.depth == 1 && place.parent == MarshalKind::Object) {
     if (place.dump == g.partyDump) {
-      if (is(place.name, "@gold") && v.kind == MarshalKind::Fixnum && s.moneyFixnumAt < 0) {
-        s.money = v.integer;
-        s.moneyFixnumAt = v.offset;
+      if (is(place.name, "@gold")) {
+        // The last @gold is the one Ruby keeps. Only a Fixnum standing alone
+        // (no 'I', 'e' or 'C' before its 'i') is the field the writer knows.
+        const bool plain = v.kind == MarshalKind::Fixnum && g.content[static_cast<std::size_t>(v.offset)] == 'i';
+        s.money = plain ? std::optional<std::int64_t>(v.integer) : std::nullopt;
+        s.moneyFixnumAt = plain ? v.offset : -1;
       } else if (is(place.name, "@steps")) {
         s.steps = integerOf(v);
       }
@@ -72,12 +88,21 @@ void onValue(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
   // The party's members, in order: objects in the array, or links to
   // objects read before it.
   if (place.parent == MarshalKind::Array && place.parentObject == g.actorsArray && place.depth == 2 &&
-      (v.kind == MarshalKind::Object || v.kind == MarshalKind::ObjectLink)) {
-    g.actorOrder.push_back(v.object);
+      g.actorOrder.size() < MAX_MEMBERS) {
+    const bool actor = v.kind == MarshalKind::Object || v.kind == MarshalKind::ObjectLink;
+    g.actorOrder.push_back(actor ? v.object : -1);
+  }
+  // Names, for an actor whose @name links to another's; a bounded few.
+  if (v.kind == MarshalKind::String && v.object >= 0 && is(place.name, "@name") && g.strings.size() < MAX_NAMES_KEPT) {
+    g.strings[v.object] = scrubUtf8(cut(v.bytes));
   }
   if (place.parent == MarshalKind::Object && is(place.parentClass, "Game_Actor")) {
     PartyMember& actor = g.actors[place.parentObject];
-    if (is(place.name, "@name") && v.kind == MarshalKind::String) actor.name = scrubUtf8(v.bytes);
+    if (is(place.name, "@name") && v.kind == MarshalKind::String) actor.name = scrubUtf8(cut(v.bytes));
+    if (is(place.name, "@name") && v.kind == MarshalKind::ObjectLink) {
+      const auto linked = g.strings.find(v.object);
+      if (linked != g.strings.end()) actor.name = linked->second;
+    }
     if (is(place.name, "@level")) actor.level = integerOf(v);
   }
 }
@@ -86,6 +111,7 @@ void onValue(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
 
 SaveSummaryResult summariseSave(ByteSpan content) {
   Gathered g;
+  g.content = content;
   MarshalVisitor visitor;
   visitor.enter = [&g](const MarshalPlace& place, const MarshalValue& v) { onEnter(g, place, v); };
   visitor.value = [&g](const MarshalPlace& place, const MarshalValue& v) { onValue(g, place, v); };
@@ -99,10 +125,15 @@ SaveSummaryResult summariseSave(ByteSpan content) {
   }
   if (walk.dumps == 0) return result;
   result.reading = SaveReading::Read;
+  // Two parties: which one the game keeps is not for this tool to guess.
+  if (g.partyDumps > 1) {
+    g.summary.money.reset();
+    g.summary.moneyFixnumAt = -1;
+  }
   if (g.actorsSeen) {
     std::vector<PartyMember> party;
     for (std::int32_t object : g.actorOrder) {
-      const auto actor = g.actors.find(object);
+      const auto actor = object >= 0 ? g.actors.find(object) : g.actors.end();
       party.push_back(actor != g.actors.end() ? actor->second : PartyMember{});
     }
     g.summary.party = std::move(party);

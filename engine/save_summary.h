@@ -13,6 +13,8 @@
 // The game writes 40 frames a second.
 constexpr std::int64_t FRAMES_PER_SECOND = 40;
 
+// A party is shown up to 64 members, a name up to 256 bytes (no game has
+// more; a hostile save gets no more memory for them).
 struct PartyMember {
   std::optional<std::string> name;  // UTF-8, invalid sequences made U+FFFD
   std::optional<std::int64_t> level;
@@ -28,8 +30,9 @@ struct SaveSummary {
   std::optional<std::string> mapName;            // from Data/MapInfos.rxdata, UTF-8
   std::optional<std::int64_t> modified;          // the file's last write, seconds since 1970
   // The party's @gold as Marshal wrote it: the offset of its Fixnum's type
-  // byte 'i' (the field's header byte follows), or -1 when the party has no
-  // @gold that is a Fixnum.
+  // byte 'i' (the field's header byte follows), or -1 when the party's last
+  // @gold (the one Ruby keeps) is no Fixnum standing alone, or when more
+  // than one dump is a Game_Party.
   std::int64_t moneyFixnumAt = -1;
 };
 
@@ -37,6 +40,7 @@ enum class SaveReading {
   Read,     // dumps read; the summary holds what they have
   NotSave,  // no Marshal dump at the start of the file
   Damaged,  // a dump begins but is cut short or damaged: the game could not load it
+  Unreadable,  // the file could not be opened or read
 };
 
 struct SaveSummaryResult {

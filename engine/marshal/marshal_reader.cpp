@@ -7,6 +7,8 @@
 // below it).
 #include "marshal/marshal_reader.h"
 
+#include <string_view>
+
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -303,7 +305,8 @@ class Walker {
   bool readValue(const MarshalPlace& place, std::int64_t offset = -1, ByteSpan className = {}) {
     if (place.depth > MARSHAL_MAX_DEPTH) return fail(pos_, "nested too deep");
     MarshalValue& v = blankValue(offset >= 0 ? offset : pos_, className);
-    bool prefixed = false;  // an 'e' or 'C' stands between this value and an 'I'
+    bool prefixed = false;   // an 'e' or 'C' stands between this value and an 'I'
+    bool userClass = false;  // a 'C' does
     for (;;) {
       const std::int64_t at = pos_;
       std::uint8_t type = 0;
@@ -314,10 +317,16 @@ class Walker {
         ByteSpan name;
         if (!readName(name)) return false;
         if (type == 'C' && v.className.empty()) v.className = name;
+        userClass = userClass || type == 'C';
         prefixed = true;
         continue;
       }
       if (type == 'I') return push(place, v, Shape::Wrapped, 1, at);
+      // Ruby refuses a user class for what cannot have one: an immediate, a
+      // symbol, a plain object, a class.
+      if (userClass && std::string_view("0TFi:;oc").find(static_cast<char>(type)) != std::string_view::npos) {
+        return fail(at, "a user class around a value that cannot have one");
+      }
       return readTyped(place, v, type, at, prefixed);
     }
   }

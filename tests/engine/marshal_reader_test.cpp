@@ -337,6 +337,10 @@ TEST(MarshalReader, DamagedDumps) {
       {"symbol link with an encoding", B("\x04\x08[\x07:\x06" "AoI;\x00\x00"), 9, "expected a symbol after 'I'"},
       {"name's encoding not a plain value", B("\x04\x08oI:\x06" "A\x06:\x06" "E[\x00\x00"), 11,
        "unsupported value in a name's encoding"},
+      {"a user class around an object", B("\x04\x08" "C:\x06" "Ao:\x06" "B\x00"), 6,
+       "a user class around a value that cannot have one"},
+      {"a user class around a fixnum", B("\x04\x08" "C:\x06" "Ai\x06"), 6,
+       "a user class around a value that cannot have one"},
       {"second dump cut short", good + B("\x04\x08[\x07i\x06"), 12, "the file ends inside a value", 1},
       {"second dump with a bad byte", good + B("\x04\x08?"), 8, "unknown type byte", 1},
   };

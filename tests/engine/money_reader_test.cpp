@@ -66,6 +66,15 @@ TEST_F(MoneyReaderTest, FieldFormsAndRefusals) {
       {"goldi inside a text before the party",
        joinBytes({charactersDump(), {0x04, 0x08, '"', 0x0F}, MONEY_BYTES, {0x01, 0x07}, partyDump({0x01, 0x09})}),
        "9", ""},
+      {"the party's @gold twice: the last, which Ruby keeps",
+       joinBytes({charactersDump(), {0x04, 0x08, 'o', ':', 0x0F, 'G', 'a', 'm', 'e', '_', 'P', 'a', 'r', 't', 'y', 0x07},
+                  MONEY_BYTES, {0x01, 0x07, ';', 0x06, 'i', 0x01, 0x09}}),
+       "9", ""},
+      {"the party's @gold wrapped in 'I'",
+       joinBytes({charactersDump(), {0x04, 0x08, 'o', ':', 0x0F, 'G', 'a', 'm', 'e', '_', 'P', 'a', 'r', 't', 'y', 0x06,
+                                     ':', 0x0A, '@', 'g', 'o', 'l', 'd', 'I', 'i', 0x02, 0x2C, 0x01, 0x00}}),
+       "", MESSAGE_UNRECOGNISED_SAVE},
+      {"two Game_Party dumps", joinBytes({saveWithField({0x69}), partyDump({0x01, 0x09})}), "", MESSAGE_UNRECOGNISED_SAVE},
       {"bytes after the dumps that are no dump", joinBytes({saveWithField({0x69}), {'x', 0x04, 0x07, 0xFF}}), "100",
        ""},
       {"the file ends after the money's 'i'",
@@ -104,6 +113,31 @@ TEST_F(MoneyReaderTest, FieldFormsAndRefusals) {
     EXPECT_EQ(readFile(path), c.content);  // opening never changes a byte
     closeSave(state, view);
   }
+}
+
+// The party as the game wrote it, odd ones too: members that are links to
+// an actor read before, a name that links to another's, a nil; each in order.
+TEST_F(MoneyReaderTest, PartyMembersAsRubyWouldReadThem) {
+  const Bytes party = joinBytes({
+      {0x04, 0x08, 'o', ':', 0x0F, 'G', 'a', 'm', 'e', '_', 'P', 'a', 'r', 't', 'y', 0x07},
+      {':', 0x0C, '@', 'a', 'c', 't', 'o', 'r', 's', '[', 0x09},
+      // object 2, its name object 3; symbols 2 (Game_Actor), 3 (@name), 4 (@level)
+      {'o', ':', 0x0F, 'G', 'a', 'm', 'e', '_', 'A', 'c', 't', 'o', 'r', 0x07,
+       ':', 0x0A, '@', 'n', 'a', 'm', 'e', '"', 0x08, 'A', 'n', 'n', ':', 0x0B, '@', 'l', 'e', 'v', 'e', 'l', 'i', 0x06},
+      {'0'},
+      {'@', 0x07},
+      {'o', ';', 0x07, 0x07, ';', 0x08, '@', 0x08, ';', 0x09, 'i', 0x07},
+      MONEY_BYTES, {0x01, 0x09}});
+  open(joinBytes({charactersDump(), party}));
+  ASSERT_TRUE(state.saveFile);
+  ASSERT_TRUE(state.summary.party);
+  const std::vector<PartyMember> expected{{"Ann", 1}, {}, {"Ann", 1}, {"Ann", 2}};
+  ASSERT_EQ(state.summary.party->size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ((*state.summary.party)[i].name, expected[i].name) << i;
+    EXPECT_EQ((*state.summary.party)[i].level, expected[i].level) << i;
+  }
+  EXPECT_EQ(recorder.moneyText, "9");
 }
 
 TEST_F(MoneyReaderTest, RecordsWhereTheFieldLies) {
