@@ -1,6 +1,7 @@
 // Start-up, the message loop with the window's keys, and the end of the
 // program.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdlib>
 #include <string>
@@ -19,6 +20,23 @@ void endOfProgramCleanup() {
   if (cleanupDone) return;
   cleanupDone = true;
   releaseStateTexts(editorState());
+}
+
+// The save named on the command line (Explorer's "Open with", a save dropped
+// onto the program or a shortcut), as a full path: a relative one is taken
+// against the folder the program was started in, so this runs before
+// start-up leaves that folder. Empty when none is named.
+std::wstring pathFromCommandLine() {
+  int count = 0;
+  LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::wstring path;
+  if (args != nullptr && count >= 2 && args[1][0] != L'\0') {
+    std::wstring full(32768, L'\0');
+    const DWORD n = GetFullPathNameW(args[1], static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n > 0 && n < full.size()) path = full.substr(0, n);
+  }
+  LocalFree(args);
+  return path;
 }
 
 // The folder of the program file becomes the current directory, so the open
@@ -67,6 +85,7 @@ bool handleWindowKey(const MSG& msg) {
 void registerEndOfProgramCleanup() { std::atexit(endOfProgramCleanup); }
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  const std::wstring startPath = pathFromCommandLine();
   enterProgramFolder();
   registerEndOfProgramCleanup();
   HWND window = createMainWindow(instance);
@@ -79,6 +98,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   ShowWindow(window, SW_SHOWNORMAL);
   UpdateWindow(window);
   SetFocus(GetNextDlgTabItem(window, nullptr, FALSE));
+  // Opened once the message loop runs, as if chosen in the open dialog.
+  if (!startPath.empty()) {
+    mainWindow().pathToOpen = startPath;
+    PostMessageW(window, WM_OPEN_PATH, 0, 0);
+  }
 
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <shellapi.h>
+
 #include "dpi.h"
 #include "money_reader.h"
 #include "money_writer.h"
@@ -53,6 +55,8 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_DPICHANGED: onDpiChanged(wParam, lParam); return 0;
     case WM_ACTIVATE: onActivate(wParam); break;
     case WM_RESTORE_FOCUS: onRestoreFocus(); return 0;
+    case WM_OPEN_PATH: onOpenPath(); return 0;
+    case WM_DROPFILES: onFilesDropped(reinterpret_cast<HDROP>(wParam)); return 0;
     case WM_DESTROY: onWindowDestroying(); PostQuitMessage(0); return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);
@@ -66,6 +70,28 @@ std::wstring dialogFilter(const Text& filter) {
 }
 
 }  // namespace
+
+void openSaveAt(const std::wstring& path) {
+  mainWindow().lastChosenPath = path;
+  EditorView view = editorView();
+  view.askOpenPath = [text = wideToText(path)]() -> std::optional<Text> { return text; };
+  onOpenSave(editorState(), view);
+  showSummary();
+}
+
+void onOpenPath() {
+  const std::wstring path = std::move(mainWindow().pathToOpen);
+  mainWindow().pathToOpen.clear();
+  if (!path.empty()) openSaveAt(path);
+}
+
+// A save dropped onto the window: the first file, when several are.
+void onFilesDropped(HDROP drop) {
+  std::wstring path(32768, L'\0');
+  path.resize(DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size())));
+  DragFinish(drop);
+  if (!path.empty()) openSaveAt(path);
+}
 
 MainWindow& mainWindow() {
   static MainWindow window;
@@ -117,6 +143,7 @@ void onWindowCreated() {
   editorState().dragging = 0;
   EnableWindow(control(IDC_SAVE_BUTTON), FALSE);
   SetWindowTextW(window, textToWide(WINDOW_CAPTION).c_str());
+  DragAcceptFiles(window, TRUE);  // a save dropped onto the window opens
 }
 
 void onWindowDestroying() { closeSave(editorState(), editorView()); }

@@ -3,6 +3,7 @@
 // its controls. Handlers take no arguments; they work on the one window and
 // the one state record of the program.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <string>
 
@@ -16,11 +17,14 @@ struct MainWindow {
   int dpi = 96;                 // the DPI the window is laid out for
   HFONT font = nullptr;         // the controls' font at that DPI
   HWND lastFocus = nullptr;     // the control that had the focus last, given it back on activation
+  std::wstring pathToOpen;      // a save named on the command line, opened by WM_OPEN_PATH
 };
 
 // Posted to the window to give the focus back once the command that is
 // running (and may have disabled the control) has ended.
 constexpr UINT WM_RESTORE_FOCUS = WM_APP + 1;
+// Posted at start-up to open the save named on the command line.
+constexpr UINT WM_OPEN_PATH = WM_APP + 2;
 
 MainWindow& mainWindow();
 SaveEditorState& editorState();
@@ -38,6 +42,11 @@ void onExitClicked();
 void onDpiChanged(WPARAM wParam, LPARAM lParam);
 void onActivate(WPARAM wParam);
 void onRestoreFocus();
+// Opens the save at `path` as the open button opens a chosen one (the same
+// checks and messages); the open dialog offers it next time.
+void openSaveAt(const std::wstring& path);
+void onOpenPath();
+void onFilesDropped(HDROP drop);
 // Notes the control that has the focus now, if any; the message loop calls
 // it after each message.
 void rememberFocus();

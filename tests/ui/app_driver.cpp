@@ -39,14 +39,15 @@ HWND findThreadWindow(DWORD thread, const std::wstring& className) {
 
 }  // namespace
 
-RunningApp launchApp() {
+RunningApp launchApp(const std::wstring& argument, const fs::path& startIn) {
   RunningApp app;
   const fs::path program = builtProgram("saveedit");
   std::wstring commandLine = L"\"" + program.wstring() + L"\"";
+  if (!argument.empty()) commandLine += L" \"" + argument + L"\"";
   STARTUPINFOW si{};
   si.cb = sizeof(si);
-  if (!CreateProcessW(program.wstring().c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &si, &app.process)) {
+  if (!CreateProcessW(program.wstring().c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      startIn.empty() ? nullptr : startIn.wstring().c_str(), &si, &app.process)) {
     return app;
   }
   waitUntil([&] { return (app.window = findThreadWindow(app.process.dwThreadId, L"SaveEditMainWindow")) != nullptr; });

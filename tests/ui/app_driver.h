@@ -17,8 +17,9 @@ struct RunningApp {
   HWND window = nullptr;  // the main window, once shown
 };
 
-// Starts saveedit.exe and waits for its main window to be visible.
-RunningApp launchApp();
+// Starts saveedit.exe (with `argument` on its command line, when given, in
+// the folder `startIn`) and waits for its main window to be visible.
+RunningApp launchApp(const std::wstring& argument = {}, const fs::path& startIn = {});
 // Waits for the program to end; its exit code, or -1 if it did not end.
 int waitForExit(RunningApp& app, double seconds = 30);
 // Ends a program that is still running and releases its handles.

@@ -547,4 +547,41 @@ TEST_F(SaveScenarioTest, WindowShowsTheOpenSavesSummary) {
   EXPECT_TRUE(waitUntil([&] { return windowText(item(IDC_SUMMARY_PLAY)).empty(); }));
 }
 
+// saveedit.exe PATH (Explorer's "Open with", a save dropped onto the
+// program) opens that save at start, a relative PATH taken against the
+// folder it was started in; a file that is no save gets the open button's
+// message.
+TEST(StartWithAPath, OpensTheSaveNamed) {
+  TempDir dir;
+  const fs::path folder = dir.path / fs::path(u8"星砂奇谭 存档");
+  fs::create_directory(folder);
+  writeFile(folder / "Save1.rxdata", readFile(saveFixture("gold_300.rxdata")));
+  writeFile(folder / "Save2.rxdata", Bytes{'n', 'o', 'p', 'e'});
+  const struct { const char* what; std::wstring argument; fs::path startIn; } cases[] = {
+      {"a full path", (folder / "Save1.rxdata").wstring(), {}},
+      {"a relative path", L"Save1.rxdata", folder},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunningApp app = launchApp(c.argument, c.startIn);
+    ASSERT_NE(app.window, nullptr);
+    HWND edit = GetDlgItem(app.window, IDC_MONEY_EDIT);
+    EXPECT_TRUE(waitUntil([&] { return windowText(edit) == L"300"; })) << windowText(edit).size();
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(app.window, IDC_SAVE_BUTTON)));
+    PostMessageW(app.window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(waitForExit(app), 0);
+    closeApp(app);
+  }
+  RunningApp app = launchApp((folder / "Save2.rxdata").wstring());
+  ASSERT_NE(app.window, nullptr);
+  HWND box = waitForDialog(app);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(messageBoxText(box), utf8ToWide(u8"无法识别的存档"));
+  clickButton(GetDlgItem(box, IDOK));
+  EXPECT_TRUE(waitUntil([&] { return !IsWindow(box); }));
+  PostMessageW(app.window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(waitForExit(app), 0);
+  closeApp(app);
+}
+
 }  // namespace
