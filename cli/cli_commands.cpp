@@ -8,6 +8,8 @@
 #include "editor_view.h"
 #include "money_reader.h"
 #include "money_writer.h"
+#include "backup_restore.h"
+#include "base/clock.h"
 #include "base/version.h"
 #include "files/save_file.h"
 #include "summary_lines.h"
@@ -20,6 +22,8 @@ constexpr char USAGE[] =
     "       saveedit-cli set PATH AMOUNT\n"
     "       saveedit-cli info [--json] PATH\n"
     "       saveedit-cli list [--json] FOLDER\n"
+    "       saveedit-cli backups [--json] PATH\n"
+    "       saveedit-cli restore PATH BACKUP\n"
     "       saveedit-cli --help | --version\n"
     "  show PATH          print the money in the save PATH\n"
     "  set PATH AMOUNT    change the money in the save PATH to AMOUNT, digits 0 to 9 only,\n"
@@ -29,6 +33,10 @@ constexpr char USAGE[] =
     "                     steps, map, party, last change (--json: one JSON object)\n"
     "  list FOLDER        the same for every Save*.rxdata in FOLDER, Save2 before Save10\n"
     "                     (--json: an array of objects with \"file\" and the summary or \"error\")\n"
+    "  backups PATH       the backups of the save PATH, newest first, with what each holds\n"
+    "                     (--json: an array of objects with \"path\", \"modified\" and the summary)\n"
+    "  restore PATH BACKUP  put the backup BACKUP (one of PATH's) in the save's place; the save\n"
+    "                     is kept first as a further backup, whose name is printed\n"
     "  --help             print this text\n"
     "  --version          print the version\n";
 
@@ -167,6 +175,56 @@ int listSaves(const Text& folder, bool json) {
   return CLI_OK;
 }
 
+const Text MESSAGE_NOT_A_BACKUP = "这不是该存档的备份文件";
+const Text MESSAGE_RESTORE_FAILED = "无法还原备份，存档未修改！";
+
+int showBackups(const Text& path, bool json) {
+  if (summariseSaveAt(path).reading == SaveReading::Unreadable) {
+    writeMessage(MESSAGE_UNRECOGNISED_SAVE);
+    return CLI_REFUSED;
+  }
+  nlohmann::json all = nlohmann::json::array();
+  std::string text;
+  for (const BackupEntry& backup : listBackups(path)) {
+    const std::string name = textAsUtf8(backup.path);
+    if (json) {
+      nlohmann::json entry = backup.read.reading == SaveReading::Read ? summaryJson(backup.read.summary)
+                                                                      : nlohmann::json{{"error", reasonFor(backup.read)}};
+      entry["path"] = name;
+      entry["modified"] = isoTimeUtc(backup.modified);
+      all.push_back(std::move(entry));
+      continue;
+    }
+    text += "== " + name + "\n";
+    if (backup.read.reading != SaveReading::Read) {
+      text += reasonFor(backup.read) + "\n";
+      continue;
+    }
+    for (const std::string& line : summaryLines(backup.read.summary)) text += line + "\n";
+  }
+  writeOutput(json ? all.dump(2) + "\n" : text);
+  return CLI_OK;
+}
+
+int restore(const Text& path, const Text& backup) {
+  Text keptAs;
+  switch (restoreBackup(path, backup, keptAs)) {
+    case RestoreResult::Restored:
+      writeOutput(textAsUtf8(keptAs) + "\n");
+      return CLI_OK;
+    case RestoreResult::NotABackup:
+      writeMessage(MESSAGE_NOT_A_BACKUP);
+      return CLI_USAGE;
+    case RestoreResult::ChangedOutside:
+      writeMessage(MESSAGE_SAVE_CHANGED_OUTSIDE);
+      return CLI_REFUSED;
+    case RestoreResult::Failed:
+      break;
+  }
+  writeMessage(MESSAGE_RESTORE_FAILED);
+  return CLI_REFUSED;
+}
+
 }  // namespace
 
 int runCli(const std::vector<Text>& args) {
@@ -183,6 +241,8 @@ int runCli(const std::vector<Text>& args) {
   if ((args.size() == 2 || json) && !args.back().empty() && (args[0] == "info" || args[0] == "list")) {
     return args[0] == "info" ? showInfo(args.back(), json) : listSaves(args.back(), json);
   }
+  if ((args.size() == 2 || json) && !args.back().empty() && args[0] == "backups") return showBackups(args.back(), json);
+  if (args.size() == 3 && args[0] == "restore" && !args[1].empty() && !args[2].empty()) return restore(args[1], args[2]);
   if (args.size() == 3 && args[0] == "set" && !args[1].empty() && isPlainAmount(args[2])) {
     return setMoney(args[1], args[2]);
   }

@@ -266,6 +266,10 @@ Text inFolder(const Text& folder, const Text& name) {
   return folder.empty() || name.empty() ? Text() : fileMethods().inFolder(folder, name);
 }
 
+bool namesBeside(const Text& path, std::vector<Text>& rests) {
+  return !path.empty() && fileMethods().namesBeside(path, &rests);
+}
+
 bool namesInFolder(const Text& folder, const Text& prefix, std::vector<Text>& rests) {
   return !folder.empty() && !prefix.empty() && fileMethods().namesBeside(inFolder(folder, prefix), &rests);
 }

@@ -118,6 +118,9 @@ PathInfo pathInfo(const Text& path);
 Text folderOf(const Text& path);
 // `name` (which may hold '/' between folders) inside `folder`.
 Text inFolder(const Text& folder, const Text& name);
+// The rest of the name of every entry beside `path` (in its folder) whose
+// name begins with the name of `path`; false when the folder cannot be read.
+bool namesBeside(const Text& path, std::vector<Text>& rests);
 // The rest of the name of every entry of `folder` whose name begins with
 // `prefix`; false when the folder cannot be read.
 bool namesInFolder(const Text& folder, const Text& prefix, std::vector<Text>& rests);

@@ -61,6 +61,19 @@ Text typed(std::u8string_view utf8) {
 #endif
 }
 
+// A path as the tool prints it: UTF-8.
+std::string textAsUtf8ForTest(const Text& text) {
+#ifdef _WIN32
+  const std::wstring wide = textToWide(text);
+  std::string out(wide.size() * 4, '\0');
+  out.resize(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                                          out.data(), static_cast<int>(out.size()), nullptr, nullptr)));
+  return out;
+#else
+  return textToUtf8(text).value_or(text);
+#endif
+}
+
 std::string lines(std::string text) {
   std::string out;
   for (char c : text) if (c != '\r') out += c;
@@ -381,6 +394,53 @@ TEST_F(CliTest, ListSummarisesTheFoldersSaves) {
   EXPECT_NE(lines(text.out).find(bytes(u8"== Save3.rxdata\n无法识别的存档\n== Save10.rxdata\n魔币：300\n")),
             std::string::npos);
   EXPECT_EQ(runProgram(cli, {"list", pathText(dir.path / "missing")}).exitCode, 1);
+}
+
+// backups: a save's backups, newest first, with what each holds. restore
+// puts one back: the save as it was is kept first as a further backup,
+// whose name is printed; a file that is none of the save's backups is a
+// usage error and nothing changes.
+TEST_F(CliTest, BackupsAndRestore) {
+  const fs::path save = dir.path / "Save1.rxdata";
+  const Bytes now = readFile(saveFixture("gold_70000.rxdata"));
+  writeFile(save, now);
+  const fs::path older = dir.path / "Save1.rxdata.BAK5";
+  const fs::path newer = dir.path / "Save1.rxdata.BAK5-2";
+  writeFile(older, readFile(saveFixture("gold_300.rxdata")));
+  writeFile(newer, readFile(saveFixture("gold_123.rxdata")));
+  makeOlder(older, 40);
+  makeOlder(newer, 10);
+  for (const char* notOne : {"Save1.rxdata.BAK05", "Save1.rxdata.BAKx", "Save1.rxdata.BAK5.saveedit-tmp.1-1",
+                             "Save2.rxdata.BAK5", "other.rxdata"}) {
+    writeFile(dir.path / notOne, readFile(saveFixture("gold_0.rxdata")));
+  }
+
+  const ProcessResult listed = runProgram(cli, {"backups", "--json", pathText(save)});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  const nlohmann::json backups = nlohmann::json::parse(listed.out);
+  ASSERT_EQ(backups.size(), 2u) << listed.out;
+  EXPECT_EQ(backups[0]["path"], textAsUtf8ForTest(pathText(newer)));
+  EXPECT_EQ(backups[0]["money"], 123);
+  EXPECT_EQ(backups[1]["path"], textAsUtf8ForTest(pathText(older)));
+  EXPECT_EQ(backups[1]["money"], 300);
+  EXPECT_EQ(backups[1]["modified"], isoTimeUtc(pathInfo(pathText(older)).modified));
+
+  for (const char* notOne : {"Save2.rxdata.BAK5", "other.rxdata", "Save1.rxdata.BAK05"}) {
+    const ProcessResult refused = runProgram(cli, {"restore", pathText(save), pathText(dir.path / notOne)});
+    EXPECT_EQ(refused.exitCode, 2) << notOne;
+    EXPECT_EQ(readFile(save), now);
+  }
+
+  const ProcessResult restored = runProgram(cli, {"restore", pathText(save), pathText(older)});
+  ASSERT_EQ(restored.exitCode, 0) << restored.err;
+  const fs::path keptAs = fs::u8path(lines(restored.out).substr(0, lines(restored.out).size() - 1));
+  EXPECT_EQ(keptAs.parent_path(), save.parent_path());
+  EXPECT_EQ(readFile(keptAs), now);
+  EXPECT_EQ(readFile(save), readFile(saveFixture("gold_300.rxdata")));
+  EXPECT_EQ(readFile(older), readFile(saveFixture("gold_300.rxdata")));  // backups stay
+  EXPECT_EQ(readFile(newer), readFile(saveFixture("gold_123.rxdata")));
+  EXPECT_TRUE(tempFilesIn(dir.path).size() == 1u);  // only the stand-in above
+  EXPECT_EQ(runProgram(cli, {"restore", pathText(dir.path / "missing.rxdata"), pathText(older)}).exitCode, 1);
 }
 
 // Two runs on one save at once (two windows, or the window and a script),
