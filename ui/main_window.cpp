@@ -8,6 +8,7 @@
 #include "money_reader.h"
 #include "money_writer.h"
 #include "resource.h"
+#include "restore_dialog.h"
 #include "summary_labels.h"
 #include "text/wide_text.h"
 #include "window_layout.h"
@@ -57,6 +58,8 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_RESTORE_FOCUS: onRestoreFocus(); return 0;
     case WM_OPEN_PATH: onOpenPath(); return 0;
     case WM_DROPFILES: onFilesDropped(reinterpret_cast<HDROP>(wParam)); return 0;
+    case WM_CONTEXTMENU: onContextMenu(lParam); return 0;
+    case WM_SYSCOMMAND: if (onMenuCommand(static_cast<UINT>(wParam & 0xFFF0))) return 0; break;
     case WM_DESTROY: onWindowDestroying(); PostQuitMessage(0); return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);
@@ -144,6 +147,7 @@ void onWindowCreated() {
   EnableWindow(control(IDC_SAVE_BUTTON), FALSE);
   SetWindowTextW(window, textToWide(WINDOW_CAPTION).c_str());
   DragAcceptFiles(window, TRUE);  // a save dropped onto the window opens
+  addWindowMenu(window);
 }
 
 void onWindowDestroying() { closeSave(editorState(), editorView()); }

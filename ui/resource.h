@@ -22,4 +22,14 @@
 #define IDD_OPEN_PREVIEW 200
 #define IDC_PREVIEW_FIRST_LINE 1201  // 1201 to 1207, in summaryLines' order
 
+// The window's menu (its system menu and a right-click): ids that keep the
+// system menu's low four bits clear.
+#define IDM_RESTORE 0x0110       // 从备份还原…
+#define IDM_OPEN_FOLDER 0x0120   // 打开存档所在文件夹
+#define IDM_ABOUT 0x0130         // 关于
+
+// The restore dialog (restore_dialog.cpp).
+#define IDD_RESTORE 210
+#define IDC_RESTORE_LIST 1301
+
 #include "base/version.h"

@@ -547,6 +547,56 @@ TEST_F(SaveScenarioTest, WindowShowsTheOpenSavesSummary) {
   EXPECT_TRUE(waitUntil([&] { return windowText(item(IDC_SUMMARY_PLAY)).empty(); }));
 }
 
+// From the window's menu, "从备份还原…" lists the open save's backups,
+// newest first, a line each with what it holds; choosing one restores it,
+// the save as it was kept as a further backup, and says where; the window
+// then shows the restored save.
+TEST_F(SaveScenarioTest, RestoreFromABackupThroughTheMenu) {
+  const Bytes now = readFile(saveFixture("gold_70000.rxdata"));
+  writeFile(save, now);
+  const fs::path older = folder / "Save1.rxdata.BAK5";
+  const fs::path newer = folder / "Save1.rxdata.BAK5-2";
+  writeFile(older, readFile(saveFixture("gold_300.rxdata")));
+  writeFile(newer, readFile(saveFixture("gold_123.rxdata")));
+  makeOlder(older, 40);
+  makeOlder(newer, 10);
+  HWND edit = item(IDC_MONEY_EDIT);
+  openThroughDialog(save);
+  ASSERT_TRUE(waitUntil([&] { return windowText(edit) == L"70000"; }));
+
+  PostMessageW(app.window, WM_SYSCOMMAND, IDM_RESTORE, 0);
+  HWND dialog = waitForDialog(app);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(windowText(dialog), utf8ToWide(u8"从备份还原"));
+  HWND list = GetDlgItem(dialog, IDC_RESTORE_LIST);
+  ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 2);
+  std::vector<std::wstring> lines;
+  for (int i = 0; i < 2; ++i) {
+    std::wstring line(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXTLEN, i, 0)) + 1, L'\0');
+    line.resize(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(line.data()))));
+    lines.push_back(line);
+  }
+  EXPECT_NE(lines[0].find(utf8ToWide(u8"魔币：123")), std::wstring::npos);
+  EXPECT_NE(lines[0].find(newer.filename().wstring()), std::wstring::npos);
+  EXPECT_NE(lines[1].find(utf8ToWide(u8"魔币：300")), std::wstring::npos);
+  SendMessageW(list, LB_SETCURSEL, 1, 0);  // the older one
+  clickButton(GetDlgItem(dialog, IDOK));
+  ASSERT_TRUE(waitUntil([&] { return !IsWindow(dialog); }));
+
+  HWND box = waitForDialog(app);
+  ASSERT_NE(box, nullptr);
+  const std::wstring told = messageBoxText(box);
+  EXPECT_EQ(told.rfind(utf8ToWide(u8"已从备份还原："), 0), 0u);
+  EXPECT_NE(told.find(older.wstring()), std::wstring::npos);
+  clickButton(GetDlgItem(box, IDOK));
+  ASSERT_TRUE(waitUntil([&] { return !IsWindow(box); }));
+  EXPECT_TRUE(waitUntil([&] { return windowText(edit) == L"300"; }));
+  EXPECT_EQ(readFile(save), readFile(saveFixture("gold_300.rxdata")));
+  const std::wstring keptAs = told.substr(told.rfind(L'\n') + 1);
+  EXPECT_EQ(readFile(keptAs), now);
+  EXPECT_EQ(readFile(older), readFile(saveFixture("gold_300.rxdata")));
+}
+
 // saveedit.exe PATH (Explorer's "Open with", a save dropped onto the
 // program) opens that save at start, a relative PATH taken against the
 // folder it was started in; a file that is no save gets the open button's
