@@ -27,19 +27,6 @@ bool isBackupSuffix(const Text& rest) {
          day[0] != '0' && number[0] != '0';
 }
 
-// The first name of today's series that nothing holds; empty when a name is
-// held by something that is no file, or the series is full.
-Text firstFreeBackupName(const Text& file) {
-  const Text first = file + ".BAK" + intToText(dayOfMonth());
-  for (std::int32_t n = 1; n <= MAX_BACKUPS_OF_A_DAY; ++n) {
-    const Text name = n == 1 ? first : first + "-" + intToText(n);
-    const PathKind kind = pathInfo(name).kind;
-    if (kind == PathKind::None) return name;
-    if (kind == PathKind::Other) return {};
-  }
-  return {};
-}
-
 bool readFile(const Text& path, FileBytes& bytes, FileIdentity* identity = nullptr) {
   const SaveFile file = openReadOnly(path);
   if (identity != nullptr) *identity = identityOf(file);

@@ -25,12 +25,19 @@ bool readSaveContent(SaveEditorState& state) {
 }
 
 // An old game under Program Files reads and writes its saves through
-// Windows' VirtualStore: its copy there, when there is one, is the save the
-// game uses, and is opened instead. Opening never makes a copy; the first
-// change does (money_writer.cpp).
+// Windows' VirtualStore: its copy there is the save the game uses, unless
+// the original was written later (a game run as administrator writes the
+// original); on equal times the copy, as Windows shows it to the game.
+// Opening never makes a copy; the first change does (money_writer.cpp).
 SaveFile openSaveAsTheGameSeesIt(SaveEditorState& state, const Text& chosen, OpenFailure& failure) {
   const Text store = virtualStorePathOf(chosen);
-  state.savePath = !store.empty() && fileExists(store) ? store : chosen;
+  bool useStore = !store.empty() && fileExists(store);
+  if (useStore) {
+    const FileIdentity original = identityAt(chosen);
+    const FileIdentity copy = identityAt(store);
+    useStore = !(original.size >= 0 && copy.size >= 0 && original.modified > copy.modified);
+  }
+  state.savePath = useStore ? store : chosen;
   state.filePath = realPathOf(state.savePath);
   return openReadOnly(state.savePath, &failure);
 }
@@ -108,6 +115,7 @@ void onOpenSave(SaveEditorState& state, const EditorView& view) {
     if (state.moneyValue < 0 || state.headerByte > MAX_ACCEPTED_HEADER) {
       return refuseLoad(state, view, MESSAGE_UNRECOGNISED_VALUE);
     }
+    if (state.savePath != *chosen) view.showMessage(MESSAGE_OPENED_STORE_COPY + state.savePath, MessageIcon::Information);
   }
   view.setSaveEnabled(true);
 }

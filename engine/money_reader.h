@@ -17,6 +17,8 @@ inline const Text GAME_SIGNATURE = "30 31 39 2d 54 68 69 65 66 30 34 69";
 inline const Text MESSAGE_UNRECOGNISED_SAVE = "无法识别的存档";
 inline const Text MESSAGE_UNRECOGNISED_VALUE = "无法识别的存档！";
 inline const Text MESSAGE_SAVE_NOT_WRITABLE = "无法打开存档（文件只读或正被其他程序使用）！";
+// Said when the file opened is not the one chosen: its VirtualStore copy.
+inline const Text MESSAGE_OPENED_STORE_COPY = "打开的是游戏实际使用的存档（VirtualStore 中的副本）：\r\n";
 inline const Text MESSAGE_SAVE_DAMAGED = "存档已损坏（不完整或有错误的数据），游戏也无法读取它，不能修改！";
 
 // The game's names of its maps, in the game's folder.

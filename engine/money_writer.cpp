@@ -43,16 +43,45 @@ bool identityHolds(const SaveEditorState& state) {
 // Windows' first write to a save in a folder it virtualises goes to a copy
 // under the user's VirtualStore, which the game reads from then on: the same
 // here, from the kept bytes once the save is found unchanged, whole or not
-// at all. The copy becomes the open save, under a lock of its own.
-WriteResult copyToVirtualStore(SaveEditorState& state, const Text& store, FileLock& lock) {
+// at all. A copy that is there already (older than the original, which was
+// opened) is first kept as a backup beside it, then replaced whole, as
+// Windows would redirect the game's own write. The copy becomes the open
+// save, under a lock of its own.
+WriteResult copyToVirtualStore(SaveEditorState& state, const Text& store, FileLock& lock, Text& keptAs) {
   if (!sameFileState(identityAt(state.savePath), state.saveIdentity)) return WriteResult::ChangedOutside;
-  if (!makeFoldersFor(store) || !writeWholeNewFile(store, store, state.saveContent)) {
-    // Another run's copy that came first is a change all the same.
-    return fileExists(store) ? WriteResult::ChangedOutside : WriteResult::Failed;
+  if (fileExists(store)) {
+    unlockFile(lock);
+    lock = lockFile(store, SAVE_LOCK_WAIT_MS);
+    if (!lock) return WriteResult::ChangedOutside;
+    const Text file = realPathOf(store);
+    const SaveFile copy = openReadOnly(file);
+    FileBytes before;
+    keptAs = file.empty() ? Text() : firstFreeBackupName(file);
+    const bool kept = copy && readWholeFile(copy, before) && !keptAs.empty() &&
+                      writeWholeNewFile(keptAs, file, before, copy);
+    if (!kept) {
+      close(copy);
+      keptAs.clear();
+      return WriteResult::BackupFailed;
+    }
+    const Text temporary = tempPathFor(file);
+    const SaveFile replacement = writeNewFile(temporary, {state.saveContent}, copy);
+    const bool replaced = replacement && replaceFileWith(copy, file, replacement, temporary);
+    close(copy);
+    if (!replaced) {
+      close(replacement);
+      removeFile(temporary);
+      return WriteResult::Failed;
+    }
+  } else {
+    if (!makeFoldersFor(store) || !writeWholeNewFile(store, store, state.saveContent)) {
+      // Another run's copy that came first is a change all the same.
+      return fileExists(store) ? WriteResult::ChangedOutside : WriteResult::Failed;
+    }
+    unlockFile(lock);
+    lock = lockFile(store, SAVE_LOCK_WAIT_MS);
+    if (!lock) return WriteResult::ChangedOutside;
   }
-  unlockFile(lock);
-  lock = lockFile(store, SAVE_LOCK_WAIT_MS);
-  if (!lock) return WriteResult::ChangedOutside;
   state.savePath = store;
   state.filePath = realPathOf(store);
   state.saveIdentity = identityAt(store);
@@ -61,13 +90,13 @@ WriteResult copyToVirtualStore(SaveEditorState& state, const Text& store, FileLo
 
 // The save was read, and its handle given back: the change goes through a
 // handle with write access, which must reach the very file that was read.
-WriteResult openForWriting(SaveEditorState& state, FileLock& lock) {
+WriteResult openForWriting(SaveEditorState& state, FileLock& lock, Text& storeKeptAs) {
   OpenFailure failure = OpenFailure::None;
   bool opened = reopenForWriting(state.saveFile, state.savePath, &failure);
   if (!opened && failure == OpenFailure::Denied) {
     const Text store = virtualStorePathOf(state.savePath);
-    if (!store.empty() && !fileExists(store)) {
-      const WriteResult copied = copyToVirtualStore(state, store, lock);
+    if (!store.empty()) {
+      const WriteResult copied = copyToVirtualStore(state, store, lock, storeKeptAs);
       if (copied != WriteResult::Written) return copied;
       opened = reopenForWriting(state.saveFile, state.savePath, &failure);
     }
@@ -145,7 +174,9 @@ void onSaveChanges(SaveEditorState& state, const EditorView& view) {
   // Linux it cannot be had without write access: then the open below says
   // why).
   FileLock lock = lockFile(state.savePath, SAVE_LOCK_WAIT_MS);
-  WriteResult result = openForWriting(state, lock);
+  Text storeKeptAs;
+  WriteResult result = openForWriting(state, lock, storeKeptAs);
+  if (result == WriteResult::BackupFailed) backupPath = storeKeptAs;
   if (result == WriteResult::Written) {
     result = saveLocked(state, amountText, newByteCount, headerOffset, backupPath, backupMade);
     // Nothing holds the save between commands.
@@ -153,6 +184,9 @@ void onSaveChanges(SaveEditorState& state, const EditorView& view) {
   }
   unlockFile(lock);
 
+  if (!storeKeptAs.empty() && result != WriteResult::BackupFailed) {
+    view.showMessage(BACKUP_NOTICE_BEFORE + storeKeptAs + BACKUP_NOTICE_AFTER, MessageIcon::Information);
+  }
   if (backupMade) {
     view.showMessage(BACKUP_NOTICE_BEFORE + backupPath + BACKUP_NOTICE_AFTER, MessageIcon::Information);
   }
@@ -268,4 +302,15 @@ BackupResult backupSaveOnce(SaveEditorState& state, Text& backupPath) {
                                                                                            : BackupResult::Failed;
   }
   return BackupResult::Failed;
+}
+
+Text firstFreeBackupName(const Text& file) {
+  const Text first = file + ".BAK" + intToText(dayOfMonth());
+  for (std::int32_t n = 1; n <= MAX_BACKUPS_OF_A_DAY; ++n) {
+    const Text name = n == 1 ? first : first + "-" + intToText(n);
+    const PathKind kind = pathInfo(name).kind;
+    if (kind == PathKind::None) return name;
+    if (kind == PathKind::Other) return {};
+  }
+  return {};
 }

@@ -56,3 +56,8 @@ enum class BackupResult { Made, NotDue, Failed };
 // file; a name taken by a folder or anything but a file fails. `backupPath`
 // gets the name made, or the one that could not be.
 BackupResult backupSaveOnce(SaveEditorState& state, Text& backupPath);
+
+// The first name of today's backup series beside `file` (.BAK<today>, then
+// -2, -3, ...) that nothing holds; empty when a name is held by something
+// that is no file, or the series is full.
+Text firstFreeBackupName(const Text& file);

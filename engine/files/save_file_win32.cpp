@@ -259,11 +259,17 @@ bool isInFolder(const std::wstring& path, const std::wstring& folder) {
 
 // Windows' rule: a file in a virtualised folder has its copy at the same
 // path, drive letter left out, under %LOCALAPPDATA%\VirtualStore.
+// Decided on the long full path, as Windows decides it: a relative path, a
+// \\?\ one or a short (8.3) spelling names the same folder.
 Text winVirtualStorePath(const Text& path) {
   std::wstring wide = textToWide(path);
   if (wide.empty()) return {};
   std::wstring full(32768, L'\0');
   full.resize(GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
+  std::wstring longer(32768, L'\0');
+  const DWORD n = GetLongPathNameW(full.c_str(), longer.data(), static_cast<DWORD>(longer.size()));
+  if (n > 0 && n < longer.size()) full = longer.substr(0, n);  // when the file is there to ask
+  if (full.rfind(L"\\\\?\\", 0) == 0 && full.size() > 6 && full[5] == L':') full = full.substr(4);
   if (full.size() < 3 || full[1] != L':') return {};
   static const std::wstring virtualised[] = {knownFolder(FOLDERID_ProgramFiles), knownFolder(FOLDERID_ProgramFilesX86),
                                              knownFolder(FOLDERID_Windows), knownFolder(FOLDERID_ProgramData)};

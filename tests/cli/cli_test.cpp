@@ -209,9 +209,22 @@ TEST_F(CliTest, SaveUnderProgramFilesIsTheVirtualStoreCopy) {
   writeFile(game / "Save1.rxdata", old);
   writeFile(store / "Save1.rxdata", current);
 
+  // Which file is open is said on standard error; standard output is the amount alone.
+  const std::string opened = consoleText(u8"打开的是游戏实际使用的存档（VirtualStore 中的副本）：") + "\n" +
+                             consoleText((store / "Save1.rxdata").u8string()) + "\n";
   const ProcessResult shown = show(game / "Save1.rxdata");
   EXPECT_EQ(shown.exitCode, 0);
   EXPECT_EQ(lines(shown.out), "300\n");
+  EXPECT_EQ(lines(shown.err), opened);
+  // The same folder spelled short (8.3) or as \\?\ is the same virtualised folder.
+  std::wstring shortPath(32768, L'\0');
+  shortPath.resize(GetShortPathNameW((game / "Save1.rxdata").c_str(), shortPath.data(), 32768));
+  for (const std::wstring& spelling : {shortPath, L"\\\\?\\" + (game / "Save1.rxdata").wstring()}) {
+    if (spelling.empty()) continue;
+    const ProcessResult other = runProgram(cli, {"show", wideToText(spelling)});
+    EXPECT_EQ(lines(other.out), "300\n") << wideToText(spelling);
+    EXPECT_EQ(lines(other.err), opened);
+  }
 
   const ProcessResult set = runProgram(cli, {"set", pathText(game / "Save1.rxdata"), "70000"});
   EXPECT_EQ(set.exitCode, 0);
@@ -221,8 +234,8 @@ TEST_F(CliTest, SaveUnderProgramFilesIsTheVirtualStoreCopy) {
   ASSERT_EQ(backups.size(), 1u);
   EXPECT_EQ(readFile(backups[0]), current);
   EXPECT_TRUE(backupsIn(game).empty());
-  EXPECT_EQ(lines(set.err), consoleText(u8"存档已自动备份为") + "\n" + consoleText(backups[0].u8string()) + "\n" +
-                                consoleText(u8"如果修改后存档无法读取请自行手动还原！") + "\n");
+  EXPECT_EQ(lines(set.err), opened + consoleText(u8"存档已自动备份为") + "\n" + consoleText(backups[0].u8string()) +
+                                "\n" + consoleText(u8"如果修改后存档无法读取请自行手动还原！") + "\n");
 }
 #endif
 

@@ -227,28 +227,36 @@ TEST_F(MoneyReaderTest, OpensTheSaveTheGameUsesInTheVirtualStore) {
   const Bytes old = saveWithField({0x69});
   const Bytes current = saveWithField({0x02, 0x2C, 0x01});
 
+  const Text opened = MESSAGE_OPENED_STORE_COPY + pathText(store / relative);
+  enum Copy { NONE, OLDER, SAME_TIME, NEWER };  // the store's copy, against the original's last write
   const struct {
     const char* what;
-    bool inStore;             // a copy in the store before the open
+    Copy copy;
     OpenFailure gameFolderFails;
     bool opensTheStore;       // the copy there is the save afterwards
     Text money;
     Text message;
   } cases[] = {
-      {"a copy in the store", true, OpenFailure::None, true, "300", ""},
-      {"a copy in the store, the game folder denied", true, OpenFailure::Denied, true, "300", ""},
-      {"no copy, the game folder writable", false, OpenFailure::None, false, "100", ""},
-      {"no copy, the game folder denied: no copy made by opening", false, OpenFailure::Denied, false, "100", ""},
-      {"no copy, the save in use: not copied", false, OpenFailure::NotWritable, false, "", MESSAGE_SAVE_NOT_WRITABLE},
+      {"a newer copy in the store", NEWER, OpenFailure::None, true, "300", opened},
+      {"a copy written at the same time: the copy", SAME_TIME, OpenFailure::None, true, "300", opened},
+      {"a newer copy, the game folder denied", NEWER, OpenFailure::Denied, true, "300", opened},
+      {"the original written later (the game as administrator)", OLDER, OpenFailure::None, false, "100", ""},
+      {"no copy, the game folder writable", NONE, OpenFailure::None, false, "100", ""},
+      {"no copy, the game folder denied: no copy made by opening", NONE, OpenFailure::Denied, false, "100", ""},
+      {"no copy, the save in use: not copied", NONE, OpenFailure::NotWritable, false, "", MESSAGE_SAVE_NOT_WRITABLE},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(dir.path / "VirtualStore");
     fs::create_directories((game / relative).parent_path());
     writeFile(game / relative, old);
-    if (c.inStore) {
+    if (c.copy != NONE) {
       fs::create_directories((store / relative).parent_path());
       writeFile(store / relative, current);
+      const auto originalTime = fs::last_write_time(game / relative);
+      fs::last_write_time(store / relative, c.copy == SAME_TIME ? originalTime
+                                            : c.copy == NEWER  ? originalTime + std::chrono::hours(1)
+                                                               : originalTime - std::chrono::hours(1));
     }
     StandInVirtualStore::gameFolderFails = c.gameFolderFails;
     recorder = RecordingView{};
@@ -257,11 +265,8 @@ TEST_F(MoneyReaderTest, OpensTheSaveTheGameUsesInTheVirtualStore) {
     EXPECT_EQ(recorder.moneyText, c.money);
     EXPECT_EQ(recorder.messages.empty() ? Text() : recorder.messages[0].text, c.message);
     EXPECT_EQ(state.savePath, pathText((c.opensTheStore ? store : game) / relative));
-    EXPECT_EQ(fs::exists(store / relative), c.opensTheStore);
-    if (c.opensTheStore) {
-      EXPECT_EQ(readFile(store / relative), c.inStore ? current : old);
-    }
-    EXPECT_EQ(readFile(game / relative), old);  // the game folder's file is never touched
+    EXPECT_EQ(fs::exists(store / relative), c.copy != NONE);
+    EXPECT_EQ(readFile(game / relative), old);  // opening never changes a file
     closeSave(state, view);
   }
 }

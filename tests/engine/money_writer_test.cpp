@@ -533,6 +533,42 @@ TEST_F(MoneyWriterTest, FirstChangeMakesTheVirtualStoreCopy) {
   EXPECT_TRUE(tempFilesIn(store).empty());
 }
 
+// Both copies there, and the original written later (the game run as
+// administrator writes it) but not writable by this user: the original is
+// opened, and the change goes to the VirtualStore copy, as Windows would
+// redirect the game's own write: that copy is first kept as a backup beside
+// it, then replaced whole by the edited save. The original stays.
+TEST_F(MoneyWriterTest, NewerOriginalThatMayNotBeWrittenGoesToTheCopy) {
+  const fs::path game = dir.path / "Program Files (x86)" / "Game";
+  const fs::path store = dir.path / "VirtualStore" / "Program Files (x86)" / "Game";
+  StandInVirtualStore standIn(game.parent_path(), store.parent_path());
+  StandInVirtualStore::gameFolderFails = OpenFailure::Denied;
+  fs::create_directories(game);
+  fs::create_directories(store);
+  const Bytes stale = saveWithField({0x02, 0x2C, 0x01});
+  const Bytes original = saveWithField({0x69});
+  writeFile(store / "Save1.rxdata", stale);
+  makeOlder(store / "Save1.rxdata", 2);
+  path = game / "Save1.rxdata";
+  writeFile(path, original);
+  recorder.pathToChoose = pathText(path);
+  onOpenSave(state, view);
+  ASSERT_TRUE(state.saveFile);
+  EXPECT_EQ(recorder.moneyText, "100");  // the original, written last
+  save("200");
+  EXPECT_TRUE(state.saveFile);
+  EXPECT_EQ(readFile(path), original);
+  EXPECT_EQ(readFile(store / "Save1.rxdata"), saveWithField({0x01, 0xC8}));
+  path = store / "Save1.rxdata";
+  EXPECT_EQ(state.savePath, pathText(path));
+  // The copy as it was, kept: the day's backup (what was edited stays in the
+  // original).
+  EXPECT_EQ(recorder.messages, std::vector<ShownMessage>{backupNotice()});
+  EXPECT_EQ(readFile(backupPath()), stale);
+  EXPECT_FALSE(fs::exists(backupPath(2)));
+  EXPECT_TRUE(tempFilesIn(store).empty());
+}
+
 #ifndef _WIN32
 // A save reached through a symbolic link, of the file or of its folder (a
 // save folder linked into a synced one): edited where it lives, the link
