@@ -134,7 +134,10 @@ HWND createMainWindow(HINSTANCE instance) {
   // Centred on the primary screen at the DPI of the monitor it is on.
   const int dpi = dpiOfWindow(window);
   const SIZE size = windowSizeForDpi(dpi);
-  layoutForDpi(window, dpi, {(GetSystemMetrics(SM_CXSCREEN) - size.cx) / 2, (GetSystemMetrics(SM_CYSCREEN) - size.cy) / 2});
+  MainWindow& w = mainWindow();
+  w.font = layoutForDpi(window, dpi, {(GetSystemMetrics(SM_CXSCREEN) - size.cx) / 2, (GetSystemMetrics(SM_CYSCREEN) - size.cy) / 2},
+                        w.font);
+  w.dpi = dpi;
   return window;
 }
 
@@ -156,7 +159,9 @@ void onWindowDestroying() { closeSave(editorState(), editorView()); }
 // place Windows suggests, the layout of the new DPI.
 void onDpiChanged(WPARAM wParam, LPARAM lParam) {
   const auto* suggested = reinterpret_cast<const RECT*>(lParam);
-  layoutForDpi(mainWindow().window, HIWORD(wParam), {suggested->left, suggested->top});
+  MainWindow& w = mainWindow();
+  w.font = layoutForDpi(w.window, HIWORD(wParam), {suggested->left, suggested->top}, w.font);
+  w.dpi = HIWORD(wParam);
 }
 
 void rememberFocus() {

@@ -4,7 +4,6 @@
 #include <iterator>
 
 #include "dpi.h"
-#include "main_window.h"
 #include "resource.h"
 #include "summary_labels.h"
 #include "text/wide_text.h"
@@ -47,9 +46,9 @@ ClassAndStyle classAndStyle(ControlKind kind) {
 }
 
 // The default GUI font at `dpi`: the stock font itself at the DPI it is made
-// for, a scaled copy of it at any other.
-void setWindowFont(int dpi) {
-  MainWindow& w = mainWindow();
+// for, a scaled copy of it at any other. `old`, the font it replaces, is
+// deleted unless it is the stock font or the same.
+HFONT windowFont(int dpi, HFONT old) {
   const auto stock = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   HFONT font = stock;
   LOGFONTW logFont{};
@@ -59,9 +58,8 @@ void setWindowFont(int dpi) {
     HFONT scaled = CreateFontIndirectW(&logFont);
     if (scaled != nullptr) font = scaled;
   }
-  HFONT old = w.font;
-  w.font = font;
   if (old != nullptr && old != stock && old != font) DeleteObject(old);
+  return font;
 }
 
 // A multi-line edit box writes its line at the top; its formatting rectangle
@@ -112,18 +110,17 @@ SIZE windowSizeForDpi(int dpi) {
   return outerSizeForClient(client, WINDOW_STYLE, 0, dpi);
 }
 
-void layoutForDpi(HWND window, int dpi, POINT topLeft) {
-  MainWindow& w = mainWindow();
+HFONT layoutForDpi(HWND window, int dpi, POINT topLeft, HFONT oldFont) {
   const SIZE size = windowSizeForDpi(dpi);
   SetWindowPos(window, nullptr, topLeft.x, topLeft.y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
-  setWindowFont(dpi);
+  HFONT font = windowFont(dpi, oldFont);
   for (const ControlSpec& spec : CONTROLS) {
     HWND control = GetDlgItem(window, spec.id);
     SetWindowPos(control, nullptr, scaledForDpi(spec.left, dpi), scaledForDpi(spec.top, dpi),
                  scaledForDpi(spec.width, dpi), scaledForDpi(spec.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(w.font), TRUE);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     if (spec.kind == ControlKind::Edit) centreTextVertically(control);
   }
-  layoutSummaryLabels(window, dpi, w.font);
-  w.dpi = dpi;
+  layoutSummaryLabels(window, dpi, font);
+  return font;
 }

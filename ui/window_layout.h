@@ -39,5 +39,7 @@ void createControls(HWND window);
 SIZE windowSizeForDpi(int dpi);
 
 // Lays the window out for `dpi`: its size (at `topLeft`), every control's
-// place and size scaled by dpi/96, and the default GUI font at that DPI.
-void layoutForDpi(HWND window, int dpi, POINT topLeft);
+// place and size scaled by dpi/96, and the default GUI font at that DPI,
+// which it returns (`oldFont`, the font it replaces, is deleted when it was
+// a scaled copy).
+HFONT layoutForDpi(HWND window, int dpi, POINT topLeft, HFONT oldFont);
