@@ -253,7 +253,9 @@ TEST_F(MoneyReaderTest, OpensTheSaveTheGameUsesInTheVirtualStore) {
     if (c.copy != NONE) {
       fs::create_directories((store / relative).parent_path());
       writeFile(store / relative, current);
-      const auto originalTime = fs::last_write_time(game / relative);
+      // Both set through the same call, so that both have its precision.
+      const auto originalTime = fs::last_write_time(game / relative) - std::chrono::hours(2);
+      fs::last_write_time(game / relative, originalTime);
       fs::last_write_time(store / relative, c.copy == SAME_TIME ? originalTime
                                             : c.copy == NEWER  ? originalTime + std::chrono::hours(1)
                                                                : originalTime - std::chrono::hours(1));
