@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 
@@ -186,6 +187,106 @@ fs::path knownFolder(REFKNOWNFOLDERID id) {
   if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path))) folder = path;
   CoTaskMemFree(path);
   return folder;
+}
+
+// Denies every write to the file, root's too, as Windows' permissions deny
+// a user's: chattr +i on its Linux path, through Wine's start /unix (or
+// gives writes back). False where that cannot be done.
+bool setWriteDenied(const fs::path& path, bool denied) {
+  using UnixName = char*(CDECL*)(LPCWSTR);
+  const auto unixName =
+      reinterpret_cast<UnixName>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name"));
+  if (unixName == nullptr) return false;
+  char* name = unixName(path.c_str());
+  if (name == nullptr) return false;
+  std::wstring command = std::wstring(L"start.exe /wait /unix /usr/bin/chattr ") + (denied ? L"+i \"" : L"-i \"");
+  std::wstring wideName(std::strlen(name) + 1, L'\0');
+  wideName.resize(static_cast<std::size_t>(
+      MultiByteToWideChar(CP_UTF8, 0, name, -1, wideName.data(), static_cast<int>(wideName.size())) - 1));
+  command += wideName + L"\"";
+  HeapFree(GetProcessHeap(), 0, name);
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi)) {
+    return false;
+  }
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  // Polled: the flag is the file system's, seen when a write is refused.
+  for (int tries = 0; tries < 300; ++tries) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+    const bool writable = h != INVALID_HANDLE_VALUE;
+    if (writable) CloseHandle(h);
+    if (writable != denied) return true;
+    Sleep(100);
+  }
+  return false;
+}
+
+// A save in Program Files (x86) that may not be written, and no copy in the
+// VirtualStore yet: show makes none; set, through the short (8.3) spelling
+// of the path, makes the copy under its long name, which holds the edit and
+// gets the (long-named) backup; the original stays as it was; the copy,
+// written last, is what opens from then on.
+TEST_F(CliTest, WriteDeniedSaveUnderProgramFiles) {
+  const fs::path game = knownFolder(FOLDERID_ProgramFilesX86) / fs::path(u8"星砂奇谭 只读存档") / dir.path.filename();
+  const fs::path store = knownFolder(FOLDERID_LocalAppData) / "VirtualStore" / game.relative_path();
+  fs::create_directories(game);
+  const fs::path original = game / "Save1.rxdata";
+  struct Cleanup {
+    fs::path original, store;
+    ~Cleanup() {
+      setWriteDenied(original, false);
+      std::error_code ignored;
+      fs::remove_all(original.parent_path().parent_path(), ignored);
+      fs::remove_all(store.parent_path(), ignored);
+    }
+  } cleanup{original, store};
+  writeFile(original, saveWithField({0x69}));
+  if (!setWriteDenied(original, true)) GTEST_SKIP() << "cannot deny writes to a file here";
+
+  const ProcessResult shown = show(original);
+  EXPECT_EQ(shown.exitCode, 0);
+  EXPECT_EQ(lines(shown.out), "100\n");
+  EXPECT_FALSE(fs::exists(store / "Save1.rxdata"));
+
+  std::wstring shortPath(32768, L'\0');
+  shortPath.resize(GetShortPathNameW(original.c_str(), shortPath.data(), 32768));
+  ASSERT_FALSE(shortPath.empty());
+  const ProcessResult set = runProgram(cli, {"set", wideToText(shortPath), "200"});
+  EXPECT_EQ(set.exitCode, 0) << set.err;
+  EXPECT_EQ(readFile(store / "Save1.rxdata"), saveWithField({0x01, 0xC8}));
+  EXPECT_EQ(readFile(original), saveWithField({0x69}));
+  const auto backups = backupsIn(store);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(readFile(backups[0]), saveWithField({0x69}));
+  EXPECT_NE(lines(set.err).find(consoleText(backups[0].u8string())), std::string::npos) << set.err;
+
+  const ProcessResult again = show(original);
+  EXPECT_EQ(lines(again.out), "200\n");
+  EXPECT_EQ(lines(again.err), consoleText(u8"打开的是游戏实际使用的存档（VirtualStore 中的副本）：") + "\n" +
+                                  consoleText((store / "Save1.rxdata").u8string()) + "\n");
+
+  // The other way round: the original written later (the game run as
+  // administrator). It is what opens; a change goes to the copy, which is
+  // kept first as a backup, and the original stays.
+  ASSERT_TRUE(setWriteDenied(original, false));
+  writeFile(original, saveWithField({0x02, 0x2C, 0x01}));
+  fs::last_write_time(original, fs::last_write_time(store / "Save1.rxdata") + std::chrono::hours(1));
+  ASSERT_TRUE(setWriteDenied(original, true));
+  const ProcessResult newer = show(original);
+  EXPECT_EQ(lines(newer.out), "300\n");
+  EXPECT_EQ(newer.err, "");
+  const ProcessResult toCopy = runProgram(cli, {"set", pathText(original), "70000"});
+  EXPECT_EQ(toCopy.exitCode, 0) << toCopy.err;
+  EXPECT_EQ(readFile(store / "Save1.rxdata"), saveWithField({0x03, 0x70, 0x11, 0x01}));
+  EXPECT_EQ(readFile(original), saveWithField({0x02, 0x2C, 0x01}));
+  const auto kept = backupsIn(store);
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_TRUE(readFile(kept[0]) == saveWithField({0x01, 0xC8}) || readFile(kept[1]) == saveWithField({0x01, 0xC8}));
 }
 
 // A game under Program Files (x86) keeps its current saves in the user's
