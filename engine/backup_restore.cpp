@@ -27,50 +27,20 @@ bool isBackupSuffix(const Text& rest) {
          day[0] != '0' && number[0] != '0';
 }
 
-bool readFile(const Text& path, FileBytes& bytes, FileIdentity* identity = nullptr) {
+bool readFile(const Text& path, FileBytes& bytes) {
   const SaveFile file = openReadOnly(path);
-  if (identity != nullptr) *identity = identityOf(file);
   const bool read = file && readWholeFile(file, bytes);
   close(file);
   return read;
 }
 
 RestoreResult restoreLocked(const Text& file, const Text& backup, Text& keptAs) {
-  FileBytes current, restored;
-  FileIdentity identity;
-  if (!readFile(file, current, &identity) || !readFile(backup, restored)) return RestoreResult::Failed;
-  // A new file in the save's place would leave its other names on the old one.
-  if (identity.links > 1) return RestoreResult::Failed;
-  const SaveFile save = openReadOnly(file);
-  if (!sameFileState(identityOf(save), identity)) {
-    close(save);
-    return RestoreResult::ChangedOutside;
-  }
-  keptAs = firstFreeBackupName(file);
-  if (keptAs.empty() || !writeWholeNewFile(keptAs, file, current, save)) {
-    close(save);
-    return RestoreResult::Failed;
-  }
-  const Text temporary = tempPathFor(file);
-  const SaveFile replacement = writeNewFile(temporary, {restored}, save);
-  if (!replacement) {
-    close(save);
-    return RestoreResult::Failed;
-  }
-  if (!sameFileState(identityAt(file), identity)) {
-    close(save);
-    close(replacement);
-    removeFile(temporary);
-    return RestoreResult::ChangedOutside;
-  }
-  const bool replaced = replaceFileWith(save, file, replacement, temporary);
-  close(save);  // the new file's handle on success; released on failure
-  if (!replaced) {
-    close(replacement);
-    removeFile(temporary);
-    return RestoreResult::Failed;
-  }
-  return RestoreResult::Restored;
+  FileBytes restored;
+  if (!readFile(backup, restored)) return RestoreResult::Failed;
+  const WriteResult result = keepAndReplace(file, restored, keptAs);
+  return result == WriteResult::Written          ? RestoreResult::Restored
+         : result == WriteResult::ChangedOutside ? RestoreResult::ChangedOutside
+                                                 : RestoreResult::Failed;
 }
 
 }  // namespace

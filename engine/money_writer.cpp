@@ -53,26 +53,8 @@ WriteResult copyToVirtualStore(SaveEditorState& state, const Text& store, FileLo
     unlockFile(lock);
     lock = lockFile(store, SAVE_LOCK_WAIT_MS);
     if (!lock) return WriteResult::ChangedOutside;
-    const Text file = realPathOf(store);
-    const SaveFile copy = openReadOnly(file);
-    FileBytes before;
-    keptAs = file.empty() ? Text() : firstFreeBackupName(file);
-    const bool kept = copy && readWholeFile(copy, before) && !keptAs.empty() &&
-                      writeWholeNewFile(keptAs, file, before, copy);
-    if (!kept) {
-      close(copy);
-      keptAs.clear();
-      return WriteResult::BackupFailed;
-    }
-    const Text temporary = tempPathFor(file);
-    const SaveFile replacement = writeNewFile(temporary, {state.saveContent}, copy);
-    const bool replaced = replacement && replaceFileWith(copy, file, replacement, temporary);
-    close(copy);
-    if (!replaced) {
-      close(replacement);
-      removeFile(temporary);
-      return WriteResult::Failed;
-    }
+    const WriteResult kept = keepAndReplace(realPathOf(store), state.saveContent, keptAs);
+    if (kept != WriteResult::Written) return kept;
   } else {
     if (!makeFoldersFor(store) || !writeWholeNewFile(store, store, state.saveContent)) {
       // Another run's copy that came first is a change all the same.
@@ -313,4 +295,40 @@ Text firstFreeBackupName(const Text& file) {
     if (kind == PathKind::Other) return {};
   }
   return {};
+}
+
+WriteResult keepAndReplace(const Text& file, ByteSpan bytes, Text& keptAs) {
+  keptAs.clear();
+  const SaveFile current = file.empty() ? NO_SAVE_FILE : openReadOnly(file);
+  const FileIdentity identity = identityOf(current);
+  FileBytes before;
+  if (!current || !readWholeFile(current, before)) {
+    close(current);
+    return WriteResult::Failed;
+  }
+  // A new file in the file's place would leave its other names on the old one.
+  if (identity.links > 1) {
+    close(current);
+    return WriteResult::HardLinked;
+  }
+  keptAs = firstFreeBackupName(file);
+  if (keptAs.empty() || !writeWholeNewFile(keptAs, file, before, current)) {
+    close(current);
+    keptAs.clear();
+    return WriteResult::BackupFailed;
+  }
+  const Text temporary = tempPathFor(file);
+  const SaveFile replacement = writeNewFile(temporary, {bytes}, current);
+  WriteResult result = WriteResult::Failed;
+  if (replacement && !sameFileState(identityAt(file), identity)) {
+    result = WriteResult::ChangedOutside;
+  } else if (replacement && replaceFileWith(current, file, replacement, temporary)) {
+    result = WriteResult::Written;
+  }
+  close(current);  // the new file's handle once replaced
+  if (result != WriteResult::Written) {
+    close(replacement);
+    removeFile(temporary);
+  }
+  return result;
 }

@@ -57,6 +57,13 @@ enum class BackupResult { Made, NotDue, Failed };
 // gets the name made, or the one that could not be.
 BackupResult backupSaveOnce(SaveEditorState& state, Text& backupPath);
 
+// Keeps `file` as it is now under the first free name of today's backup
+// series (`keptAs`), then puts `bytes` in its place whole: beside it,
+// flushed, renamed over. The caller holds the file's lock. Refused when the
+// file changes meanwhile (ChangedOutside) or has other names (HardLinked);
+// BackupFailed when the copy cannot be kept. Nothing changes unless Written.
+WriteResult keepAndReplace(const Text& file, ByteSpan bytes, Text& keptAs);
+
 // The first name of today's backup series beside `file` (.BAK<today>, then
 // -2, -3, ...) that nothing holds; empty when a name is held by something
 // that is no file, or the series is full.
