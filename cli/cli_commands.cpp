@@ -35,8 +35,9 @@ constexpr char USAGE[] =
     "                     (--json: an array of objects with \"file\" and the summary or \"error\")\n"
     "  backups PATH       the backups of the save PATH, newest first, with what each holds\n"
     "                     (--json: an array of objects with \"path\", \"modified\" and the summary)\n"
-    "  restore PATH BACKUP  put the backup BACKUP (one of PATH's) in the save's place; the save\n"
-    "                     is kept first as a further backup, whose name is printed\n"
+    "  restore PATH BACKUP  put the backup BACKUP (one of PATH's, or its bare name) in the save's\n"
+    "                     place; the save is kept first as a further backup, whose name is\n"
+    "                     printed; also for a damaged save, or one that is gone\n"
     "  --help             print this text\n"
     "  --version          print the version\n";
 
@@ -92,12 +93,7 @@ int setMoney(const Text& path, const Text& amountText) {
 const Text MESSAGE_FOLDER_UNREADABLE = "无法读取文件夹";
 
 // Why a file is no summary, in one line of UTF-8.
-std::string reasonFor(const SaveSummaryResult& read) {
-  const std::u8string_view reason = read.reading == SaveReading::Damaged      ? u8"存档已损坏（不完整或有错误的数据），游戏也无法读取它"
-                                    : read.reading == SaveReading::Unreadable ? u8"无法读取存档文件"
-                                                                              : u8"无法识别的存档";
-  return std::string(reason.begin(), reason.end());
-}
+std::string reasonFor(const SaveSummaryResult& read) { return textAsUtf8(whyNoSave(read.reading)); }
 
 void printSummary(const SaveSummary& summary, bool json) {
   if (json) {
@@ -175,17 +171,19 @@ int listSaves(const Text& folder, bool json) {
   return CLI_OK;
 }
 
-const Text MESSAGE_NOT_A_BACKUP = "这不是该存档的备份文件";
-const Text MESSAGE_RESTORE_FAILED = "无法还原备份，存档未修改！";
+const Text MESSAGE_NO_SAVE_NOR_BACKUPS = "找不到这个存档，也没有它的备份";
 
+// Also for a damaged save, and for one that is gone: its backups are its
+// way back.
 int showBackups(const Text& path, bool json) {
-  if (summariseSaveAt(path).reading == SaveReading::Unreadable) {
-    writeMessage(MESSAGE_UNRECOGNISED_SAVE);
+  const SaveBackups backups = listBackups(path);
+  if (backups.entries.empty() && (backups.file.empty() || pathInfo(backups.file).kind == PathKind::None)) {
+    writeMessage(MESSAGE_NO_SAVE_NOR_BACKUPS);
     return CLI_REFUSED;
   }
   nlohmann::json all = nlohmann::json::array();
   std::string text;
-  for (const BackupEntry& backup : listBackups(path)) {
+  for (const BackupEntry& backup : backups.entries) {
     const std::string name = textAsUtf8(backup.path);
     if (json) {
       nlohmann::json entry = backup.read.reading == SaveReading::Read ? summaryJson(backup.read.summary)
@@ -206,23 +204,17 @@ int showBackups(const Text& path, bool json) {
   return CLI_OK;
 }
 
+// Prints the name the replaced save was kept under (nothing for a save
+// that was gone).
 int restore(const Text& path, const Text& backup) {
   Text keptAs;
-  switch (restoreBackup(path, backup, keptAs)) {
-    case RestoreResult::Restored:
-      writeOutput(textAsUtf8(keptAs) + "\n");
-      return CLI_OK;
-    case RestoreResult::NotABackup:
-      writeMessage(MESSAGE_NOT_A_BACKUP);
-      return CLI_USAGE;
-    case RestoreResult::ChangedOutside:
-      writeMessage(MESSAGE_SAVE_CHANGED_OUTSIDE);
-      return CLI_REFUSED;
-    case RestoreResult::Failed:
-      break;
+  const RestoreResult result = restoreBackup(path, backup, keptAs);
+  if (result == RestoreResult::Restored) {
+    if (!keptAs.empty()) writeOutput(textAsUtf8(keptAs) + "\n");
+    return CLI_OK;
   }
-  writeMessage(MESSAGE_RESTORE_FAILED);
-  return CLI_REFUSED;
+  writeMessage(restoreRefusal(result));
+  return result == RestoreResult::NotABackup || result == RestoreResult::NoSuchBackup ? CLI_USAGE : CLI_REFUSED;
 }
 
 }  // namespace

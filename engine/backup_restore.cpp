@@ -2,85 +2,141 @@
 
 #include <algorithm>
 
-#include "base/clock.h"
+#include "backup_names.h"
 #include "files/save_file.h"
 #include "money_reader.h"
 #include "money_writer.h"
-#include "text/codec.h"
+#include "save_check.h"
+#include "save_location.h"
 
 namespace {
 
-// The file that the save's path opens, as the open command finds it, and
-// where it lives.
-Text fileOfSave(const Text& savePath) {
-  const Text store = virtualStorePathOf(savePath);
-  return realPathOf(!store.empty() && fileExists(store) ? store : savePath);
-}
-
-// "13" or "13-2": a day of the month, and a number in its series.
-bool isBackupSuffix(const Text& rest) {
-  const std::size_t dash = rest.find('-');
-  const Text day = rest.substr(0, dash);
-  const Text number = dash == Text::npos ? Text("2") : rest.substr(dash + 1);
-  auto digits = [](const Text& t) { return !t.empty() && t.size() <= 9 && t.find_first_not_of("0123456789") == Text::npos; };
-  return digits(day) && digits(number) && textToInt(day) >= 1 && textToInt(day) <= 31 && textToInt(number) >= 2 &&
-         day[0] != '0' && number[0] != '0';
-}
-
-bool readFile(const Text& path, FileBytes& bytes) {
+bool readFile(const Text& path, FileBytes& bytes, SaveFile* keepOpen = nullptr) {
   const SaveFile file = openReadOnly(path);
   const bool read = file && readWholeFile(file, bytes);
-  close(file);
+  if (read && keepOpen != nullptr) {
+    *keepOpen = file;
+  } else {
+    close(file);
+  }
   return read;
 }
 
-RestoreResult restoreLocked(const Text& file, const Text& backup, Text& keptAs) {
-  FileBytes restored;
-  if (!readFile(backup, restored)) return RestoreResult::Failed;
-  const WriteResult result = keepAndReplace(file, restored, keptAs);
-  return result == WriteResult::Written          ? RestoreResult::Restored
-         : result == WriteResult::ChangedOutside ? RestoreResult::ChangedOutside
-                                                 : RestoreResult::Failed;
+// The game's names of its maps, read once for all the backups listed.
+struct MapNames {
+  FileBytes infos;
+  bool read = false;
+};
+
+MapNames mapNamesFor(const Text& savePath) {
+  MapNames names;
+  names.read = readFile(inFolder(folderOf(savePath), MAP_INFOS_PATH), names.infos);
+  return names;
+}
+
+// A save that is gone: a copy of the backup's bytes, written beside, goes
+// in its place with a rename that never replaces. A save that appeared
+// meanwhile is another's change: nothing is replaced.
+RestoreResult restoreOntoMissing(const Text& file, ByteSpan bytes, SaveFile backup) {
+  // No lock can be had of a file that is not there, but a leftover's run
+  // must be gone before its file is removed, so this is safe all the same.
+  removeLeftoverTempFiles(file);
+  if (writeWholeNewFile(file, file, bytes, backup)) return RestoreResult::Restored;
+  return pathInfo(file).kind != PathKind::None ? RestoreResult::ChangedOutside : RestoreResult::Failed;
+}
+
+RestoreResult restoreOntoExisting(const Text& file, ByteSpan bytes, Text& keptAs) {
+  // A restore replaces the save: a save this user may not write is refused
+  // as a change of it would be.
+  OpenFailure why = OpenFailure::None;
+  const SaveFile probe = openReadWrite(file, &why);
+  close(probe);
+  if (!probe) {
+    return why == OpenFailure::Denied        ? RestoreResult::NotWritable
+           : why == OpenFailure::NotWritable ? RestoreResult::InUse
+           : pathInfo(file).kind == PathKind::None ? RestoreResult::ChangedOutside
+                                                   : RestoreResult::Failed;
+  }
+  FileLock lock = lockFile(file, SAVE_LOCK_WAIT_MS);
+  if (!lock) return RestoreResult::ChangedOutside;
+  // No other run is inside a change of this file now.
+  removeLeftoverTempFiles(file);
+  const WriteResult result = keepAndReplace(file, bytes, keptAs);
+  unlockFile(lock);
+  switch (result) {
+    case WriteResult::Written: return RestoreResult::Restored;
+    case WriteResult::ChangedOutside: return RestoreResult::ChangedOutside;
+    case WriteResult::HardLinked: return RestoreResult::HardLinked;
+    case WriteResult::NotWritable: return RestoreResult::NotWritable;
+    default: return RestoreResult::Failed;
+  }
 }
 
 }  // namespace
 
-std::vector<BackupEntry> listBackups(const Text& savePath) {
-  const Text file = fileOfSave(savePath);
-  std::vector<Text> rests;
-  std::vector<BackupEntry> backups;
-  if (!file.empty()) namesBeside(file + ".BAK", rests);
-  for (const Text& rest : rests) {
-    if (!isBackupSuffix(rest)) continue;
-    const Text path = file + ".BAK" + rest;
-    const PathInfo info = pathInfo(path);
-    if (info.kind != PathKind::File) continue;
+SaveBackups listBackups(const Text& savePath) {
+  SaveBackups backups{whereFileLives(fileOfSave(savePath)), {}};
+  MapNames maps;
+  bool mapsRead = false;
+  for (const Text& path : backupPathsOf(backups.file)) {
     FileBytes bytes;
-    BackupEntry entry{path, info.modified, {}};
-    entry.read = readFile(path, bytes) ? summariseSave(bytes) : SaveSummaryResult{SaveReading::Unreadable, {}, -1};
-    entry.read.summary.modified = info.modified;
-    backups.push_back(std::move(entry));
+    BackupEntry entry{path, pathInfo(path).modified, {}};
+    entry.read = readFile(path, bytes) ? checkSave(bytes) : SaveSummaryResult{SaveReading::Unreadable, {}, -1};
+    entry.read.summary.modified = entry.modified;
+    if (const auto mapId = entry.read.summary.mapId) {
+      if (!mapsRead) {
+        maps = mapNamesFor(savePath);
+        mapsRead = true;
+      }
+      if (maps.read) entry.read.summary.mapName = mapNameIn(maps.infos, *mapId);
+    }
+    backups.entries.push_back(std::move(entry));
   }
-  std::sort(backups.begin(), backups.end(), [](const BackupEntry& a, const BackupEntry& b) {
+  std::sort(backups.entries.begin(), backups.entries.end(), [](const BackupEntry& a, const BackupEntry& b) {
     return a.modified != b.modified ? a.modified > b.modified : a.path > b.path;
   });
   return backups;
 }
 
-RestoreResult restoreBackup(const Text& savePath, const Text& backupPath, Text& keptAs) {
+bool saveHasBackups(const Text& savePath) { return !backupPathsOf(whereFileLives(fileOfSave(savePath))).empty(); }
+
+RestoreResult restoreBackup(const Text& savePath, const Text& backupArgument, Text& keptAs) {
   keptAs.clear();
-  const Text file = fileOfSave(savePath);
-  const Text backup = realPathOf(backupPath);
-  if (file.empty() || backup.empty()) return RestoreResult::Failed;
+  const Text file = whereFileLives(fileOfSave(savePath));
+  if (file.empty() || backupArgument.empty()) return RestoreResult::Failed;
+  const Text named = isBareName(backupArgument) ? inFolder(folderOf(file), backupArgument) : backupArgument;
+  if (pathInfo(named).kind == PathKind::None) return RestoreResult::NoSuchBackup;
   // One of this save's backups, by name and place, links resolved.
-  const std::vector<BackupEntry> backups = listBackups(savePath);
-  const bool known = std::any_of(backups.begin(), backups.end(),
-                                 [&](const BackupEntry& entry) { return realPathOf(entry.path) == backup; });
-  if (!known) return RestoreResult::NotABackup;
-  FileLock lock = lockFile(file, SAVE_LOCK_WAIT_MS);
-  if (!lock) return RestoreResult::ChangedOutside;
-  const RestoreResult result = restoreLocked(file, backup, keptAs);
-  unlockFile(lock);
+  const Text backup = realPathOf(named);
+  if (backup.empty() || saveOfBackup(backup) != file || pathInfo(backup).kind != PathKind::File) {
+    return RestoreResult::NotABackup;
+  }
+  // Read and walked before anything is written: only a save the game loads
+  // goes back.
+  FileBytes bytes;
+  SaveFile opened = NO_SAVE_FILE;
+  if (!readFile(backup, bytes, &opened)) return RestoreResult::Failed;
+  RestoreResult result = RestoreResult::BackupUnusable;
+  if (checkSave(bytes).reading == SaveReading::Read) {
+    const PathKind there = pathInfo(file).kind;
+    result = there == PathKind::None   ? restoreOntoMissing(file, bytes, opened)
+             : there == PathKind::File ? restoreOntoExisting(file, bytes, keptAs)
+                                       : RestoreResult::Failed;
+  }
+  close(opened);
   if (result != RestoreResult::Restored) keptAs.clear();
   return result;
+}
+
+Text restoreRefusal(RestoreResult result) {
+  switch (result) {
+    case RestoreResult::NoSuchBackup: return MESSAGE_NO_SUCH_BACKUP;
+    case RestoreResult::NotABackup: return MESSAGE_NOT_A_BACKUP;
+    case RestoreResult::BackupUnusable: return MESSAGE_BACKUP_UNUSABLE;
+    case RestoreResult::ChangedOutside: return MESSAGE_SAVE_CHANGED_OUTSIDE;
+    case RestoreResult::NotWritable: return MESSAGE_RESTORE_NOT_WRITABLE;
+    case RestoreResult::InUse: return MESSAGE_SAVE_NOT_WRITABLE;
+    case RestoreResult::HardLinked: return MESSAGE_SAVE_HARD_LINKED;
+    default: return MESSAGE_RESTORE_FAILED;
+  }
 }

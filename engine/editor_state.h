@@ -23,6 +23,9 @@ struct SaveEditorState {
   FileBytes saveContent;
   // What the open save holds, for the window's summary.
   SaveSummary summary;
+  // A refused save whose way back the player asked for: the path chosen.
+  // The front end takes it and offers that save's backups.
+  Text restoreAsked;
 
   // Drag-to-move on the window body.
   std::int32_t dragging = 0;

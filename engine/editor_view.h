@@ -1,7 +1,7 @@
 #pragma once
 // What the engine asks of a front end: the window, the command-line tool and
-// the tests each fill in these five operations. The engine reaches nothing
-// else outside itself.
+// the tests each fill in these operations (askYesNo may be left empty). The
+// engine reaches nothing else outside itself.
 #include <functional>
 #include <optional>
 
@@ -18,6 +18,9 @@ struct EditorView {
   std::function<void(bool)> setSaveEnabled;
   // A modal message; returns when it has been closed.
   std::function<void(const Text&, MessageIcon)> showMessage;
+  // A modal question with 是 and 否; true for 是. Empty in a front end that
+  // asks nothing (the command line): the engine then only tells.
+  std::function<bool(const Text&, MessageIcon)> askYesNo;
 };
 
 // The title of every message box.

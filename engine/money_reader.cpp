@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "backup_restore.h"
+#include "save_location.h"
 #include "text/codec.h"
 
 namespace {
@@ -10,9 +12,14 @@ namespace {
 // one-byte short form to a header and four value bytes.
 constexpr std::int32_t FIELD_GROWTH = 4;
 
-// Shows the message, drops the save: how every refused load ends.
-void refuseLoad(SaveEditorState& state, const EditorView& view, const Text& message) {
-  view.showMessage(message, MessageIcon::Error);
+// Shows the message, drops the save: how every refused load ends. A save
+// refused for what it holds, or for being gone, may have a way back.
+void refuseLoad(SaveEditorState& state, const EditorView& view, const Text& message, const Text& chosen = {}) {
+  if (!chosen.empty() && view.askYesNo && saveHasBackups(chosen)) {
+    if (view.askYesNo(message + "\r\n\r\n" + MESSAGE_ASK_RESTORE, MessageIcon::Error)) state.restoreAsked = chosen;
+  } else {
+    view.showMessage(message, MessageIcon::Error);
+  }
   closeSave(state, view);
 }
 
@@ -24,20 +31,10 @@ bool readSaveContent(SaveEditorState& state) {
   return readWholeFile(state.saveFile, state.saveContent);
 }
 
-// An old game under Program Files reads and writes its saves through
-// Windows' VirtualStore: its copy there is the save the game uses, unless
-// the original was written later (a game run as administrator writes the
-// original); on equal times the copy, as Windows shows it to the game.
-// Opening never makes a copy; the first change does (money_writer.cpp).
+// The file the game uses for the chosen path (save_location.h). Opening
+// never makes a VirtualStore copy; the first change does (money_writer.cpp).
 SaveFile openSaveAsTheGameSeesIt(SaveEditorState& state, const Text& chosen, OpenFailure& failure) {
-  const Text store = virtualStorePathOf(chosen);
-  bool useStore = !store.empty() && fileExists(store);
-  if (useStore) {
-    const FileIdentity original = identityAt(chosen);
-    const FileIdentity copy = identityAt(store);
-    useStore = !(original.size >= 0 && copy.size >= 0 && original.modified > copy.modified);
-  }
-  state.savePath = useStore ? store : chosen;
+  state.savePath = fileOfSave(chosen);
   state.filePath = realPathOf(state.savePath);
   return openReadOnly(state.savePath, &failure);
 }
@@ -75,24 +72,23 @@ void onOpenSave(SaveEditorState& state, const EditorView& view) {
     state.saveFile = openSaveAsTheGameSeesIt(state, *chosen, failure);
     if (!state.saveFile) {
       const bool notWritable = failure == OpenFailure::NotWritable || failure == OpenFailure::Denied;
-      return refuseLoad(state, view, notWritable ? MESSAGE_SAVE_NOT_WRITABLE : MESSAGE_UNRECOGNISED_SAVE);
+      if (notWritable) return refuseLoad(state, view, MESSAGE_SAVE_NOT_WRITABLE);
+      return refuseLoad(state, view, MESSAGE_UNRECOGNISED_SAVE, *chosen);
     }
     // Taken before the read: a change landing during the read or at any time
     // later shows as another identity when the save is written.
     state.saveIdentity = identityOf(state.saveFile);
-    if (!readSaveContent(state)) return refuseLoad(state, view, MESSAGE_UNRECOGNISED_SAVE);
+    if (!readSaveContent(state)) return refuseLoad(state, view, MESSAGE_UNRECOGNISED_SAVE, *chosen);
     // Read once: nothing holds the save between commands (a save opens it again).
     releaseHandle(state.saveFile);
 
     const ByteSpan content = state.saveContent;
     // The money is the party's own: the @gold of the dump whose top object
     // is the Game_Party, found by reading the dumps, not by a byte pattern.
-    const SaveSummaryResult read = summariseSave(content);
-    if (read.reading == SaveReading::Damaged) return refuseLoad(state, view, MESSAGE_SAVE_DAMAGED);
+    const SaveSummaryResult read = checkSave(content);
+    if (read.reading == SaveReading::Damaged) return refuseLoad(state, view, MESSAGE_SAVE_DAMAGED, *chosen);
+    if (read.reading != SaveReading::Read) return refuseLoad(state, view, MESSAGE_UNRECOGNISED_SAVE, *chosen);
     const std::int64_t moneyAt = read.summary.moneyFixnumAt;
-    if (read.reading != SaveReading::Read || moneyAt < 0 || findHexPattern(content, GAME_SIGNATURE, 1) < 0) {
-      return refuseLoad(state, view, MESSAGE_UNRECOGNISED_SAVE);
-    }
     state.summary = read.summary;
     state.summary.modified = state.saveIdentity.writeTime;
     if (state.summary.mapId) {
@@ -113,7 +109,7 @@ void onOpenSave(SaveEditorState& state, const EditorView& view) {
     // Accept on the amount as the edit box now holds it.
     state.moneyValue = textToInt(view.moneyText());
     if (state.moneyValue < 0 || state.headerByte > MAX_ACCEPTED_HEADER) {
-      return refuseLoad(state, view, MESSAGE_UNRECOGNISED_VALUE);
+      return refuseLoad(state, view, MESSAGE_UNRECOGNISED_VALUE, *chosen);
     }
     if (state.savePath != *chosen) view.showMessage(MESSAGE_OPENED_STORE_COPY + state.savePath, MessageIcon::Information);
   }

@@ -8,18 +8,16 @@
 #include "editor_state.h"
 #include "editor_view.h"
 #include "files/save_file.h"
+#include "save_check.h"
 #include "save_summary.h"
 #include "text/text.h"
-
-// "019-Thief04" then 'i': every save of the supported game holds it.
-inline const Text GAME_SIGNATURE = "30 31 39 2d 54 68 69 65 66 30 34 69";
 
 inline const Text MESSAGE_UNRECOGNISED_SAVE = "无法识别的存档";
 inline const Text MESSAGE_UNRECOGNISED_VALUE = "无法识别的存档！";
 inline const Text MESSAGE_SAVE_NOT_WRITABLE = "无法打开存档（文件只读或正被其他程序使用）！";
 // Said when the file opened is not the one chosen: its VirtualStore copy.
 inline const Text MESSAGE_OPENED_STORE_COPY = "打开的是游戏实际使用的存档（VirtualStore 中的副本）：\r\n";
-inline const Text MESSAGE_SAVE_DAMAGED = "存档已损坏（不完整或有错误的数据），游戏也无法读取它，不能修改！";
+inline const Text MESSAGE_SAVE_DAMAGED = whyNoSave(SaveReading::Damaged) + "，不能修改！";
 
 // The game's names of its maps, in the game's folder.
 inline const Text MAP_INFOS_PATH = "Data/MapInfos.rxdata";
@@ -29,7 +27,10 @@ inline const Text MAP_INFOS_PATH = "Data/MapInfos.rxdata";
 // (80 to FB short, FC to FF long) and is refused on load.
 constexpr std::int32_t MAX_ACCEPTED_HEADER = 0x7F;
 
-// The open-save command (the "打开存档" button).
+// The open-save command (the "打开存档" button). A save refused for what it
+// holds (damaged, cut short, gone, no save) that has backups is offered its
+// way back when the view can ask (askYesNo); a yes leaves its path in
+// `state.restoreAsked`.
 void onOpenSave(SaveEditorState& state, const EditorView& view);
 
 // Drops the open save and resets the money controls; the button always ends

@@ -33,6 +33,28 @@ void discardNewFile(SaveFile file, const Text& path) {
   removeFile(path);
 }
 
+// Puts the new file in the target's place. Windows replaces no file that
+// anyone holds open, if only for a moment (another run reading it as it
+// opens, a virus scanner): a few more tries, each after a look at the file
+// the path names, which must still be `expected`. The new file is gone
+// unless Written.
+WriteResult replaceWhileUnchanged(SaveFile target, const Text& targetPath, const Text& namedPath,
+                                  const FileIdentity& expected, SaveFile newFile, const Text& tempPath) {
+  for (std::int32_t waited = 0;; waited += REPLACE_RETRY_MS) {
+    bool inUse = false;
+    if (replaceFileWith(target, targetPath, newFile, tempPath, &inUse)) return WriteResult::Written;
+    if (!inUse || waited >= REPLACE_WAIT_MS) {
+      discardNewFile(newFile, tempPath);
+      return WriteResult::Failed;
+    }
+    pauseMilliseconds(REPLACE_RETRY_MS);
+    if (!sameFileState(identityAt(namedPath), expected)) {
+      discardNewFile(newFile, tempPath);
+      return WriteResult::ChangedOutside;
+    }
+  }
+}
+
 // The file the path names now, through the handle as well: still the one
 // read or written here, in the same state.
 bool identityHolds(const SaveEditorState& state) {
@@ -40,20 +62,42 @@ bool identityHolds(const SaveEditorState& state) {
          sameFileState(identityAt(state.savePath), state.saveIdentity);
 }
 
+// The bytes the player opened, kept beside the VirtualStore copy `file`
+// under the first free name of today's series, with the copy's permission
+// bits: the way back to the save they saw.
+bool keepOpenedBytes(const SaveEditorState& state, const Text& file, Text& openedAs) {
+  openedAs = firstFreeBackupName(file);
+  if (openedAs.empty()) {
+    openedAs = backupName(file, dayOfMonth(), 1);  // named in the message
+    return false;
+  }
+  const SaveFile like = openReadOnly(file);
+  const bool kept = writeWholeNewFile(openedAs, file, state.saveContent, like);
+  close(like);
+  return kept;
+}
+
 // Windows' first write to a save in a folder it virtualises goes to a copy
 // under the user's VirtualStore, which the game reads from then on: the same
 // here, from the kept bytes once the save is found unchanged, whole or not
 // at all. A copy that is there already (older than the original, which was
-// opened) is first kept as a backup beside it, then replaced whole, as
-// Windows would redirect the game's own write. The copy becomes the open
-// save, under a lock of its own.
-WriteResult copyToVirtualStore(SaveEditorState& state, const Text& store, FileLock& lock, Text& keptAs) {
+// opened) is replaced whole, as Windows would redirect the game's own write:
+// first the bytes the player opened (the original's) become the day's
+// backup beside it (`openedAs`), and the copy's own older bytes are kept
+// under the next name of the series. The copy becomes the open save, under
+// a lock of its own.
+WriteResult copyToVirtualStore(SaveEditorState& state, const Text& store, FileLock& lock, Text& openedAs) {
   if (!sameFileState(identityAt(state.savePath), state.saveIdentity)) return WriteResult::ChangedOutside;
   if (fileExists(store)) {
     unlockFile(lock);
     lock = lockFile(store, SAVE_LOCK_WAIT_MS);
     if (!lock) return WriteResult::ChangedOutside;
-    const WriteResult kept = keepAndReplace(realPathOf(store), state.saveContent, keptAs);
+    const Text file = realPathOf(store);
+    if (file.empty()) return WriteResult::Failed;
+    removeLeftoverTempFiles(file);
+    if (!keepOpenedBytes(state, file, openedAs)) return WriteResult::BackupFailed;
+    Text keptAs;
+    const WriteResult kept = keepAndReplace(file, state.saveContent, keptAs);
     if (kept != WriteResult::Written) return kept;
   } else {
     if (!makeFoldersFor(store) || !writeWholeNewFile(store, store, state.saveContent)) {
@@ -72,13 +116,13 @@ WriteResult copyToVirtualStore(SaveEditorState& state, const Text& store, FileLo
 
 // The save was read, and its handle given back: the change goes through a
 // handle with write access, which must reach the very file that was read.
-WriteResult openForWriting(SaveEditorState& state, FileLock& lock, Text& storeKeptAs) {
+WriteResult openForWriting(SaveEditorState& state, FileLock& lock, Text& openedAs) {
   OpenFailure failure = OpenFailure::None;
   bool opened = reopenForWriting(state.saveFile, state.savePath, &failure);
   if (!opened && failure == OpenFailure::Denied) {
     const Text store = virtualStorePathOf(state.savePath);
     if (!store.empty()) {
-      const WriteResult copied = copyToVirtualStore(state, store, lock, storeKeptAs);
+      const WriteResult copied = copyToVirtualStore(state, store, lock, openedAs);
       if (copied != WriteResult::Written) return copied;
       opened = reopenForWriting(state.saveFile, state.savePath, &failure);
     }
@@ -156,9 +200,11 @@ void onSaveChanges(SaveEditorState& state, const EditorView& view) {
   // Linux it cannot be had without write access: then the open below says
   // why).
   FileLock lock = lockFile(state.savePath, SAVE_LOCK_WAIT_MS);
-  Text storeKeptAs;
-  WriteResult result = openForWriting(state, lock, storeKeptAs);
-  if (result == WriteResult::BackupFailed) backupPath = storeKeptAs;
+  // A backup of the bytes opened, made beside the VirtualStore copy that
+  // the change goes to.
+  Text openedAs;
+  WriteResult result = openForWriting(state, lock, openedAs);
+  if (result == WriteResult::BackupFailed) backupPath = openedAs;
   if (result == WriteResult::Written) {
     result = saveLocked(state, amountText, newByteCount, headerOffset, backupPath, backupMade);
     // Nothing holds the save between commands.
@@ -166,12 +212,8 @@ void onSaveChanges(SaveEditorState& state, const EditorView& view) {
   }
   unlockFile(lock);
 
-  if (!storeKeptAs.empty() && result != WriteResult::BackupFailed) {
-    view.showMessage(BACKUP_NOTICE_BEFORE + storeKeptAs + BACKUP_NOTICE_AFTER, MessageIcon::Information);
-  }
-  if (backupMade) {
-    view.showMessage(BACKUP_NOTICE_BEFORE + backupPath + BACKUP_NOTICE_AFTER, MessageIcon::Information);
-  }
+  if (!openedAs.empty() && result != WriteResult::BackupFailed) view.showMessage(backupNotice(openedAs), MessageIcon::Information);
+  if (backupMade) view.showMessage(backupNotice(backupPath), MessageIcon::Information);
   if (result != WriteResult::Written) {
     view.showMessage(messageFor(result, backupPath), MessageIcon::Error);
     closeSave(state, view);
@@ -242,22 +284,9 @@ WriteResult rewriteWithField(SaveEditorState& state, std::int64_t headerOffset, 
     discardNewFile(newFile, tempPath);
     return WriteResult::ChangedOutside;
   }
-  // Windows replaces no file that anyone holds open, if only for a moment
-  // (another run reading it as it opens, a virus scanner): a few more tries,
-  // each after a look at the file the path names.
-  for (std::int32_t waited = 0;; waited += REPLACE_RETRY_MS) {
-    bool inUse = false;
-    if (replaceFileWith(state.saveFile, state.filePath, newFile, tempPath, &inUse)) break;
-    if (!inUse || waited >= REPLACE_WAIT_MS) {
-      discardNewFile(newFile, tempPath);
-      return WriteResult::Failed;
-    }
-    pauseMilliseconds(REPLACE_RETRY_MS);
-    if (!sameFileState(identityAt(state.savePath), state.saveIdentity)) {
-      discardNewFile(newFile, tempPath);
-      return WriteResult::ChangedOutside;
-    }
-  }
+  const WriteResult replaced =
+      replaceWhileUnchanged(state.saveFile, state.filePath, state.savePath, state.saveIdentity, newFile, tempPath);
+  if (replaced != WriteResult::Written) return replaced;
   state.saveIdentity = identityOf(state.saveFile);  // the new file
   spliceContent(content, static_cast<std::size_t>(headerOffset), static_cast<std::size_t>(tailFrom - headerOffset),
                 field);
@@ -267,9 +296,8 @@ WriteResult rewriteWithField(SaveEditorState& state, std::int64_t headerOffset, 
 BackupResult backupSaveOnce(SaveEditorState& state, Text& backupPath) {
   if (!state.saveFile) return BackupResult::NotDue;
   const LocalDate today = localDateOf(currentTime());
-  const Text first = state.filePath + ".BAK" + intToText(today.day);
   for (std::int32_t n = 1; n <= MAX_BACKUPS_OF_A_DAY; ++n) {
-    backupPath = n == 1 ? first : first + "-" + intToText(n);
+    backupPath = backupName(state.filePath, today.day, n);
     const PathInfo there = pathInfo(backupPath);
     if (there.kind == PathKind::Other) return BackupResult::Failed;  // a folder, a link, or not known
     if (there.kind == PathKind::File) {
@@ -286,15 +314,8 @@ BackupResult backupSaveOnce(SaveEditorState& state, Text& backupPath) {
   return BackupResult::Failed;
 }
 
-Text firstFreeBackupName(const Text& file) {
-  const Text first = file + ".BAK" + intToText(dayOfMonth());
-  for (std::int32_t n = 1; n <= MAX_BACKUPS_OF_A_DAY; ++n) {
-    const Text name = n == 1 ? first : first + "-" + intToText(n);
-    const PathKind kind = pathInfo(name).kind;
-    if (kind == PathKind::None) return name;
-    if (kind == PathKind::Other) return {};
-  }
-  return {};
+Text backupNotice(const Text& backupPath) {
+  return BACKUP_NOTICE_BEFORE + backupPath + BACKUP_NOTICE_AFTER + BACKUP_NOTICE_HINT;
 }
 
 WriteResult keepAndReplace(const Text& file, ByteSpan bytes, Text& keptAs) {
@@ -302,33 +323,41 @@ WriteResult keepAndReplace(const Text& file, ByteSpan bytes, Text& keptAs) {
   const SaveFile current = file.empty() ? NO_SAVE_FILE : openReadOnly(file);
   const FileIdentity identity = identityOf(current);
   FileBytes before;
+  WriteResult result = WriteResult::Written;
   if (!current || !readWholeFile(current, before)) {
-    close(current);
-    return WriteResult::Failed;
+    result = WriteResult::Failed;
+  } else if (!sameFileState(identityOf(current), identity) || !sameFileState(identityAt(file), identity)) {
+    result = WriteResult::ChangedOutside;  // written during the read, or no longer the file the path names
+  } else if (identity.links > 1) {
+    result = WriteResult::HardLinked;  // a new file in its place would leave its other names on the old one
+  } else {
+    keptAs = firstFreeBackupName(file);
+    if (keptAs.empty() || !writeWholeNewFile(keptAs, file, before, current)) result = WriteResult::BackupFailed;
   }
-  // A new file in the file's place would leave its other names on the old one.
-  if (identity.links > 1) {
-    close(current);
-    return WriteResult::HardLinked;
-  }
-  keptAs = firstFreeBackupName(file);
-  if (keptAs.empty() || !writeWholeNewFile(keptAs, file, before, current)) {
+  if (result != WriteResult::Written) {
     close(current);
     keptAs.clear();
-    return WriteResult::BackupFailed;
+    return result;
   }
   const Text temporary = tempPathFor(file);
   const SaveFile replacement = writeNewFile(temporary, {bytes}, current);
-  WriteResult result = WriteResult::Failed;
-  if (replacement && !sameFileState(identityAt(file), identity)) {
+  const FileIdentity replacementIdentity = identityOf(replacement);
+  if (!replacement) {
+    result = WriteResult::Failed;
+  } else if (!sameFileState(identityAt(file), identity)) {
+    // The last look before the replace: from here to the rename there are
+    // a close and the rename.
+    discardNewFile(replacement, temporary);
     result = WriteResult::ChangedOutside;
-  } else if (replacement && replaceFileWith(current, file, replacement, temporary)) {
-    result = WriteResult::Written;
+  } else {
+    result = replaceWhileUnchanged(current, file, file, identity, replacement, temporary);
   }
   close(current);  // the new file's handle once replaced
   if (result != WriteResult::Written) {
-    close(replacement);
-    removeFile(temporary);
+    // The kept copy goes again, unless the replace happened after all (a
+    // failure reported after the rename): then it is the old file's only copy.
+    if (!sameFile(identityAt(file), replacementIdentity)) removeFile(keptAs);
+    keptAs.clear();
   }
   return result;
 }

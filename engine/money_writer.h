@@ -5,6 +5,7 @@
 // file that takes the save's place.
 #include <cstdint>
 
+#include "backup_names.h"
 #include "editor_state.h"
 #include "editor_view.h"
 #include "files/save_file.h"
@@ -13,8 +14,6 @@
 constexpr std::int32_t MAX_AMOUNT = 99999999;
 // How long a save waits for another run that is saving the same file.
 constexpr std::int32_t SAVE_LOCK_WAIT_MS = 2000;
-// Backups of one day number: .BAK<day>, then .BAK<day>-2 up to this.
-constexpr std::int32_t MAX_BACKUPS_OF_A_DAY = 99;
 
 inline const Text MESSAGE_AMOUNT_REFUSED =
     "哎呀，出错了：\r\n1、您没有打开要修改的存档。\r\n2、您输入的数值超出范围了。";
@@ -23,6 +22,8 @@ inline const Text MESSAGE_SAVE_CHANGED_OUTSIDE = "存档已被其他程序修改
 inline const Text MESSAGE_SAVE_HARD_LINKED = "存档有多个硬链接，这次修改会改变存档的长度，只能拆开这些链接。\r\n存档未修改！";
 inline const Text BACKUP_NOTICE_BEFORE = "存档已自动备份为\r\n";
 inline const Text BACKUP_NOTICE_AFTER = "\r\n如果修改后存档无法读取请自行手动还原！";
+// The line after the notice: the way back is in the window's menu.
+inline const Text BACKUP_NOTICE_HINT = "\r\n（也可以用右键菜单里的“从备份还原…”换回。）";
 inline const Text BACKUP_FAILED_BEFORE = "无法创建备份文件\r\n";
 inline const Text BACKUP_FAILED_AFTER = "\r\n存档未修改！";
 
@@ -57,14 +58,14 @@ enum class BackupResult { Made, NotDue, Failed };
 // gets the name made, or the one that could not be.
 BackupResult backupSaveOnce(SaveEditorState& state, Text& backupPath);
 
+// The notice of a backup made: where it is, and the way back.
+Text backupNotice(const Text& backupPath);
+
 // Keeps `file` as it is now under the first free name of today's backup
 // series (`keptAs`), then puts `bytes` in its place whole: beside it,
-// flushed, renamed over. The caller holds the file's lock. Refused when the
-// file changes meanwhile (ChangedOutside) or has other names (HardLinked);
-// BackupFailed when the copy cannot be kept. Nothing changes unless Written.
+// flushed, renamed over, the file checked unchanged up to the rename. The
+// caller holds the file's lock. Refused when the file changes meanwhile
+// (ChangedOutside) or has other names (HardLinked); BackupFailed when the
+// copy cannot be kept. Nothing changes, and the kept copy is gone again,
+// unless Written.
 WriteResult keepAndReplace(const Text& file, ByteSpan bytes, Text& keptAs);
-
-// The first name of today's backup series beside `file` (.BAK<today>, then
-// -2, -3, ...) that nothing holds; empty when a name is held by something
-// that is no file, or the series is full.
-Text firstFreeBackupName(const Text& file);

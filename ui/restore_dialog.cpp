@@ -67,7 +67,7 @@ void onRestore() {
   SaveEditorState& state = editorState();
   if (!state.saveFile) return showError("请先打开存档。");
   const Text chosen = wideToText(mainWindow().lastChosenPath);
-  shownBackups = listBackups(state.savePath);
+  shownBackups = listBackups(state.savePath).entries;
   if (shownBackups.empty()) return showInformation("这个存档还没有备份。");
   const INT_PTR choice = DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_RESTORE), mainWindow().window,
                                          restoreDialog, 0);

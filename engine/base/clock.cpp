@@ -31,6 +31,16 @@ LocalDate localDateOf(std::int64_t seconds) {
 
 std::int32_t dayOfMonth() { return localDateOf(currentTime()).day; }
 
+std::int64_t elapsedMilliseconds() {
+#ifdef _WIN32
+  return static_cast<std::int64_t>(GetTickCount64());
+#else
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+#endif
+}
+
 void pauseMilliseconds(std::int32_t milliseconds) {
 #ifdef _WIN32
   Sleep(static_cast<DWORD>(milliseconds));

@@ -22,6 +22,9 @@ LocalDate localDateOf(std::int64_t seconds);
 // The day of the month of the current local date, 1 to 31.
 std::int32_t dayOfMonth();
 
+// Milliseconds on a clock that only goes forward, for measuring a wait.
+std::int64_t elapsedMilliseconds();
+
 // Waits, for a retry.
 void pauseMilliseconds(std::int32_t milliseconds);
 

@@ -40,8 +40,10 @@ struct FileMethods {
   bool (*identityAt)(const Text& path, FileIdentity* out);
   // Takes the lock of the file that `path` names, waiting up to `waitMs`:
   // the lock handle, or OS_NO_HANDLE when another holder kept it (or on an
-  // error). Held until `unlock`, or until the process ends.
-  OsHandle (*lock)(const Text& path, std::int32_t waitMs);
+  // error). Held until `unlock`, or until the process ends. `locked` gets
+  // the identity of the file whose lock it is (the path may name another by
+  // the time the wait ends).
+  OsHandle (*lock)(const Text& path, std::int32_t waitMs, FileIdentity* locked);
   void (*unlock)(OsHandle lock);
   // True when a file or directory of that name exists (or may exist: an error
   // other than "not found" answers true, so nothing is overwritten on a guess).
@@ -75,8 +77,12 @@ struct FileMethods {
   // folder, in the OS's spelling ('/' in `name` separates folders).
   Text (*folderOf)(const Text& path);
   Text (*inFolder)(const Text& folder, const Text& name);
+  // The last part of `path`, its name in its folder.
+  Text (*nameOf)(const Text& path);
   // This process's number, which no other running process shares.
   std::uint32_t (*processId)();
+  // Whether a process of that number is running now (this one is).
+  bool (*processRunning)(std::uint32_t processId);
 };
 
 // The table of this platform's back end.

@@ -4,10 +4,12 @@
 #include "files/save_file.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstring>
 #include <map>
 #include <new>
 
+#include "base/clock.h"
 #include "text/codec.h"
 #include "files/file_methods.h"
 
@@ -233,16 +235,29 @@ FileIdentity identityAt(const Text& path) {
   return identity;
 }
 
-bool isFileAt(SaveFile file, const Text& path) {
-  const FileIdentity open = identityOf(file);
-  const FileIdentity named = identityAt(path);
-  return open.size >= 0 && named.size >= 0 && (open.volume == named.volume || open.volume == 0 || named.volume == 0) &&
-         open.indexHigh == named.indexHigh && open.indexLow == named.indexLow;
+bool sameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.size >= 0 && b.size >= 0 && (a.volume == b.volume || a.volume == 0 || b.volume == 0) &&
+         a.indexHigh == b.indexHigh && a.indexLow == b.indexLow;
 }
+
+bool isFileAt(SaveFile file, const Text& path) { return sameFile(identityOf(file), identityAt(path)); }
 
 FileLock lockFile(const Text& path, std::int32_t waitMilliseconds) {
   if (path.empty()) return {};
-  return FileLock{fileMethods().lock(path, waitMilliseconds)};
+  const std::int64_t start = elapsedMilliseconds();
+  for (;;) {
+    const auto left =
+        static_cast<std::int32_t>(std::max<std::int64_t>(0, waitMilliseconds - (elapsedMilliseconds() - start)));
+    FileIdentity locked;
+    const OsHandle lock = fileMethods().lock(path, left, &locked);
+    if (lock == OS_NO_HANDLE) return {};
+    // The holder that kept us waiting may have put a new file in the old
+    // one's place: a lock of the old file keeps nobody off the new one.
+    const FileIdentity named = identityAt(path);
+    if (named.size >= 0 && sameFile(named, locked)) return FileLock{lock};
+    fileMethods().unlock(lock);
+    if (left == 0) return {};
+  }
 }
 
 void unlockFile(FileLock& lock) {
@@ -265,6 +280,10 @@ Text folderOf(const Text& path) { return path.empty() ? Text() : fileMethods().f
 Text inFolder(const Text& folder, const Text& name) {
   return folder.empty() || name.empty() ? Text() : fileMethods().inFolder(folder, name);
 }
+
+Text nameOf(const Text& path) { return path.empty() ? Text() : fileMethods().nameOf(path); }
+
+bool isBareName(const Text& path) { return !path.empty() && path != "." && path != ".." && nameOf(path) == path; }
 
 bool namesBeside(const Text& path, std::vector<Text>& rests) {
   return !path.empty() && fileMethods().namesBeside(path, &rests);
@@ -317,12 +336,35 @@ Text tempPathFor(const Text& path) {
          intToText(static_cast<std::int32_t>(++made & 0x7FFFFFFF));
 }
 
+namespace {
+
+// The process number in a temporary file's name (".saveedit-tmp.<hex>-<n>");
+// none when the rest is not of that form.
+std::optional<std::uint32_t> processOfTempName(const Text& rest) {
+  const Text prefix = TEMP_MARK + ".";
+  if (!rest.starts_with(prefix)) return std::nullopt;
+  const std::size_t dash = rest.find('-', prefix.size());
+  if (dash == Text::npos || dash == prefix.size() || dash - prefix.size() > 8 || dash + 1 == rest.size()) return std::nullopt;
+  const Text hex = rest.substr(prefix.size(), dash - prefix.size());
+  const Text number = rest.substr(dash + 1);
+  if (hex.find_first_not_of("0123456789ABCDEFabcdef") != Text::npos ||
+      number.find_first_not_of("0123456789") != Text::npos) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(std::stoul(hex, nullptr, 16));
+}
+
+}  // namespace
+
 void removeLeftoverTempFiles(const Text& path) {
   std::vector<Text> rests;
   if (path.empty() || !fileMethods().namesBeside(path, &rests)) return;
   for (const Text& rest : rests) {
-    // Ours, of any run: the fixed name of earlier versions, or the mark and a dot.
-    if (rest == TEMP_MARK || rest.starts_with(TEMP_MARK + ".")) removeFile(path + rest);
+    // The fixed name of earlier versions, whose runs took no lock of ours;
+    // else a run's own name, left only once that run is gone: a run that
+    // waited for the lock and is writing now must keep its file.
+    const std::optional<std::uint32_t> process = processOfTempName(rest);
+    if (rest == TEMP_MARK || (process && !fileMethods().processRunning(*process))) removeFile(path + rest);
   }
 }
 

@@ -86,6 +86,8 @@ FileIdentity identityOf(SaveFile file);
 // Of the file that `path` names now, following links.
 FileIdentity identityAt(const Text& path);
 
+// The same file, in whatever state: volume (where both know it) and index.
+bool sameFile(const FileIdentity& a, const FileIdentity& b);
 // True when `path` names the file that `file` is open on.
 bool isFileAt(SaveFile file, const Text& path);
 
@@ -97,8 +99,11 @@ struct FileLock {
 };
 // The lock of the file that `path` names (following links). Waits up to
 // `waitMilliseconds` for it, holding no handle on the file on Windows
-// meanwhile; an empty lock when another run kept it that long. Whoever holds
-// it checks that the file is still the one it means.
+// meanwhile; an empty lock when another run kept it that long. A run that
+// waited may find that the holder replaced the file meanwhile, so the lock
+// it got is the old file's: it is given back and the lock of the file the
+// path names now taken instead, within the same wait. Whoever holds it
+// still checks that the file is in the state it means.
 FileLock lockFile(const Text& path, std::int32_t waitMilliseconds);
 void unlockFile(FileLock& lock);
 
@@ -118,6 +123,10 @@ PathInfo pathInfo(const Text& path);
 Text folderOf(const Text& path);
 // `name` (which may hold '/' between folders) inside `folder`.
 Text inFolder(const Text& folder, const Text& name);
+// The last part of `path`, its name in its folder.
+Text nameOf(const Text& path);
+// Whether `path` is a name alone, with no folder in it.
+bool isBareName(const Text& path);
 // The rest of the name of every entry beside `path` (in its folder) whose
 // name begins with the name of `path`; false when the folder cannot be read.
 bool namesBeside(const Text& path, std::vector<Text>& rests);
@@ -156,9 +165,10 @@ Text virtualStorePathOf(const Text& path);
 // copy: `path` + ".saveedit-tmp." + a part that no other call, in this run or
 // any other running one, gives.
 Text tempPathFor(const Text& path);
-// Removes the temporary files that runs killed before they could remove
-// their own left beside `path`, and nothing else. Only for a caller that
-// holds the file's lock, so that no running save's file is among them.
+// Removes the temporary files beside `path` that runs which are gone (killed
+// before they could remove their own) left, and nothing else: a name whose
+// process number is of a running process is that run's. For a caller that
+// holds the file's lock.
 void removeLeftoverTempFiles(const Text& path);
 
 // A new file at `path`, which must not exist, holding the pieces, flushed to

@@ -1,6 +1,7 @@
 // POSIX back end of the file layer, for building and testing the engine on
 // Linux. Paths arrive as engine texts and reach the OS as UTF-8.
 #include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
@@ -136,7 +137,7 @@ bool posixIdentityAt(const Text& path, FileIdentity* out) {
 constexpr off_t LOCK_BYTE = off_t{1} << 62;
 constexpr long LOCK_POLL_NS = 10 * 1000 * 1000;
 
-OsHandle posixLock(const Text& path, std::int32_t waitMs) {
+OsHandle posixLock(const Text& path, std::int32_t waitMs, FileIdentity* locked) {
   // An open file of its own: the lock outlives the close of the save's
   // handle before it is replaced. A write lock needs write access.
   const int fd = openExisting(path, O_RDWR);
@@ -147,7 +148,10 @@ OsHandle posixLock(const Text& path, std::int32_t waitMs) {
   range.l_start = LOCK_BYTE;
   range.l_len = 1;
   for (std::int64_t waited = 0;; waited += LOCK_POLL_NS) {
-    if (::fcntl(fd, F_OFD_SETLK, &range) == 0) return fd;
+    if (::fcntl(fd, F_OFD_SETLK, &range) == 0) {
+      if (posixIdentity(fd, locked)) return fd;
+      break;
+    }
     if ((errno != EAGAIN && errno != EACCES && errno != EINTR) || waited >= std::int64_t{waitMs} * 1000000) break;
     const timespec pause{0, LOCK_POLL_NS};
     ::nanosleep(&pause, nullptr);
@@ -275,14 +279,26 @@ Text posixInFolder(const Text& folder, const Text& name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
+Text posixNameOf(const Text& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == Text::npos ? path : path.substr(slash + 1);
+}
+
 std::uint32_t posixProcessId() { return static_cast<std::uint32_t>(::getpid()); }
+
+// Signal 0 only asks: EPERM means a process of another user holds the number.
+bool posixProcessRunning(std::uint32_t processId) {
+  if (processId == 0 || processId > static_cast<std::uint32_t>(INT32_MAX)) return false;
+  return ::kill(static_cast<pid_t>(processId), 0) == 0 || errno == EPERM;
+}
 
 constexpr FileMethods POSIX_METHODS{posixOpen,        posixCreateNew,    posixClose,           posixSize,
                                     posixReadAt,      posixWriteAt,      posixFlush,           posixIdentity,
                                     posixIdentityAt,  posixLock,         posixUnlock,          posixExists,
                                     posixReplace,     posixRenameNew,    posixRemove,          posixOpenReadOnly,
                                     posixMakeFolders, posixVirtualStorePath, posixRealPath,   posixPathInfo,
-                                    posixNamesBeside, posixFolderOf,     posixInFolder,        posixProcessId};
+                                    posixNamesBeside, posixFolderOf,     posixInFolder,        posixNameOf,
+                                    posixProcessId,   posixProcessRunning};
 
 }  // namespace
 

@@ -151,7 +151,7 @@ bool winIdentityAt(const Text& path, FileIdentity* out) {
 // lock on the save's own handle would not do: the save is replaced by a
 // rename, which Windows refuses while any handle on the save is open, so the
 // lock could not be held across it.
-OsHandle winLock(const Text& path, std::int32_t waitMs) {
+OsHandle winLock(const Text& path, std::int32_t waitMs, FileIdentity* locked) {
   // No handle on the save is held while waiting: the holder may be about to
   // replace it.
   HANDLE named = openForQuery(path);
@@ -160,6 +160,10 @@ OsHandle winLock(const Text& path, std::int32_t waitMs) {
   const bool known = GetFileInformationByHandle(named, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
   CloseHandle(named);
   if (!known) return OS_NO_HANDLE;
+  locked->volume = info.dwVolumeSerialNumber;
+  locked->indexHigh = info.nFileIndexHigh;
+  locked->indexLow = info.nFileIndexLow;
+  locked->size = static_cast<std::int64_t>(quad(info.nFileSizeHigh, info.nFileSizeLow));
   wchar_t name[96];
   swprintf(name, 96, L"Local\\saveedit-save-%08lx-%08lx-%08lx", static_cast<unsigned long>(info.dwVolumeSerialNumber),
            static_cast<unsigned long>(info.nFileIndexHigh), static_cast<unsigned long>(info.nFileIndexLow));
@@ -351,13 +355,29 @@ Text winInFolder(const Text& folder, const Text& name) {
   return wideToText(joined);
 }
 
+Text winNameOf(const Text& path) {
+  const std::wstring wide = textToWide(path);
+  const auto slash = wide.find_last_of(L"\\/:");
+  return slash == std::wstring::npos ? path : wideToText(wide.substr(slash + 1));
+}
+
 std::uint32_t winProcessId() { return GetCurrentProcessId(); }
+
+bool winProcessRunning(std::uint32_t processId) {
+  if (processId == GetCurrentProcessId()) return true;
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+  if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;  // there, but not ours to open
+  const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  CloseHandle(process);
+  return running;
+}
 
 constexpr FileMethods WIN32_METHODS{winOpen,        winCreateNew,        winClose,    winSize,      winReadAt,
                                     winWriteAt,     winFlush,            winIdentity, winIdentityAt, winLock,
                                     winUnlock,      winExists,           winReplace,  winRenameNew, winRemove,
                                     winOpenReadOnly, winMakeFolders,     winVirtualStorePath, winRealPath,
-                                    winPathInfo,    winNamesBeside,      winFolderOf, winInFolder,  winProcessId};
+                                    winPathInfo,    winNamesBeside,      winFolderOf, winInFolder,  winNameOf,
+                                    winProcessId,   winProcessRunning};
 
 }  // namespace
 

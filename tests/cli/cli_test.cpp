@@ -176,7 +176,7 @@ TEST_F(CliTest, SavesInFoldersOfAnyName) {
     ASSERT_EQ(backups.size(), 1u);
     EXPECT_EQ(readFile(backups[0]), original);
     EXPECT_EQ(lines(set.err), consoleText(u8"存档已自动备份为") + "\n" + consoleText(backups[0].u8string()) + "\n" +
-                                  consoleText(u8"如果修改后存档无法读取请自行手动还原！") + "\n");
+                                  consoleText(u8"如果修改后存档无法读取请自行手动还原！\n（也可以用右键菜单里的“从备份还原…”换回。）") + "\n");
   }
 }
 
@@ -336,7 +336,7 @@ TEST_F(CliTest, SaveUnderProgramFilesIsTheVirtualStoreCopy) {
   EXPECT_EQ(readFile(backups[0]), current);
   EXPECT_TRUE(backupsIn(game).empty());
   EXPECT_EQ(lines(set.err), opened + consoleText(u8"存档已自动备份为") + "\n" + consoleText(backups[0].u8string()) +
-                                "\n" + consoleText(u8"如果修改后存档无法读取请自行手动还原！") + "\n");
+                                "\n" + consoleText(u8"如果修改后存档无法读取请自行手动还原！\n（也可以用右键菜单里的“从备份还原…”换回。）") + "\n");
 }
 #endif
 
@@ -431,7 +431,7 @@ TEST_F(CliTest, SetChangesEachFieldFormAndBacksUpOnce) {
     ASSERT_EQ(backups.size(), 1u);
     EXPECT_EQ(readFile(backups[0]), original);
     EXPECT_EQ(lines(r.err), consoleText(u8"存档已自动备份为") + "\n" + consoleText(backups[0].u8string()) + "\n" +
-                                consoleText(u8"如果修改后存档无法读取请自行手动还原！") + "\n");
+                                consoleText(u8"如果修改后存档无法读取请自行手动还原！\n（也可以用右键菜单里的“从备份还原…”换回。）") + "\n");
 
     // The same day again: no second backup, no notice.
     const ProcessResult again = runProgram(cli, {"set", pathText(save), "7"});
@@ -554,7 +554,7 @@ TEST_F(CliTest, BackupsAndRestore) {
   EXPECT_EQ(readFile(older), readFile(saveFixture("gold_300.rxdata")));  // backups stay
   EXPECT_EQ(readFile(newer), readFile(saveFixture("gold_123.rxdata")));
   EXPECT_TRUE(tempFilesIn(dir.path).size() == 1u);  // only the stand-in above
-  EXPECT_EQ(runProgram(cli, {"restore", pathText(dir.path / "missing.rxdata"), pathText(older)}).exitCode, 1);
+  EXPECT_EQ(runProgram(cli, {"restore", pathText(dir.path / "missing.rxdata"), pathText(older)}).exitCode, 2);
 }
 
 // Two runs on one save at once (two windows, or the window and a script),

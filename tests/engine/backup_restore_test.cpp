@@ -80,7 +80,7 @@ TEST(BackupRestore, OnlyTheSavesOwnBackups) {
     EXPECT_TRUE(keptAs.empty());
     EXPECT_EQ(readFile(save), old);
   }
-  EXPECT_TRUE(listBackups(pathText(save)).empty());
+  EXPECT_TRUE(listBackups(pathText(save)).entries.empty());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the save exactly as it was or exactly as asked.
 #include <gtest/gtest.h>
 
+#include "backup_restore.h"
 #include "base/clock.h"
 #include "faulty_methods.h"
 #include "files/file_methods.h"
@@ -86,7 +87,8 @@ struct MoneyWriterTest : ::testing::Test {
     EXPECT_TRUE(tempFilesIn(dir.path).empty());
   }
   ShownMessage backupNotice(int n = 1) const {
-    return {"存档已自动备份为\r\n" + pathText(backupPath(n)) + "\r\n如果修改后存档无法读取请自行手动还原！",
+    return {"存档已自动备份为\r\n" + pathText(backupPath(n)) + "\r\n如果修改后存档无法读取请自行手动还原！" +
+                "\r\n（也可以用右键菜单里的“从备份还原…”换回。）",
             MessageIcon::Information};
   }
 };
@@ -405,8 +407,8 @@ struct ChangeInsideTheSave {
     armed = false;
     change();
   }
-  static OsHandle lock(const Text& path, std::int32_t waitMs) {
-    const OsHandle held = systemFileMethods().lock(path, waitMs);
+  static OsHandle lock(const Text& path, std::int32_t waitMs, FileIdentity* locked) {
+    const OsHandle held = systemFileMethods().lock(path, waitMs, locked);
     armed = true;
     return held;
   }
@@ -536,8 +538,10 @@ TEST_F(MoneyWriterTest, FirstChangeMakesTheVirtualStoreCopy) {
 // Both copies there, and the original written later (the game run as
 // administrator writes it) but not writable by this user: the original is
 // opened, and the change goes to the VirtualStore copy, as Windows would
-// redirect the game's own write: that copy is first kept as a backup beside
-// it, then replaced whole by the edited save. The original stays.
+// redirect the game's own write. What the player opened (the original) is
+// the day's backup beside the copy, named in the notice; the copy's own
+// older bytes are kept under the next name; then the copy is replaced whole
+// by the edited save. The original stays.
 TEST_F(MoneyWriterTest, NewerOriginalThatMayNotBeWrittenGoesToTheCopy) {
   const fs::path game = dir.path / "Program Files (x86)" / "Game";
   const fs::path store = dir.path / "VirtualStore" / "Program Files (x86)" / "Game";
@@ -561,12 +565,15 @@ TEST_F(MoneyWriterTest, NewerOriginalThatMayNotBeWrittenGoesToTheCopy) {
   EXPECT_EQ(readFile(store / "Save1.rxdata"), saveWithField({0x01, 0xC8}));
   path = store / "Save1.rxdata";
   EXPECT_EQ(state.savePath, pathText(path));
-  // The copy as it was, kept: the day's backup (what was edited stays in the
-  // original).
   EXPECT_EQ(recorder.messages, std::vector<ShownMessage>{backupNotice()});
-  EXPECT_EQ(readFile(backupPath()), stale);
-  EXPECT_FALSE(fs::exists(backupPath(2)));
+  EXPECT_EQ(readFile(backupPath()), original);
+  EXPECT_EQ(readFile(backupPath(2)), stale);
+  EXPECT_FALSE(fs::exists(backupPath(3)));
   EXPECT_TRUE(tempFilesIn(store).empty());
+  // The way back lists both, and leads to the save the player saw.
+  const SaveBackups backups = listBackups(pathText(game / "Save1.rxdata"));
+  EXPECT_EQ(backups.file, pathText(path));
+  EXPECT_EQ(backups.entries.size(), 2u);
 }
 
 #ifndef _WIN32

@@ -65,8 +65,8 @@ bool faultyIdentityAt(const Text& path, FileIdentity* out) {
   return failNow(FAULT_IDENTITY) ? false : real().identityAt(path, out);
 }
 
-OsHandle faultyLock(const Text& path, std::int32_t waitMs) {
-  return failNow(FAULT_LOCK) ? OS_NO_HANDLE : real().lock(path, waitMs);
+OsHandle faultyLock(const Text& path, std::int32_t waitMs, FileIdentity* locked) {
+  return failNow(FAULT_LOCK) ? OS_NO_HANDLE : real().lock(path, waitMs, locked);
 }
 
 OsHandle faultyOpen(const Text& path, OpenFailure* failure) {

@@ -14,7 +14,10 @@ namespace {
 
 // Straight through the OS calls: the engine's table of handles belongs to
 // the test's own thread.
-OsHandle takeLock(const Text& path) { return systemFileMethods().lock(path, 0); }
+OsHandle takeLock(const Text& path) {
+  FileIdentity locked;
+  return systemFileMethods().lock(path, 0, &locked);
+}
 
 #ifdef _WIN32
 struct Holding {

@@ -212,7 +212,7 @@ TEST_F(SaveScenarioTest, OpenSaveRefuseReopenAndExit) {
   const std::wstring backup = save.wstring() + L".BAK" + std::to_wstring(now.wDay);
   SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"40000"));
   clickButton(item(IDC_SAVE_BUTTON));
-  expectMessage(utf8ToWide(u8"存档已自动备份为\r\n") + backup + utf8ToWide(u8"\r\n如果修改后存档无法读取请自行手动还原！"));
+  expectMessage(utf8ToWide(u8"存档已自动备份为\r\n") + backup + utf8ToWide(u8"\r\n如果修改后存档无法读取请自行手动还原！\r\n（也可以用右键菜单里的“从备份还原…”换回。）"));
   ASSERT_TRUE(waitUntil([&] { return IsWindowEnabled(item(IDC_SAVE_BUTTON)) != 0; }));
   EXPECT_EQ(readFile(save), saveWithField({0x02, 0x40, 0x9C}));
   EXPECT_EQ(readFile(backup), saveWithField({0x02, 0x2C, 0x01}));
@@ -538,7 +538,7 @@ TEST_F(SaveScenarioTest, WindowShowsTheOpenSavesSummary) {
                   SYSTEMTIME now{};
                   GetLocalTime(&now);
                   return now.wDay;
-                }()) + utf8ToWide(u8"\r\n如果修改后存档无法读取请自行手动还原！"));
+                }()) + utf8ToWide(u8"\r\n如果修改后存档无法读取请自行手动还原！\r\n（也可以用右键菜单里的“从备份还原…”换回。）"));
   EXPECT_EQ(windowText(item(IDC_SUMMARY_PLAY)), utf8ToWide(labels[0].text));
   // A refused amount closes the save: no summary.
   SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"100000000"));
