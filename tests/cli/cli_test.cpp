@@ -248,6 +248,15 @@ TEST_F(CliTest, WriteDeniedSaveUnderProgramFiles) {
   writeFile(original, saveWithField({0x69}));
   if (!setWriteDenied(original, true)) GTEST_SKIP() << "cannot deny writes to a file here";
 
+  // A restore onto it says why it cannot be done, and writes nothing.
+  writeFile(game / "Save1.rxdata.BAK5", readFile(saveFixture("gold_300.rxdata")));
+  const ProcessResult denied = runProgram(cli, {"restore", pathText(original), "Save1.rxdata.BAK5"});
+  EXPECT_EQ(denied.exitCode, 1);
+  EXPECT_EQ(lines(denied.err), consoleText(u8"无法写入存档（文件只读或没有权限），存档未修改！") + "\n");
+  EXPECT_EQ(readFile(original), saveWithField({0x69}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(game), fs::directory_iterator()), 2);
+  fs::remove(game / "Save1.rxdata.BAK5");
+
   const ProcessResult shown = show(original);
   EXPECT_EQ(shown.exitCode, 0);
   EXPECT_EQ(lines(shown.out), "100\n");
@@ -271,8 +280,10 @@ TEST_F(CliTest, WriteDeniedSaveUnderProgramFiles) {
                                   consoleText((store / "Save1.rxdata").u8string()) + "\n");
 
   // The other way round: the original written later (the game run as
-  // administrator). It is what opens; a change goes to the copy, which is
-  // kept first as a backup, and the original stays.
+  // administrator). It is what opens; a change goes to the copy. What the
+  // player opened (the original) becomes the backup the notice names, the
+  // copy's own older bytes are kept under the next name, and the original
+  // stays.
   ASSERT_TRUE(setWriteDenied(original, false));
   writeFile(original, saveWithField({0x02, 0x2C, 0x01}));
   fs::last_write_time(original, fs::last_write_time(store / "Save1.rxdata") + std::chrono::hours(1));
@@ -284,9 +295,12 @@ TEST_F(CliTest, WriteDeniedSaveUnderProgramFiles) {
   EXPECT_EQ(toCopy.exitCode, 0) << toCopy.err;
   EXPECT_EQ(readFile(store / "Save1.rxdata"), saveWithField({0x03, 0x70, 0x11, 0x01}));
   EXPECT_EQ(readFile(original), saveWithField({0x02, 0x2C, 0x01}));
-  const auto kept = backupsIn(store);
-  ASSERT_EQ(kept.size(), 2u);
-  EXPECT_TRUE(readFile(kept[0]) == saveWithField({0x01, 0xC8}) || readFile(kept[1]) == saveWithField({0x01, 0xC8}));
+  const std::string day = std::to_string(localDateOf(static_cast<std::int64_t>(std::time(nullptr))).day);
+  EXPECT_EQ(backupsIn(store).size(), 3u);
+  const fs::path opened = store / ("Save1.rxdata.BAK" + day + "-2");
+  EXPECT_EQ(readFile(opened), saveWithField({0x02, 0x2C, 0x01}));
+  EXPECT_NE(lines(toCopy.err).find(consoleText(opened.u8string())), std::string::npos) << toCopy.err;
+  EXPECT_EQ(readFile(store / ("Save1.rxdata.BAK" + day + "-3")), saveWithField({0x01, 0xC8}));
 }
 
 // A game under Program Files (x86) keeps its current saves in the user's
@@ -555,6 +569,73 @@ TEST_F(CliTest, BackupsAndRestore) {
   EXPECT_EQ(readFile(newer), readFile(saveFixture("gold_123.rxdata")));
   EXPECT_TRUE(tempFilesIn(dir.path).size() == 1u);  // only the stand-in above
   EXPECT_EQ(runProgram(cli, {"restore", pathText(dir.path / "missing.rxdata"), pathText(older)}).exitCode, 2);
+}
+
+// The way back when the save cannot be opened: backups lists the backups of
+// a damaged save and of one that is gone; restore puts one back (named
+// bare, beside the save), printing where the replaced save was kept, and
+// nothing for a save that was gone. Every refusal says why, with its exit
+// status, and writes nothing.
+TEST_F(CliTest, RestoreOntoADamagedOrMissingSave) {
+  const fs::path save = dir.path / "Save1.rxdata";
+  const Bytes good = readFile(saveFixture("gold_300.rxdata"));
+  const Bytes damaged = firstBytes(readFile(saveFixture("gold_70000.rxdata")), 2000);
+  writeFile(save, damaged);
+  writeFile(dir.path / "Save1.rxdata.BAK5", good);
+  writeFile(dir.path / "Save1.rxdata.BAK6", firstBytes(good, 100));  // cut short
+  makeOlder(dir.path / "Save1.rxdata.BAK5", 40);
+  makeOlder(dir.path / "Save1.rxdata.BAK6", 30);
+  EXPECT_EQ(show(save).exitCode, 1);
+
+  const ProcessResult listed = runProgram(cli, {"backups", "--json", pathText(save)});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  const nlohmann::json backups = nlohmann::json::parse(listed.out);
+  ASSERT_EQ(backups.size(), 2u);
+  EXPECT_EQ(backups[0]["error"], bytes(u8"存档已损坏（不完整或有错误的数据），游戏也无法读取它"));
+  EXPECT_EQ(backups[1]["money"], 300);
+
+  const struct { const char* backup; int exitCode; std::u8string_view message; } refused[] = {
+      {"Save1.rxdata.BAK6", 1, u8"这个备份已损坏或不是本游戏的存档，不能用来还原。"},
+      {"Save1.rxdata.BAK9", 2, u8"找不到这个备份"},
+      {"Save2.rxdata.BAK5", 2, u8"找不到这个备份"},
+  };
+  for (const auto& r : refused) {
+    const ProcessResult result = runProgram(cli, {"restore", pathText(save), r.backup});
+    EXPECT_EQ(result.exitCode, r.exitCode) << r.backup;
+    EXPECT_EQ(lines(result.err), consoleText(r.message) + "\n") << r.backup;
+    EXPECT_EQ(readFile(save), damaged);
+    EXPECT_EQ(backupsIn(dir.path).size(), 2u);
+  }
+
+  const ProcessResult restored = runProgram(cli, {"restore", pathText(save), "Save1.rxdata.BAK5"});
+  ASSERT_EQ(restored.exitCode, 0) << restored.err;
+  const fs::path keptAs = fs::u8path(lines(restored.out).substr(0, lines(restored.out).size() - 1));
+  EXPECT_EQ(readFile(keptAs), damaged);
+  EXPECT_EQ(readFile(save), good);
+  EXPECT_EQ(show(save).exitCode, 0);
+
+  // Gone: its backups are still listed beside its name, and one goes back.
+  fs::remove(save);
+  const ProcessResult ofGone = runProgram(cli, {"backups", pathText(save)});
+  EXPECT_EQ(ofGone.exitCode, 0) << ofGone.err;
+  EXPECT_NE(ofGone.out.find(bytes(u8"魔币：300")), std::string::npos);
+  const ProcessResult back = runProgram(cli, {"restore", pathText(save), pathText(dir.path / "Save1.rxdata.BAK5")});
+  EXPECT_EQ(back.exitCode, 0) << back.err;
+  EXPECT_EQ(back.out, "");
+  EXPECT_EQ(readFile(save), good);
+  EXPECT_EQ(backupsIn(dir.path).size(), 3u);
+  EXPECT_TRUE(tempFilesIn(dir.path).empty());
+
+  // Neither a save nor a backup of one.
+  const ProcessResult nothing = runProgram(cli, {"backups", pathText(dir.path / "Save7.rxdata")});
+  EXPECT_EQ(nothing.exitCode, 1);
+  EXPECT_EQ(lines(nothing.err), consoleText(u8"找不到这个存档，也没有它的备份") + "\n");
+
+  // A save with a second name: a restore would leave that name on the old file.
+  fs::create_hard_link(save, dir.path / "Save1 copy.rxdata");
+  const ProcessResult linked = runProgram(cli, {"restore", pathText(save), "Save1.rxdata.BAK5"});
+  EXPECT_EQ(linked.exitCode, 1);
+  EXPECT_EQ(lines(linked.err), consoleText(u8"存档有多个硬链接，这次修改会改变存档的长度，只能拆开这些链接。\n存档未修改！") + "\n");
 }
 
 // Two runs on one save at once (two windows, or the window and a script),

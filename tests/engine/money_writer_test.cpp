@@ -15,6 +15,7 @@
 #include "stand_in_virtual_store.h"
 #include "test_files.h"
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 
@@ -675,11 +676,20 @@ TEST_F(MoneyWriterTest, BackupAndNewSaveKeepThePermissions) {
 #endif
 
 // Leftovers of killed runs beside the save go at the next save, and nothing
-// else does: not another save's, not a name that only looks alike.
+// else does: not a running process's (another run that is writing), not
+// another save's, not a name that only looks alike.
 TEST_F(MoneyWriterTest, LeftoverTemporaryFilesAreRemovedByTheNextSave) {
-  const fs::path leftovers[] = {tempPath(), fs::path(tempPath()).concat(".1f2e-3")};
-  const fs::path kept[] = {dir.path / "Save2.rxdata.saveedit-tmp.1f2e-3", fs::path(path).concat(".saveedit-tmpx"),
-                           dir.path / "notes.saveedit-tmp"};
+  // A process number no system gives out, and this running process's.
+  const std::string gone = "7ffffff0";
+  const std::string running = [] {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(systemFileMethods().processId()));
+    return std::string(hex);
+  }();
+  const fs::path leftovers[] = {tempPath(), fs::path(tempPath()).concat("." + gone + "-3")};
+  const fs::path kept[] = {fs::path(tempPath()).concat("." + running + "-3"),
+                           dir.path / ("Save2.rxdata.saveedit-tmp." + gone + "-3"), fs::path(path).concat(".saveedit-tmpx"),
+                           fs::path(tempPath()).concat(".zz-3"), dir.path / "notes.saveedit-tmp"};
   for (const auto& p : leftovers) writeFile(p, Bytes(50, 0xEE));
   for (const auto& p : kept) writeFile(p, Bytes(5, 0xEE));
   load(saveWithField({0x69}));
