@@ -701,6 +701,46 @@ TEST_F(CliTest, TwoRunsAtOnceLoseNoEdit) {
   std::cout << rounds << " rounds: " << oneDone << " with one run done, " << bothDone << " with both\n";
 }
 
+// Two restores at once onto a damaged save and onto one that is gone: the
+// save ends whole, as the backup of a run that said done (the later one
+// when both did); a run that did not was told the save changed; every copy
+// kept is of a save that was there; no temporary file stays.
+TEST_F(CliTest, TwoRestoresAtOnce) {
+  const fs::path save = dir.path / "Save1.rxdata";
+  const Bytes damaged = firstBytes(readFile(saveFixture("gold_70000.rxdata")), 1000);
+  const Bytes backups[] = {readFile(saveFixture("gold_300.rxdata")), readFile(saveFixture("gold_123.rxdata"))};
+  const char* names[] = {"Save1.rxdata.BAK5", "Save1.rxdata.BAK6"};
+  const std::string changed = consoleText(u8"存档已被其他程序修改，请重新打开存档！") + "\n";
+  int bothDone = 0;
+  for (int round = 0; round < 8; ++round) {
+    const bool gone = round % 2 == 0;
+    SCOPED_TRACE("round " + std::to_string(round) + (gone ? ", save gone" : ", save damaged"));
+    for (const auto& entry : fs::directory_iterator(dir.path)) fs::remove(entry.path());
+    for (int i = 0; i < 2; ++i) writeFile(dir.path / names[i], backups[i]);
+    if (!gone) writeFile(save, damaged);
+    std::vector<RunningProgram> runs;
+    for (const char* name : names) runs.push_back(startProgram(cli, {"restore", pathText(save), name}));
+    std::vector<std::size_t> endOrder;
+    const std::vector<ProcessResult> results = finishPrograms(runs, endOrder);
+    std::vector<std::size_t> done;
+    for (std::size_t i : endOrder) {
+      EXPECT_TRUE(results[i].exitCode == 0 || (results[i].exitCode == 1 && lines(results[i].err) == changed))
+          << results[i].exitCode << results[i].err;
+      if (results[i].exitCode == 0) done.push_back(i);
+    }
+    ASSERT_FALSE(done.empty());
+    bothDone += done.size() == 2;
+    EXPECT_EQ(readFile(save), backups[done.back()]);
+    for (const auto& entry : fs::directory_iterator(dir.path)) {
+      const Bytes held = readFile(entry.path());
+      EXPECT_TRUE(held == damaged || held == backups[0] || held == backups[1]) << entry.path();
+    }
+    EXPECT_EQ(backupsIn(dir.path).size(), 2u + done.size() - (gone ? 1u : 0u));
+    EXPECT_TRUE(tempFilesIn(dir.path).empty());
+  }
+  std::cout << "8 rounds: " << bothDone << " with both runs done\n";
+}
+
 #ifndef _WIN32
 // Started with standard input and error closed (a careless script): the
 // save is not given one of their numbers, so no message lands in it, not
