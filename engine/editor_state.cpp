@@ -5,4 +5,5 @@ void releaseStateTexts(SaveEditorState& state) {
   Text().swap(state.filePath);
   Text().swap(state.fieldOffsetHex);
   Text().swap(state.valueOffsetHex);
+  Text().swap(state.restoreAsked);
 }

@@ -212,7 +212,9 @@ void onSaveChanges(SaveEditorState& state, const EditorView& view) {
   }
   unlockFile(lock);
 
-  if (!openedAs.empty() && result != WriteResult::BackupFailed) view.showMessage(backupNotice(openedAs), MessageIcon::Information);
+  if (!openedAs.empty() && result != WriteResult::BackupFailed) {
+    view.showMessage(backupNotice(openedAs), MessageIcon::Information);
+  }
   if (backupMade) view.showMessage(backupNotice(backupPath), MessageIcon::Information);
   if (result != WriteResult::Written) {
     view.showMessage(messageFor(result, backupPath), MessageIcon::Error);
