@@ -80,8 +80,12 @@ SaveBackups listBackups(const Text& savePath) {
   bool mapsRead = false;
   for (const Text& path : backupPathsOf(backups.file)) {
     FileBytes bytes;
-    BackupEntry entry{path, pathInfo(path).modified, {}};
-    entry.read = readFile(path, bytes) ? checkSave(bytes) : SaveSummaryResult{SaveReading::Unreadable, {}, -1};
+    BackupEntry entry;
+    entry.path = path;
+    entry.modified = pathInfo(path).modified;
+    entry.order = identityAt(path).modified;
+    entry.read.reading = SaveReading::Unreadable;
+    if (readFile(path, bytes)) entry.read = checkGameLoads(bytes);
     entry.read.summary.modified = entry.modified;
     if (const auto mapId = entry.read.summary.mapId) {
       if (!mapsRead) {
@@ -93,7 +97,7 @@ SaveBackups listBackups(const Text& savePath) {
     backups.entries.push_back(std::move(entry));
   }
   std::sort(backups.entries.begin(), backups.entries.end(), [](const BackupEntry& a, const BackupEntry& b) {
-    return a.modified != b.modified ? a.modified > b.modified : a.path > b.path;
+    return a.order != b.order ? a.order > b.order : a.path > b.path;
   });
   return backups;
 }
@@ -117,7 +121,7 @@ RestoreResult restoreBackup(const Text& savePath, const Text& backupArgument, Te
   SaveFile opened = NO_SAVE_FILE;
   if (!readFile(backup, bytes, &opened)) return RestoreResult::Failed;
   RestoreResult result = RestoreResult::BackupUnusable;
-  if (checkSave(bytes).reading == SaveReading::Read) {
+  if (checkGameLoads(bytes).reading == SaveReading::Read) {
     const PathKind there = pathInfo(file).kind;
     result = there == PathKind::None   ? restoreOntoMissing(file, bytes, opened)
              : there == PathKind::File ? restoreOntoExisting(file, bytes, keptAs)

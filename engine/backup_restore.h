@@ -15,6 +15,7 @@
 struct BackupEntry {
   Text path;                 // beside the file the save's path means
   std::int64_t modified = 0; // seconds since 1970
+  std::int64_t order = 0;    // the last write in the OS's finer units, for newest first
   // What it holds, with the map's name from the game's data; reading is
   // Read only for a save the game can load, the ones a restore takes.
   SaveSummaryResult read;

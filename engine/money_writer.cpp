@@ -274,10 +274,11 @@ WriteResult rewriteWithField(SaveEditorState& state, std::int64_t headerOffset, 
   field.insert(field.end(), value.begin(), value.end());
 
   const ByteSpan whole = content;
-  const Text tempPath = tempPathFor(state.filePath);
-  const SaveFile newFile = writeNewFile(
-      tempPath, {whole.first(static_cast<std::size_t>(headerOffset)), field, whole.subspan(static_cast<std::size_t>(tailFrom))},
-      state.saveFile);
+  Text tempPath;
+  const SaveFile newFile = writeNewTempFile(
+      state.filePath,
+      {whole.first(static_cast<std::size_t>(headerOffset)), field, whole.subspan(static_cast<std::size_t>(tailFrom))},
+      state.saveFile, tempPath);
   if (!newFile) return WriteResult::Failed;
 
   // Writing and flushing the new file took time: the last look before the
@@ -341,8 +342,8 @@ WriteResult keepAndReplace(const Text& file, ByteSpan bytes, Text& keptAs) {
     keptAs.clear();
     return result;
   }
-  const Text temporary = tempPathFor(file);
-  const SaveFile replacement = writeNewFile(temporary, {bytes}, current);
+  Text temporary;
+  const SaveFile replacement = writeNewTempFile(file, {bytes}, current, temporary);
   const FileIdentity replacementIdentity = identityOf(replacement);
   if (!replacement) {
     result = WriteResult::Failed;

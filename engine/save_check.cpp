@@ -2,13 +2,29 @@
 
 #include "text/codec.h"
 
-SaveSummaryResult checkSave(ByteSpan content) {
+namespace {
+
+// Without the game's signature, no save of the game; with it, dumps missing
+// at the end mean a save cut short.
+SaveSummaryResult check(ByteSpan content, std::int32_t dumpsNeeded) {
   SaveSummaryResult read = summariseSave(content);
   if (read.reading != SaveReading::Read) return read;
   const Bytes signature = hexToBytes(removeSpaces(toUpperText(GAME_SIGNATURE)));
-  if (read.summary.moneyFixnumAt < 0 || findBytes(content, signature, 1) < 1) return {};
+  if (findBytes(content, signature, 1) < 1) return {};
+  if (read.dumps < dumpsNeeded) {
+    read.reading = SaveReading::Damaged;
+    read.errorOffset = read.end;
+    return read;
+  }
+  if (read.summary.moneyFixnumAt < 0) return {};
   return read;
 }
+
+}  // namespace
+
+SaveSummaryResult checkSave(ByteSpan content) { return check(content, 1); }
+
+SaveSummaryResult checkGameLoads(ByteSpan content) { return check(content, SAVE_DUMPS); }
 
 const Text& whyNoSave(SaveReading reading) {
   static const Text damaged = "存档已损坏（不完整或有错误的数据），游戏也无法读取它";

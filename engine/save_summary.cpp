@@ -118,6 +118,8 @@ SaveSummaryResult summariseSave(ByteSpan content) {
   const MarshalWalk walk = walkMarshal(content, visitor);
 
   SaveSummaryResult result;
+  result.dumps = walk.dumps;
+  result.end = walk.end;
   if (walk.damaged()) {
     result.reading = SaveReading::Damaged;
     result.errorOffset = walk.errorOffset;

@@ -47,6 +47,8 @@ struct SaveSummaryResult {
   SaveReading reading = SaveReading::NotSave;
   SaveSummary summary;
   std::int64_t errorOffset = -1;  // Damaged: where it went wrong
+  std::int32_t dumps = 0;         // dumps read whole
+  std::int64_t end = 0;           // where the last whole one ends
 };
 
 // The summary of a save's bytes (the file's time and the map's name are not

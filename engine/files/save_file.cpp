@@ -379,9 +379,22 @@ SaveFile writeNewFile(const Text& path, std::initializer_list<ByteSpan> pieces, 
   return NO_SAVE_FILE;
 }
 
+SaveFile writeNewTempFile(const Text& owner, std::initializer_list<ByteSpan> pieces, SaveFile like, Text& path) {
+  // A name of this run's own: one that a process of the same number left
+  // (another container's, or before Wine's numbers started again) is passed
+  // over.
+  constexpr int MAX_TRIES = 100;
+  for (int tries = 0; tries < MAX_TRIES; ++tries) {
+    path = tempPathFor(owner);
+    if (pathInfo(path).kind == PathKind::None) return writeNewFile(path, pieces, like);
+  }
+  path.clear();
+  return NO_SAVE_FILE;
+}
+
 bool writeWholeNewFile(const Text& path, const Text& owner, ByteSpan bytes, SaveFile like) {
-  const Text temporary = tempPathFor(owner);
-  const SaveFile file = writeNewFile(temporary, {bytes}, like);
+  Text temporary;
+  const SaveFile file = writeNewTempFile(owner, {bytes}, like, temporary);
   if (!file) return false;
   close(file);
   if (renameNewFile(temporary, path)) return true;

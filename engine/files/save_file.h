@@ -176,6 +176,10 @@ void removeLeftoverTempFiles(const Text& path);
 // failed, and then nothing is left at `path`.
 SaveFile writeNewFile(const Text& path, std::initializer_list<ByteSpan> pieces, SaveFile like = NO_SAVE_FILE);
 
+// writeNewFile under a temporary name beside `owner` (tempPathFor) that
+// nothing holds yet, given in `path`.
+SaveFile writeNewTempFile(const Text& owner, std::initializer_list<ByteSpan> pieces, SaveFile like, Text& path);
+
 // `bytes` as the new file `path`, whole or absent: written to a temporary
 // file named after `owner` (tempPathFor), flushed, then renamed. Fails when
 // `path` exists; no temporary file stays.

@@ -56,9 +56,14 @@ OsHandle posixOpen(const Text& path, OpenFailure* failure) { return openRegular(
 OsHandle posixCreateNew(const Text& path, OsHandle like) {
   const int fd = ::open(osPath(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return OS_NO_HANDLE;
-  // The model's permission bits exactly, whatever the umask says.
+  // The model's owner where this user may give it (root making a file for
+  // a player's save), then its permission bits exactly, whatever the umask
+  // says.
   struct stat model {};
-  if (like != OS_NO_HANDLE && ::fstat(static_cast<int>(like), &model) == 0) ::fchmod(fd, model.st_mode & 07777);
+  if (like != OS_NO_HANDLE && ::fstat(static_cast<int>(like), &model) == 0) {
+    if (::fchown(fd, model.st_uid, model.st_gid) != 0) { /* kept as this user's */ }
+    ::fchmod(fd, model.st_mode & 07777);
+  }
   return fd;
 }
 

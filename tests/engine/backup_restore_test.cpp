@@ -12,6 +12,7 @@
 #include "base/clock.h"
 #include "faulty_methods.h"
 #include "files/file_methods.h"
+#include "marshal/marshal_reader.h"
 #include "money_reader.h"
 #include "money_writer.h"
 #include "recording_view.h"
@@ -20,6 +21,7 @@
 #include "test_files.h"
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,13 +85,36 @@ struct RestoreTest : ::testing::Test {
 
 Bytes firstBytesOf(const Bytes& bytes, std::size_t n) { return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n)); }
 
-// A backup that the game could not load is never put back: cut short,
-// damaged, empty, or no save of the game. Nothing is written, nothing kept.
+// Where each dump of a save ends.
+std::vector<std::size_t> dumpEnds(const Bytes& save) {
+  std::vector<std::size_t> ends;
+  MarshalVisitor visitor;
+  visitor.value = [&](const MarshalPlace& place, const MarshalValue& v) {
+    if (place.depth == 0) ends.push_back(static_cast<std::size_t>(v.end));
+  };
+  walkMarshal(save, visitor);
+  return ends;
+}
+
+// A backup that the game could not load is never put back: cut short (also
+// where a dump ends: the game loads all twelve), damaged, something else
+// where a dump must begin, empty, or no save of the game. Nothing is
+// written, nothing kept.
 TEST_F(RestoreTest, OnlyABackupTheGameCanLoad) {
+  const std::vector<std::size_t> ends = dumpEnds(good);
+  ASSERT_EQ(ends.size(), 12u);
   Bytes damaged = good;
   damaged.insert(damaged.end(), {0x04, 0x08, '['});  // a dump that begins and ends at once
+  Bytes noDumpAfterNine = good;
+  noDumpAfterNine[ends[8]] = 'X';
+  Bytes zeroedTail = good;
+  std::fill(zeroedTail.begin() + static_cast<std::ptrdiff_t>(ends[10]), zeroedTail.end(), 0);
   const struct { const char* what; Bytes bytes; } unusable[] = {
       {"cut short", firstBytesOf(good, good.size() - 3)},
+      {"cut where the ninth dump ends", firstBytesOf(good, ends[8])},
+      {"cut a byte after the eleventh dump", firstBytesOf(good, ends[10] + 1)},
+      {"no dump where the tenth begins", noDumpAfterNine},
+      {"zeros from the twelfth dump on", zeroedTail},
       {"damaged", damaged},
       {"empty", {}},
       {"another game's Marshal", readFile(saveFixture("every_type.rxdata"))},
@@ -228,6 +253,39 @@ TEST_F(RestoreTest, RemovesWhatKilledRunsLeft) {
     ASSERT_EQ(restore(keptAs), RestoreResult::Restored);
     EXPECT_FALSE(fs::exists(dir.path / "Save1.rxdata.saveedit-tmp.7ffffff0-2"));
     EXPECT_TRUE(fs::exists(dir.path / running));
+  }
+}
+
+// Listed newest first by the file system's own time, finer than seconds
+// (restores within one second make several backups).
+TEST_F(RestoreTest, NewestFirstWithinASecond) {
+  lay(SaveState::Whole, good);
+  const auto second = fs::last_write_time(backup);
+  const fs::path names[] = {"Save1.rxdata.BAK3", "Save1.rxdata.BAK13-9", "Save1.rxdata.BAK13-11"};
+  for (int i = 0; i < 3; ++i) {
+    writeFile(dir.path / names[i], good);
+    fs::last_write_time(dir.path / names[i], second + std::chrono::milliseconds(100 * (i + 1)));
+  }
+  const SaveBackups listed = listBackups(pathText(save));
+  ASSERT_EQ(listed.entries.size(), 4u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(listed.entries[i].path, pathText(dir.path / names[2 - i]));
+}
+
+// A temporary name that a process with this run's number left (in another
+// container, or before Wine started its numbers again) is passed over, not
+// in the way.
+TEST_F(RestoreTest, TemporaryNamesOfAnEarlierRunWithThisNumber) {
+  for (SaveState s : {SaveState::Whole, SaveState::Gone}) {
+    SCOPED_TRACE(nameOf(s));
+    lay(s, good);
+    const Text next = tempPathFor(pathText(save));  // this run's numbers go on from here
+    const std::string stem = next.substr(0, next.rfind('-') + 1);
+    const int n = std::stoi(next.substr(next.rfind('-') + 1));
+    for (int k = 1; k <= 5; ++k) writeFile(fs::path(stem + std::to_string(n + k)), Bytes(3, 0xEE));
+    Text keptAs;
+    EXPECT_EQ(restore(keptAs), RestoreResult::Restored);
+    EXPECT_EQ(readFile(save), good);
+    EXPECT_EQ(tempFilesIn(dir.path).size(), 5u);
   }
 }
 
@@ -431,6 +489,23 @@ TEST_F(RestoreTest, ARunThatWaitedLocksTheFileThePathNamesNow) {
   EXPECT_EQ(readFile(todays(1)), whole);                                   // A's backup
   EXPECT_EQ(readFile(todays(2)), readFile(saveFixture("gold_123.rxdata")));  // A's save, kept by B
   EXPECT_TRUE(tempFilesIn(dir.path).empty());
+}
+
+// Run by root for a player's save that is gone (a service, a script run
+// with sudo): the save put back is the player's, as the backup is.
+TEST_F(RestoreTest, ASaveThatIsGoneComesBackAsItsOwners) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  lay(SaveState::Gone, good);
+  giveToUnprivileged(backup);
+  fs::permissions(backup, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  Text keptAs;
+  ASSERT_EQ(restore(keptAs), RestoreResult::Restored);
+  struct stat made {}, from {};
+  ASSERT_EQ(stat(save.c_str(), &made), 0);
+  ASSERT_EQ(stat(backup.c_str(), &from), 0);
+  EXPECT_EQ(made.st_uid, from.st_uid);
+  EXPECT_EQ(made.st_gid, from.st_gid);
+  EXPECT_EQ(made.st_mode & 07777, 0640u);
 }
 
 // Killed at any step, onto a save as it is, a damaged one or one that is
