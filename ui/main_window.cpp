@@ -8,7 +8,7 @@
 #include "money_reader.h"
 #include "money_writer.h"
 #include "resource.h"
-#include "restore_dialog.h"
+#include "window_menu.h"
 #include "summary_labels.h"
 #include "text/wide_text.h"
 #include "window_layout.h"

@@ -1,10 +1,4 @@
 #pragma once
-// The window's menu: restore from a backup, open the save's folder, about.
-#include <windows.h>
+// 从备份还原…: the open save's backups in a dialog, the chosen one restored.
 
-// Adds the three items to the window's system menu.
-void addWindowMenu(HWND window);
-// The same items at the pointer (a right-click on the window).
-void onContextMenu(LPARAM lParam);
-// An item chosen in either: true when it was one of ours.
-bool onMenuCommand(UINT id);
+void onRestoreChosen();
