@@ -7,11 +7,12 @@
 #include "dpi.h"
 #include "money_reader.h"
 #include "money_writer.h"
+#include "open_dialog.h"
 #include "resource.h"
-#include "window_menu.h"
 #include "summary_labels.h"
 #include "text/wide_text.h"
 #include "window_layout.h"
+#include "window_menu.h"
 
 namespace {
 
@@ -63,13 +64,6 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_DESTROY: onWindowDestroying(); PostQuitMessage(0); return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);
-}
-
-// "description|pattern" as the dialog takes it: "description\0pattern\0\0".
-std::wstring dialogFilter(const Text& filter) {
-  std::wstring wide = textToWide(filter) + L'\0';
-  std::replace(wide.begin(), wide.end(), L'|', L'\0');
-  return wide + L'\0';
 }
 
 }  // namespace
