@@ -1,4 +1,14 @@
 #pragma once
-// 从备份还原…: the open save's backups in a dialog, the chosen one restored.
+// The restore dialog: a save's backups, newest first, the first one
+// selected. A backup that cannot be restored is refused there, and the
+// dialog stays open for another choice.
+#include <windows.h>
 
-void onRestoreChosen();
+#include <cstddef>
+#include <optional>
+
+#include "backup_restore.h"
+
+// The index in `backups.entries` of the backup chosen, one the game can
+// load; none when the dialog is cancelled.
+std::optional<std::size_t> chooseBackup(HWND owner, const SaveBackups& backups);

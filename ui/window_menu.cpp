@@ -4,7 +4,7 @@
 
 #include "main_window.h"
 #include "resource.h"
-#include "restore_dialog.h"
+#include "restore_command.h"
 #include "text/wide_text.h"
 
 namespace {

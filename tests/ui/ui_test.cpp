@@ -547,11 +547,79 @@ TEST_F(SaveScenarioTest, WindowShowsTheOpenSavesSummary) {
   EXPECT_TRUE(waitUntil([&] { return windowText(item(IDC_SUMMARY_PLAY)).empty(); }));
 }
 
+// The restore dialog's columns, and a row of a backup that holds
+// gold_<money>.rxdata's summary.
+const std::u8string_view BACKUP_COLUMNS[] = {u8"修改时间", u8"魔币", u8"游戏时间", u8"地图", u8"队伍", u8"文件"};
+const std::u8string_view PARTY = u8"阿尔西斯 Lv12、巴兹 Lv10";
+
+// A file's last change in local time, as people read it: "2026-12-13 12:20:00".
+std::wstring localChangeTime(const fs::path& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  GetFileAttributesExW(path.wstring().c_str(), GetFileExInfoStandard, &data);
+  FILETIME local{};
+  SYSTEMTIME t{};
+  FileTimeToLocalFileTime(&data.ftLastWriteTime, &local);
+  FileTimeToSystemTime(&local, &t);
+  wchar_t text[32];
+  swprintf(text, 32, L"%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+  return text;
+}
+
+std::vector<std::wstring> readableRow(const fs::path& backup, const wchar_t* money, std::u8string_view map) {
+  return {localChangeTime(backup), money, L"01:02:05", utf8ToWide(map), utf8ToWide(PARTY), backup.filename().wstring()};
+}
+
+struct RestoreTest : SaveScenarioTest {
+  // The restore dialog, once open: its caption, buttons and place, and the
+  // save it names; its list.
+  HWND waitForRestoreDialog(HWND& list) {
+    HWND dialog = waitForDialog(app);
+    if (dialog == nullptr) return nullptr;
+    EXPECT_EQ(windowText(dialog), utf8ToWide(u8"从备份还原"));
+    EXPECT_EQ(windowText(GetDlgItem(dialog, IDOK)), utf8ToWide(u8"还原"));
+    EXPECT_EQ(windowText(GetDlgItem(dialog, IDCANCEL)), utf8ToWide(u8"取消"));
+    EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_RESTORE_SAVE)), utf8ToWide(u8"存档：") + save.wstring());
+    const RECT r = windowRect(dialog);
+    EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= GetSystemMetrics(SM_CXSCREEN) &&
+                r.bottom <= GetSystemMetrics(SM_CYSCREEN));
+    list = GetDlgItem(dialog, IDC_RESTORE_LIST);
+    EXPECT_EQ(classOf(list), L"SysListView32");
+    std::vector<std::wstring> columns;
+    for (std::u8string_view title : BACKUP_COLUMNS) columns.push_back(utf8ToWide(title));
+    EXPECT_EQ(listViewColumnTitles(list), columns);
+    EXPECT_EQ(listViewSelectedRow(list), 0);  // the newest
+    return dialog;
+  }
+
+  // Waits for a message box and checks it; closed with `button`.
+  void answerMessage(std::wstring_view text, int button) {
+    HWND box = waitForDialog(app);
+    ASSERT_NE(box, nullptr) << "no message box";
+    EXPECT_EQ(messageBoxText(box), text);
+    EXPECT_EQ(windowText(box), utf8ToWide(u8"青柚工坊"));
+    clickButton(GetDlgItem(box, button));
+    ASSERT_TRUE(waitUntil([&] { return !IsWindow(box); }));
+  }
+
+  // The message that closes a restore; the name under which the save was
+  // kept, from its last line, when it names one.
+  std::wstring restoredMessage(const fs::path& backup) {
+    HWND box = waitForDialog(app);
+    if (box == nullptr) return L"";
+    const std::wstring told = messageBoxText(box);
+    const std::wstring restored = utf8ToWide(u8"已从备份还原：\r\n") + backup.wstring();
+    EXPECT_EQ(told.substr(0, restored.size()), restored);
+    clickButton(GetDlgItem(box, IDOK));
+    EXPECT_TRUE(waitUntil([&] { return !IsWindow(box); }));
+    return told.substr(restored.size());
+  }
+};
+
 // From the window's menu, "从备份还原…" lists the open save's backups,
-// newest first, a line each with what it holds; choosing one restores it,
-// the save as it was kept as a further backup, and says where; the window
-// then shows the restored save.
-TEST_F(SaveScenarioTest, RestoreFromABackupThroughTheMenu) {
+// newest first, in columns; choosing one restores it, the save as it was
+// kept as a further backup, and says where; the window then shows the
+// restored save.
+TEST_F(RestoreTest, RestoreFromABackupThroughTheMenu) {
   const Bytes now = readFile(saveFixture("gold_70000.rxdata"));
   writeFile(save, now);
   const fs::path older = folder / "Save1.rxdata.BAK5";
@@ -560,40 +628,28 @@ TEST_F(SaveScenarioTest, RestoreFromABackupThroughTheMenu) {
   writeFile(newer, readFile(saveFixture("gold_123.rxdata")));
   makeOlder(older, 40);
   makeOlder(newer, 10);
+  withTheGamesMapNames();
   HWND edit = item(IDC_MONEY_EDIT);
   openThroughDialog(save);
   ASSERT_TRUE(waitUntil([&] { return windowText(edit) == L"70000"; }));
 
   PostMessageW(app.window, WM_SYSCOMMAND, IDM_RESTORE, 0);
-  HWND dialog = waitForDialog(app);
+  HWND list = nullptr;
+  HWND dialog = waitForRestoreDialog(list);
   ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(windowText(dialog), utf8ToWide(u8"从备份还原"));
-  HWND list = GetDlgItem(dialog, IDC_RESTORE_LIST);
-  ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 2);
-  std::vector<std::wstring> lines;
-  for (int i = 0; i < 2; ++i) {
-    std::wstring line(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXTLEN, i, 0)) + 1, L'\0');
-    line.resize(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(line.data()))));
-    lines.push_back(line);
-  }
-  EXPECT_NE(lines[0].find(utf8ToWide(u8"魔币：123")), std::wstring::npos);
-  EXPECT_NE(lines[0].find(newer.filename().wstring()), std::wstring::npos);
-  EXPECT_NE(lines[1].find(utf8ToWide(u8"魔币：300")), std::wstring::npos);
-  SendMessageW(list, LB_SETCURSEL, 1, 0);  // the older one
+  const std::vector<std::vector<std::wstring>> rows{readableRow(newer, L"123", u8"幽暗森林"),
+                                                    readableRow(older, L"300", u8"幽暗森林")};
+  EXPECT_EQ(listViewRows(list), rows);
+  selectListViewRow(list, 1);  // the older one
   clickButton(GetDlgItem(dialog, IDOK));
   ASSERT_TRUE(waitUntil([&] { return !IsWindow(dialog); }));
 
-  HWND box = waitForDialog(app);
-  ASSERT_NE(box, nullptr);
-  const std::wstring told = messageBoxText(box);
-  EXPECT_EQ(told.rfind(utf8ToWide(u8"已从备份还原："), 0), 0u);
-  EXPECT_NE(told.find(older.wstring()), std::wstring::npos);
-  clickButton(GetDlgItem(box, IDOK));
-  ASSERT_TRUE(waitUntil([&] { return !IsWindow(box); }));
+  const std::wstring kept = restoredMessage(older);
+  const std::wstring keptAs = utf8ToWide(u8"\r\n原来的存档已另存为：\r\n");
+  ASSERT_EQ(kept.substr(0, keptAs.size()), keptAs);
+  EXPECT_EQ(readFile(kept.substr(keptAs.size())), now);
   EXPECT_TRUE(waitUntil([&] { return windowText(edit) == L"300"; }));
   EXPECT_EQ(readFile(save), readFile(saveFixture("gold_300.rxdata")));
-  const std::wstring keptAs = told.substr(told.rfind(L'\n') + 1);
-  EXPECT_EQ(readFile(keptAs), now);
   EXPECT_EQ(readFile(older), readFile(saveFixture("gold_300.rxdata")));
 }
 
