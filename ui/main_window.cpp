@@ -9,6 +9,7 @@
 #include "money_writer.h"
 #include "open_dialog.h"
 #include "resource.h"
+#include "restore_command.h"
 #include "summary_labels.h"
 #include "text/wide_text.h"
 #include "window_layout.h"
@@ -25,6 +26,7 @@ void showSummary() {
 void onOpenClicked() {
   onOpenSave(editorState(), editorView());
   showSummary();
+  offerAskedRestore();
 }
 
 void onSaveClicked() {
@@ -74,6 +76,7 @@ void openSaveAt(const std::wstring& path) {
   view.askOpenPath = [text = wideToText(path)]() -> std::optional<Text> { return text; };
   onOpenSave(editorState(), view);
   showSummary();
+  offerAskedRestore();
 }
 
 void onOpenPath() {

@@ -39,9 +39,17 @@ void showMessage(const Text& text, MessageIcon icon) {
   if (GetActiveWindow() == nullptr) SetForegroundWindow(mainWindow().window);
 }
 
+// A question with 是 and 否, shown and closed as a message is.
+bool askYesNo(const Text& text, MessageIcon icon) {
+  const int answer = MessageBoxW(nullptr, textToWide(text).c_str(), textToWide(MESSAGE_TITLE).c_str(),
+                                 MB_YESNO | MB_TASKMODAL | static_cast<UINT>(icon));
+  if (GetActiveWindow() == nullptr) SetForegroundWindow(mainWindow().window);
+  return answer == IDYES;
+}
+
 }  // namespace
 
 const EditorView& editorView() {
-  static const EditorView view{askOpenPath, moneyText, setMoneyText, setSaveEnabled, showMessage};
+  static const EditorView view{askOpenPath, moneyText, setMoneyText, setSaveEnabled, showMessage, askYesNo};
   return view;
 }
