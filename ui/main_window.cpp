@@ -7,11 +7,13 @@
 #include "dpi.h"
 #include "money_reader.h"
 #include "money_writer.h"
+#include "open_dialog.h"
 #include "resource.h"
-#include "restore_dialog.h"
+#include "restore_command.h"
 #include "summary_labels.h"
 #include "text/wide_text.h"
 #include "window_layout.h"
+#include "window_menu.h"
 
 namespace {
 
@@ -24,6 +26,7 @@ void showSummary() {
 void onOpenClicked() {
   onOpenSave(editorState(), editorView());
   showSummary();
+  offerAskedRestore();
 }
 
 void onSaveClicked() {
@@ -65,13 +68,6 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-// "description|pattern" as the dialog takes it: "description\0pattern\0\0".
-std::wstring dialogFilter(const Text& filter) {
-  std::wstring wide = textToWide(filter) + L'\0';
-  std::replace(wide.begin(), wide.end(), L'|', L'\0');
-  return wide + L'\0';
-}
-
 }  // namespace
 
 void openSaveAt(const std::wstring& path) {
@@ -80,6 +76,7 @@ void openSaveAt(const std::wstring& path) {
   view.askOpenPath = [text = wideToText(path)]() -> std::optional<Text> { return text; };
   onOpenSave(editorState(), view);
   showSummary();
+  offerAskedRestore();
 }
 
 void onOpenPath() {

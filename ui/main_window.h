@@ -43,7 +43,8 @@ void onDpiChanged(WPARAM wParam, LPARAM lParam);
 void onActivate(WPARAM wParam);
 void onRestoreFocus();
 // Opens the save at `path` as the open button opens a chosen one (the same
-// checks and messages); the open dialog offers it next time.
+// checks and messages, and the way back to a backup when the player asks
+// for it); the open dialog offers it next time.
 void openSaveAt(const std::wstring& path);
 void onOpenPath();
 void onFilesDropped(HDROP drop);

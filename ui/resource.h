@@ -30,6 +30,7 @@
 
 // The restore dialog (restore_dialog.cpp).
 #define IDD_RESTORE 210
-#define IDC_RESTORE_LIST 1301
+#define IDC_RESTORE_LIST 1301  // the backups, a row each
+#define IDC_RESTORE_SAVE 1302  // the save they belong to
 
 #include "base/version.h"

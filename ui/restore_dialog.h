@@ -1,10 +1,14 @@
 #pragma once
-// The window's menu: restore from a backup, open the save's folder, about.
+// The restore dialog: a save's backups, newest first, the first one
+// selected. A backup that cannot be restored is refused there, and the
+// dialog stays open for another choice.
 #include <windows.h>
 
-// Adds the three items to the window's system menu.
-void addWindowMenu(HWND window);
-// The same items at the pointer (a right-click on the window).
-void onContextMenu(LPARAM lParam);
-// An item chosen in either: true when it was one of ours.
-bool onMenuCommand(UINT id);
+#include <cstddef>
+#include <optional>
+
+#include "backup_restore.h"
+
+// The index in `backups.entries` of the backup chosen, one the game can
+// load; none when the dialog is cancelled.
+std::optional<std::size_t> chooseBackup(HWND owner, const SaveBackups& backups);

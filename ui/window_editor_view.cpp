@@ -1,35 +1,21 @@
 // EditorView on the real controls. Every text crosses the Windows boundary
 // as UTF-16 converted from and to engine text with GB18030 (code page 54936).
 #include <windows.h>
-#include <commdlg.h>
-
-#include <vector>
 
 #include "main_window.h"
-#include "open_preview.h"
+#include "open_dialog.h"
 #include "resource.h"
 #include "text/wide_text.h"
 
 namespace {
 
-// The open-file dialog: Save*.rxdata, the last confirmed path as the initial
-// file name, a preview of the selected save; owned by the main window so
-// that the window takes no input while it is open.
+// The open dialog: Save*.rxdata, the last confirmed path as the initial file
+// name, a preview of the selected save.
 std::optional<Text> askOpenPath() {
   MainWindow& w = mainWindow();
-  std::vector<wchar_t> file(32768, L'\0');
-  w.lastChosenPath.copy(file.data(), file.size() - 1);
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof(ofn);
-  ofn.hwndOwner = w.window;
-  ofn.lpstrFilter = w.fileFilter.empty() ? nullptr : w.fileFilter.c_str();
-  ofn.nFilterIndex = 1;
-  ofn.lpstrFile = file.data();
-  ofn.nMaxFile = static_cast<DWORD>(file.size());
-  ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
-  addOpenPreview(ofn);
-  if (!GetOpenFileNameW(&ofn)) return std::nullopt;
-  w.lastChosenPath = file.data();
+  const std::optional<std::wstring> chosen = chooseFileToOpen(w.fileFilter, w.lastChosenPath);
+  if (!chosen) return std::nullopt;
+  w.lastChosenPath = *chosen;
   return wideToText(w.lastChosenPath);
 }
 
@@ -53,9 +39,17 @@ void showMessage(const Text& text, MessageIcon icon) {
   if (GetActiveWindow() == nullptr) SetForegroundWindow(mainWindow().window);
 }
 
+// A question with 是 and 否, shown and closed as a message is.
+bool askYesNo(const Text& text, MessageIcon icon) {
+  const int answer = MessageBoxW(nullptr, textToWide(text).c_str(), textToWide(MESSAGE_TITLE).c_str(),
+                                 MB_YESNO | MB_TASKMODAL | static_cast<UINT>(icon));
+  if (GetActiveWindow() == nullptr) SetForegroundWindow(mainWindow().window);
+  return answer == IDYES;
+}
+
 }  // namespace
 
 const EditorView& editorView() {
-  static const EditorView view{askOpenPath, moneyText, setMoneyText, setSaveEnabled, showMessage};
+  static const EditorView view{askOpenPath, moneyText, setMoneyText, setSaveEnabled, showMessage, askYesNo};
   return view;
 }

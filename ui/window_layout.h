@@ -13,6 +13,9 @@ inline const Text WINDOW_CAPTION = "《星砂奇谭单机版》存档修改器BE
 inline const Text INITIAL_CAPTION = "存档修改器";
 // The open dialog's one filter entry: description | pattern.
 inline const Text SAVE_FILE_FILTER = "星砂奇谭的游戏存档|Save*.rxdata";
+// The second entry when a save is chosen for its backups: a backup stands
+// for its save.
+inline const Text BACKUP_FILE_FILTER = "存档的备份|Save*.rxdata.BAK*";
 
 constexpr wchar_t MAIN_WINDOW_CLASS[] = L"SaveEditMainWindow";
 

@@ -1,5 +1,9 @@
 #include "app_driver.h"
 
+#include <commctrl.h>
+
+#include <algorithm>
+
 #include "run_process.h"
 
 // (<chrono> cannot be used here: its "µs" does not exist in GBK, the
@@ -79,6 +83,139 @@ HWND waitForDialog(const RunningApp& app) {
   HWND dialog = nullptr;
   waitUntil([&] { return (dialog = findDialog(app)) != nullptr; });
   return dialog;
+}
+
+HWND waitForDialogOtherThan(const RunningApp& app, HWND other) {
+  struct Search {
+    HWND other;
+    HWND found;
+  } search{other, nullptr};
+  waitUntil([&] {
+    EnumThreadWindows(
+        app.process.dwThreadId,
+        [](HWND w, LPARAM param) {
+          auto* s = reinterpret_cast<Search*>(param);
+          wchar_t cls[16] = L"";
+          GetClassNameW(w, cls, 16);
+          if (w == s->other || std::wstring(cls) != L"#32770" || !IsWindowVisible(w)) return TRUE;
+          s->found = w;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found != nullptr;
+  });
+  return search.found;
+}
+
+namespace {
+
+// Memory in the process of `window`, for one request and its answer; freed
+// at the end of the scope.
+struct MemoryOf {
+  HANDLE process = nullptr;
+  char* address = nullptr;
+
+  MemoryOf(HWND window, std::size_t size) {
+    DWORD id = 0;
+    GetWindowThreadProcessId(window, &id);
+    process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, id);
+    if (process != nullptr) {
+      address = static_cast<char*>(VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    }
+  }
+  ~MemoryOf() {
+    if (address != nullptr) VirtualFreeEx(process, address, 0, MEM_RELEASE);
+    if (process != nullptr) CloseHandle(process);
+  }
+  MemoryOf(const MemoryOf&) = delete;
+  MemoryOf& operator=(const MemoryOf&) = delete;
+
+  void write(std::size_t offset, const void* data, std::size_t size) {
+    WriteProcessMemory(process, address + offset, data, size, nullptr);
+  }
+  void read(std::size_t offset, void* data, std::size_t size) const {
+    ReadProcessMemory(process, address + offset, data, size, nullptr);
+  }
+};
+
+constexpr int LONGEST_CELL = 1024;  // characters
+
+// Sends `message` with `item` (an LVITEMW or LVCOLUMNW whose text buffer
+// lies right behind it in the program's memory) and reads the text back,
+// from wherever the answer's pszText points (a list may point it at a text
+// of its own instead of filling the buffer).
+template <class Item>
+std::wstring remoteText(HWND list, UINT message, WPARAM wParam, Item item) {
+  MemoryOf memory(list, sizeof(Item) + LONGEST_CELL * sizeof(wchar_t));
+  if (memory.address == nullptr) return L"";
+  item.pszText = reinterpret_cast<wchar_t*>(memory.address + sizeof(Item));
+  item.cchTextMax = LONGEST_CELL;
+  memory.write(0, &item, sizeof(Item));
+  SendMessageW(list, message, wParam, reinterpret_cast<LPARAM>(memory.address));
+  memory.read(0, &item, sizeof(Item));
+  std::wstring text(LONGEST_CELL, L'\0');
+  ReadProcessMemory(memory.process, item.pszText, text.data(), text.size() * sizeof(wchar_t), nullptr);
+  text.resize(std::min(text.find(L'\0'), text.size()));
+  return text;
+}
+
+int columnCount(HWND list) {
+  return static_cast<int>(SendMessageW(reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0)), HDM_GETITEMCOUNT, 0, 0));
+}
+
+void setRowState(HWND list, int row, UINT state) {
+  LVITEMW item{};
+  item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  item.state = state;
+  MemoryOf memory(list, sizeof(item));
+  memory.write(0, &item, sizeof(item));
+  SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(memory.address));
+}
+
+}  // namespace
+
+std::vector<std::wstring> listViewColumnTitles(HWND list) {
+  std::vector<std::wstring> titles;
+  for (int i = 0; i < columnCount(list); ++i) {
+    LVCOLUMNW column{};
+    column.mask = LVCF_TEXT;
+    titles.push_back(remoteText(list, LVM_GETCOLUMNW, static_cast<WPARAM>(i), column));
+  }
+  return titles;
+}
+
+std::vector<std::vector<std::wstring>> listViewRows(HWND list) {
+  std::vector<std::vector<std::wstring>> rows;
+  const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+  for (int row = 0; row < count; ++row) {
+    rows.emplace_back();
+    for (int i = 0; i < columnCount(list); ++i) {
+      LVITEMW item{};
+      item.iSubItem = i;
+      rows.back().push_back(remoteText(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), item));
+    }
+  }
+  return rows;
+}
+
+int listViewSelectedRow(HWND list) {
+  return static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+}
+
+void selectListViewRow(HWND list, int row) {
+  setRowState(list, -1, 0);  // item -1 is every row
+  if (row >= 0) setRowState(list, row, LVIS_SELECTED | LVIS_FOCUSED);
+}
+
+RECT listViewRowRect(HWND list, int row) {
+  RECT r{};
+  r.left = LVIR_BOUNDS;
+  MemoryOf memory(list, sizeof(r));
+  memory.write(0, &r, sizeof(r));
+  SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(memory.address));
+  memory.read(0, &r, sizeof(r));
+  MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&r), 2);
+  return r;
 }
 
 std::wstring windowText(HWND window) {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "test_files.h"
 
@@ -29,12 +30,27 @@ void closeApp(RunningApp& app);
 // box or the open-file dialog.
 HWND findDialog(const RunningApp& app);
 HWND waitForDialog(const RunningApp& app);
+// One other than `other` (a message box over a dialog that stays open).
+HWND waitForDialogOtherThan(const RunningApp& app, HWND other);
 
 std::wstring windowText(HWND window);
 // The message text of a message box.
 std::wstring messageBoxText(HWND box);
 // Presses a button by message, without waiting for what it starts.
 void clickButton(HWND button);
+
+// A list view (report view) of the program. Its items live in the
+// program's memory, where no pointer of this process leads: each request is
+// built in that memory, sent, and its answer read back from there.
+std::vector<std::wstring> listViewColumnTitles(HWND list);
+// Every row, its cells' texts in the columns' order.
+std::vector<std::vector<std::wstring>> listViewRows(HWND list);
+// The selected row, -1 for none.
+int listViewSelectedRow(HWND list);
+// Selects `row` alone (and gives it the focus mark); -1 selects none.
+void selectListViewRow(HWND list, int row);
+// Where `row` is on the screen.
+RECT listViewRowRect(HWND list, int row);
 
 // Real input.
 void pressKey(WORD virtualKey, bool shift = false);

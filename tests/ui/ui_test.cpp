@@ -547,11 +547,79 @@ TEST_F(SaveScenarioTest, WindowShowsTheOpenSavesSummary) {
   EXPECT_TRUE(waitUntil([&] { return windowText(item(IDC_SUMMARY_PLAY)).empty(); }));
 }
 
+// The restore dialog's columns, and a row of a backup that holds
+// gold_<money>.rxdata's summary.
+const std::u8string_view BACKUP_COLUMNS[] = {u8"修改时间", u8"魔币", u8"游戏时间", u8"地图", u8"队伍", u8"文件"};
+const std::u8string_view PARTY = u8"阿尔西斯 Lv12、巴兹 Lv10";
+
+// A file's last change in local time, as people read it: "2026-12-13 12:20:00".
+std::wstring localChangeTime(const fs::path& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  GetFileAttributesExW(path.wstring().c_str(), GetFileExInfoStandard, &data);
+  FILETIME local{};
+  SYSTEMTIME t{};
+  FileTimeToLocalFileTime(&data.ftLastWriteTime, &local);
+  FileTimeToSystemTime(&local, &t);
+  wchar_t text[32];
+  swprintf(text, 32, L"%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+  return text;
+}
+
+std::vector<std::wstring> readableRow(const fs::path& backup, const wchar_t* money, std::u8string_view map) {
+  return {localChangeTime(backup), money, L"01:02:05", utf8ToWide(map), utf8ToWide(PARTY), backup.filename().wstring()};
+}
+
+struct RestoreTest : SaveScenarioTest {
+  // The restore dialog, once open: its caption, buttons and place, and the
+  // save it names; its list.
+  HWND waitForRestoreDialog(HWND& list) {
+    HWND dialog = waitForDialog(app);
+    if (dialog == nullptr) return nullptr;
+    EXPECT_EQ(windowText(dialog), utf8ToWide(u8"从备份还原"));
+    EXPECT_EQ(windowText(GetDlgItem(dialog, IDOK)), utf8ToWide(u8"还原"));
+    EXPECT_EQ(windowText(GetDlgItem(dialog, IDCANCEL)), utf8ToWide(u8"取消"));
+    EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_RESTORE_SAVE)), utf8ToWide(u8"存档：") + save.wstring());
+    const RECT r = windowRect(dialog);
+    EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= GetSystemMetrics(SM_CXSCREEN) &&
+                r.bottom <= GetSystemMetrics(SM_CYSCREEN));
+    list = GetDlgItem(dialog, IDC_RESTORE_LIST);
+    EXPECT_EQ(classOf(list), L"SysListView32");
+    std::vector<std::wstring> columns;
+    for (std::u8string_view title : BACKUP_COLUMNS) columns.push_back(utf8ToWide(title));
+    EXPECT_EQ(listViewColumnTitles(list), columns);
+    EXPECT_EQ(listViewSelectedRow(list), 0);  // the newest
+    return dialog;
+  }
+
+  // Waits for a message box and checks it; closed with `button`.
+  void answerMessage(std::wstring_view text, int button) {
+    HWND box = waitForDialog(app);
+    ASSERT_NE(box, nullptr) << "no message box";
+    EXPECT_EQ(messageBoxText(box), text);
+    EXPECT_EQ(windowText(box), utf8ToWide(u8"青柚工坊"));
+    clickButton(GetDlgItem(box, button));
+    ASSERT_TRUE(waitUntil([&] { return !IsWindow(box); }));
+  }
+
+  // The message that closes a restore; the name under which the save was
+  // kept, from its last line, when it names one.
+  std::wstring restoredMessage(const fs::path& backup) {
+    HWND box = waitForDialog(app);
+    if (box == nullptr) return L"";
+    const std::wstring told = messageBoxText(box);
+    const std::wstring restored = utf8ToWide(u8"已从备份还原：\r\n") + backup.wstring();
+    EXPECT_EQ(told.substr(0, restored.size()), restored);
+    clickButton(GetDlgItem(box, IDOK));
+    EXPECT_TRUE(waitUntil([&] { return !IsWindow(box); }));
+    return told.substr(restored.size());
+  }
+};
+
 // From the window's menu, "从备份还原…" lists the open save's backups,
-// newest first, a line each with what it holds; choosing one restores it,
-// the save as it was kept as a further backup, and says where; the window
-// then shows the restored save.
-TEST_F(SaveScenarioTest, RestoreFromABackupThroughTheMenu) {
+// newest first, in columns; choosing one restores it, the save as it was
+// kept as a further backup, and says where; the window then shows the
+// restored save.
+TEST_F(RestoreTest, RestoreFromABackupThroughTheMenu) {
   const Bytes now = readFile(saveFixture("gold_70000.rxdata"));
   writeFile(save, now);
   const fs::path older = folder / "Save1.rxdata.BAK5";
@@ -560,41 +628,146 @@ TEST_F(SaveScenarioTest, RestoreFromABackupThroughTheMenu) {
   writeFile(newer, readFile(saveFixture("gold_123.rxdata")));
   makeOlder(older, 40);
   makeOlder(newer, 10);
+  withTheGamesMapNames();
   HWND edit = item(IDC_MONEY_EDIT);
   openThroughDialog(save);
   ASSERT_TRUE(waitUntil([&] { return windowText(edit) == L"70000"; }));
 
   PostMessageW(app.window, WM_SYSCOMMAND, IDM_RESTORE, 0);
-  HWND dialog = waitForDialog(app);
+  HWND list = nullptr;
+  HWND dialog = waitForRestoreDialog(list);
   ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(windowText(dialog), utf8ToWide(u8"从备份还原"));
-  HWND list = GetDlgItem(dialog, IDC_RESTORE_LIST);
-  ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 2);
-  std::vector<std::wstring> lines;
-  for (int i = 0; i < 2; ++i) {
-    std::wstring line(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXTLEN, i, 0)) + 1, L'\0');
-    line.resize(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(line.data()))));
-    lines.push_back(line);
-  }
-  EXPECT_NE(lines[0].find(utf8ToWide(u8"魔币：123")), std::wstring::npos);
-  EXPECT_NE(lines[0].find(newer.filename().wstring()), std::wstring::npos);
-  EXPECT_NE(lines[1].find(utf8ToWide(u8"魔币：300")), std::wstring::npos);
-  SendMessageW(list, LB_SETCURSEL, 1, 0);  // the older one
+  const std::vector<std::vector<std::wstring>> rows{readableRow(newer, L"123", u8"幽暗森林"),
+                                                    readableRow(older, L"300", u8"幽暗森林")};
+  EXPECT_EQ(listViewRows(list), rows);
+  selectListViewRow(list, 1);  // the older one
   clickButton(GetDlgItem(dialog, IDOK));
   ASSERT_TRUE(waitUntil([&] { return !IsWindow(dialog); }));
 
-  HWND box = waitForDialog(app);
-  ASSERT_NE(box, nullptr);
-  const std::wstring told = messageBoxText(box);
-  EXPECT_EQ(told.rfind(utf8ToWide(u8"已从备份还原："), 0), 0u);
-  EXPECT_NE(told.find(older.wstring()), std::wstring::npos);
-  clickButton(GetDlgItem(box, IDOK));
-  ASSERT_TRUE(waitUntil([&] { return !IsWindow(box); }));
+  const std::wstring kept = restoredMessage(older);
+  const std::wstring keptAs = utf8ToWide(u8"\r\n原来的存档已另存为：\r\n");
+  ASSERT_EQ(kept.substr(0, keptAs.size()), keptAs);
+  EXPECT_EQ(readFile(kept.substr(keptAs.size())), now);
   EXPECT_TRUE(waitUntil([&] { return windowText(edit) == L"300"; }));
   EXPECT_EQ(readFile(save), readFile(saveFixture("gold_300.rxdata")));
-  const std::wstring keptAs = told.substr(told.rfind(L'\n') + 1);
-  EXPECT_EQ(readFile(keptAs), now);
   EXPECT_EQ(readFile(older), readFile(saveFixture("gold_300.rxdata")));
+}
+
+// A damaged save with backups beside it: the open asks once, the refusal
+// and the offer together. 否 leaves the save closed and opens nothing. 是
+// lists the backups, one that cannot be restored with why; choosing it, or
+// nothing, is refused and the dialog stays open; the good one is restored,
+// the damaged save kept, and the window shows the restored save.
+TEST_F(RestoreTest, ADamagedSaveOffersItsBackups) {
+  const Bytes whole = readFile(saveFixture("gold_70000.rxdata"));
+  const Bytes damaged = firstBytes(whole, whole.size() / 2);
+  writeFile(save, damaged);
+  const fs::path good = folder / "Save1.rxdata.BAK5";
+  const fs::path cutShort = folder / "Save1.rxdata.BAK6";
+  writeFile(good, readFile(saveFixture("gold_300.rxdata")));
+  const Bytes other = readFile(saveFixture("gold_123.rxdata"));
+  writeFile(cutShort, firstBytes(other, other.size() / 2));
+  makeOlder(good, 40);
+  makeOlder(cutShort, 10);
+  writeFile(folder / "Save2.rxdata", other);
+  HWND edit = item(IDC_MONEY_EDIT);
+  openThroughDialog(folder / "Save2.rxdata");
+  ASSERT_TRUE(waitUntil([&] { return windowText(edit) == L"123"; }));
+
+  const std::wstring question =
+      utf8ToWide(u8"存档已损坏（不完整或有错误的数据），游戏也无法读取它，不能修改！\r\n\r\n这个存档有备份，要从备份还原吗？");
+  openThroughDialog(save);
+  {
+    HWND box = waitForDialog(app);
+    ASSERT_NE(box, nullptr);
+    for (int button : {IDYES, IDNO}) EXPECT_TRUE(IsWindowVisible(GetDlgItem(box, button))) << button;
+  }
+  answerMessage(question, IDNO);
+  EXPECT_TRUE(waitUntil([&] { return windowText(edit).empty() && windowText(item(IDC_SUMMARY_PLAY)).empty(); }));
+  // Had 否 opened anything, the open dialog would not be the next dialog.
+  openThroughDialog(save);
+  answerMessage(question, IDYES);
+
+  HWND list = nullptr;
+  HWND dialog = waitForRestoreDialog(list);
+  ASSERT_NE(dialog, nullptr);
+  const std::vector<std::vector<std::wstring>> rows{
+      {localChangeTime(cutShort), utf8ToWide(u8"存档已损坏（不完整或有错误的数据），游戏也无法读取它"), L"", L"", L"",
+       cutShort.filename().wstring()},
+      readableRow(good, L"300", u8"3"),  // no game data beside the save: the map's number
+  };
+  EXPECT_EQ(listViewRows(list), rows);
+
+  const struct { const char* what; int row; } refused[] = {{"the damaged backup", 0}, {"no row", -1}};
+  for (const auto& choice : refused) {
+    SCOPED_TRACE(choice.what);
+    selectListViewRow(list, choice.row);
+    clickButton(GetDlgItem(dialog, IDOK));
+    HWND box = waitForDialogOtherThan(app, dialog);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(messageBoxText(box), utf8ToWide(u8"这个备份已损坏或不是本游戏的存档，不能用来还原。"));
+    EXPECT_EQ(windowText(box), utf8ToWide(u8"青柚工坊"));
+    clickButton(GetDlgItem(box, IDOK));
+    ASSERT_TRUE(waitUntil([&] { return !IsWindow(box); }));
+    EXPECT_TRUE(IsWindowVisible(dialog));
+  }
+  EXPECT_EQ(readFile(save), damaged);
+
+  selectListViewRow(list, 1);
+  clickButton(GetDlgItem(dialog, IDOK));
+  ASSERT_TRUE(waitUntil([&] { return !IsWindow(dialog); }));
+  const std::wstring kept = restoredMessage(good);
+  const std::wstring keptAs = utf8ToWide(u8"\r\n原来的存档已另存为：\r\n") + save.wstring() + L".BAK";
+  ASSERT_EQ(kept.substr(0, keptAs.size()), keptAs);
+  EXPECT_EQ(readFile(kept.substr(kept.rfind(L'\n') + 1)), damaged);
+  EXPECT_EQ(readFile(save), readFile(saveFixture("gold_300.rxdata")));
+  EXPECT_TRUE(waitUntil([&] { return windowText(edit) == L"300"; }));
+}
+
+// With no save open, "从备份还原…" asks for a save or one of its backups;
+// a backup stands for its save, here one that is gone. Its backups are
+// listed, a double-click on one restores it, and nothing is kept.
+TEST_F(RestoreTest, ASaveThatIsGoneFromOneOfItsBackups) {
+  const fs::path older = folder / "Save1.rxdata.BAK7";
+  const fs::path newer = folder / "Save1.rxdata.BAK8";
+  writeFile(older, readFile(saveFixture("gold_123.rxdata")));
+  writeFile(newer, readFile(saveFixture("gold_300.rxdata")));
+  makeOlder(older, 20);
+  makeOlder(newer, 3);
+
+  PostMessageW(app.window, WM_SYSCOMMAND, IDM_RESTORE, 0);
+  HWND open = waitForDialog(app);
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(windowText(open), utf8ToWide(u8"从备份还原：选择存档或它的备份"));
+  HWND types = GetDlgItem(open, 0x470);  // the file type combo box
+  ASSERT_EQ(SendMessageW(types, CB_GETCOUNT, 0, 0), 2);
+  const std::u8string_view entries[] = {u8"星砂奇谭的游戏存档", u8"存档的备份"};
+  for (int i = 0; i < 2; ++i) {
+    wchar_t text[256] = L"";
+    SendMessageW(types, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    EXPECT_EQ(text, utf8ToWide(entries[i])) << i;
+  }
+  SendMessageW(fileNameBox(open), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(newer.wstring().c_str()));
+  clickButton(GetDlgItem(open, IDOK));
+  ASSERT_TRUE(waitUntil([&] { return !IsWindow(open); }));
+
+  HWND list = nullptr;
+  HWND dialog = waitForRestoreDialog(list);
+  ASSERT_NE(dialog, nullptr);
+  const std::vector<std::vector<std::wstring>> rows{readableRow(newer, L"300", u8"3"), readableRow(older, L"123", u8"3")};
+  EXPECT_EQ(listViewRows(list), rows);
+  const RECT row = listViewRowRect(list, 1);
+  movePointerTo(row.left + 20, (row.top + row.bottom) / 2);
+  for (bool down : {true, false, true, false}) leftButton(down);
+  ASSERT_TRUE(waitUntil([&] { return !IsWindow(dialog); }));
+
+  EXPECT_EQ(restoredMessage(older), L"");  // no kept copy to name
+  EXPECT_EQ(readFile(save), readFile(saveFixture("gold_123.rxdata")));
+  EXPECT_TRUE(waitUntil([&] { return windowText(item(IDC_MONEY_EDIT)) == L"123"; }));
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path().filename());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<fs::path>{"Save1.rxdata", "Save1.rxdata.BAK7", "Save1.rxdata.BAK8"}));
 }
 
 // saveedit.exe PATH (Explorer's "Open with", a save dropped onto the
