@@ -32,6 +32,13 @@ std::optional<Text> saveOfBackup(const Text& backupPath) {
   return save;
 }
 
+std::int32_t backupNumber(const Text& backupPath) {
+  if (!saveOfBackup(backupPath)) return 0;
+  const std::size_t at = backupPath.rfind(BAK);
+  const std::size_t dash = backupPath.find('-', at);
+  return dash == Text::npos ? 1 : textToInt(backupPath.substr(dash + 1));
+}
+
 std::vector<Text> backupPathsOf(const Text& file) {
   std::vector<Text> rests;
   std::vector<Text> paths;

@@ -21,6 +21,10 @@ bool isBackupSuffix(const Text& rest);
 // ".BAK<day>[-n]"; none when the name is no backup's.
 std::optional<Text> saveOfBackup(const Text& backupPath);
 
+// A backup's number in its day's series: 1 for .BAK<day>, n for
+// .BAK<day>-n; 0 for a name that is no backup's.
+std::int32_t backupNumber(const Text& backupPath);
+
 // Every regular file beside `file` named as one of its backups (a link or a
 // folder of such a name is none), in no order.
 std::vector<Text> backupPathsOf(const Text& file);

@@ -96,8 +96,12 @@ SaveBackups listBackups(const Text& savePath) {
     }
     backups.entries.push_back(std::move(entry));
   }
+  // Made within one tick of the file system's clock: a later name of a
+  // day's series is made later.
   std::sort(backups.entries.begin(), backups.entries.end(), [](const BackupEntry& a, const BackupEntry& b) {
-    return a.order != b.order ? a.order > b.order : a.path > b.path;
+    if (a.order != b.order) return a.order > b.order;
+    const std::int32_t na = backupNumber(a.path), nb = backupNumber(b.path);
+    return na != nb ? na > nb : a.path > b.path;
   });
   return backups;
 }

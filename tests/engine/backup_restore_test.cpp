@@ -260,11 +260,15 @@ TEST_F(RestoreTest, RemovesWhatKilledRunsLeft) {
 // (restores within one second make several backups).
 TEST_F(RestoreTest, NewestFirstWithinASecond) {
   lay(SaveState::Whole, good);
-  const auto second = fs::last_write_time(backup);
+  // Written one after another, each once the file system's clock has moved
+  // on, within one second: names alone would put BAK3 first.
   const fs::path names[] = {"Save1.rxdata.BAK3", "Save1.rxdata.BAK13-9", "Save1.rxdata.BAK13-11"};
-  for (int i = 0; i < 3; ++i) {
-    writeFile(dir.path / names[i], good);
-    fs::last_write_time(dir.path / names[i], second + std::chrono::milliseconds(100 * (i + 1)));
+  std::int64_t last = identityAt(pathText(backup)).modified;
+  for (const fs::path& name : names) {
+    for (int tries = 0; tries < 100000 && identityAt(pathText(dir.path / name)).modified <= last; ++tries) {
+      writeFile(dir.path / name, good);
+    }
+    last = identityAt(pathText(dir.path / name)).modified;
   }
   const SaveBackups listed = listBackups(pathText(save));
   ASSERT_EQ(listed.entries.size(), 4u);
