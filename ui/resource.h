@@ -32,5 +32,6 @@
 #define IDD_RESTORE 210
 #define IDC_RESTORE_LIST 1301  // the backups, a row each
 #define IDC_RESTORE_SAVE 1302  // the save they belong to
+#define IDC_RESTORE_HINT 1303  // what a restore does with the save
 
 #include "base/version.h"

@@ -6,6 +6,7 @@
 
 #include "backup_list.h"
 #include "editor_view.h"
+#include "files/save_file.h"
 #include "resource.h"
 #include "text/wide_text.h"
 
@@ -53,6 +54,10 @@ INT_PTR CALLBACK restoreDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM 
       SetWindowLongPtrW(dialog, DWLP_USER, lParam);
       const SaveBackups& backups = backupsOf(dialog);
       SetDlgItemTextW(dialog, IDC_RESTORE_SAVE, textToWide("存档：" + backups.file).c_str());
+      // A save that is gone has nothing to keep.
+      if (pathInfo(backups.file).kind == PathKind::None) {
+        SetDlgItemTextW(dialog, IDC_RESTORE_HINT, textToWide("选择要还原的备份。存档已经不在了，选中的备份会复制一份放回它的位置。").c_str());
+      }
       fillBackupList(GetDlgItem(dialog, IDC_RESTORE_LIST), backups.entries);
       return TRUE;  // the focus to the list, the first tab stop
     }

@@ -756,6 +756,8 @@ TEST_F(RestoreTest, ASaveThatIsGoneFromOneOfItsBackups) {
   ASSERT_NE(dialog, nullptr);
   const std::vector<std::vector<std::wstring>> rows{readableRow(newer, L"300", u8"3"), readableRow(older, L"123", u8"3")};
   EXPECT_EQ(listViewRows(list), rows);
+  EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_RESTORE_HINT)),
+            utf8ToWide(u8"选择要还原的备份。存档已经不在了，选中的备份会复制一份放回它的位置。"));
   const RECT row = listViewRowRect(list, 1);
   movePointerTo(row.left + 20, (row.top + row.bottom) / 2);
   for (bool down : {true, false, true, false}) leftButton(down);
