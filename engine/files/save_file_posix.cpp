@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "base/clock.h"
 #include "files/file_methods.h"
 #include "text/utf8_text.h"
 
@@ -152,12 +153,15 @@ OsHandle posixLock(const Text& path, std::int32_t waitMs, FileIdentity* locked) 
   range.l_whence = SEEK_SET;
   range.l_start = LOCK_BYTE;
   range.l_len = 1;
-  for (std::int64_t waited = 0;; waited += LOCK_POLL_NS) {
+  // The wait is measured on the clock, not counted in pauses: on a busy
+  // machine a pause lasts longer than asked.
+  const std::int64_t start = elapsedMilliseconds();
+  for (;;) {
     if (::fcntl(fd, F_OFD_SETLK, &range) == 0) {
       if (posixIdentity(fd, locked)) return fd;
       break;
     }
-    if ((errno != EAGAIN && errno != EACCES && errno != EINTR) || waited >= std::int64_t{waitMs} * 1000000) break;
+    if ((errno != EAGAIN && errno != EACCES && errno != EINTR) || elapsedMilliseconds() - start >= waitMs) break;
     const timespec pause{0, LOCK_POLL_NS};
     ::nanosleep(&pause, nullptr);
   }

@@ -702,9 +702,10 @@ TEST_F(CliTest, TwoRunsAtOnceLoseNoEdit) {
 }
 
 // Two restores at once onto a damaged save and onto one that is gone: the
-// save ends whole, as the backup of a run that said done (the later one
-// when both did); a run that did not was told the save changed; every copy
-// kept is of a save that was there; no temporary file stays.
+// save ends whole, as the backup of a run that said done; when both did,
+// what the first put back was kept by the second; a run that did not was
+// told the save changed; every copy kept is of a save that was there; no
+// temporary file stays.
 TEST_F(CliTest, TwoRestoresAtOnce) {
   const fs::path save = dir.path / "Save1.rxdata";
   const Bytes damaged = firstBytes(readFile(saveFixture("gold_70000.rxdata")), 1000);
@@ -730,11 +731,18 @@ TEST_F(CliTest, TwoRestoresAtOnce) {
     }
     ASSERT_FALSE(done.empty());
     bothDone += done.size() == 2;
-    EXPECT_EQ(readFile(save), backups[done.back()]);
+    const Bytes now = readFile(save);
+    ASSERT_TRUE(now == backups[done[0]] || (done.size() == 2 && now == backups[done[1]]));
+    // Which run wrote last is told by the save, not by which process ended last.
+    const Bytes& first = now == backups[0] ? backups[1] : backups[0];
+    bool firstKept = false;
     for (const auto& entry : fs::directory_iterator(dir.path)) {
       const Bytes held = readFile(entry.path());
       EXPECT_TRUE(held == damaged || held == backups[0] || held == backups[1]) << entry.path();
+      const std::string name = entry.path().filename().string();
+      firstKept = firstKept || (name != names[0] && name != names[1] && entry.path() != save && held == first);
     }
+    EXPECT_EQ(firstKept, done.size() == 2);
     EXPECT_EQ(backupsIn(dir.path).size(), 2u + done.size() - (gone ? 1u : 0u));
     EXPECT_TRUE(tempFilesIn(dir.path).empty());
   }
