@@ -34,21 +34,19 @@ std::int32_t le32(ByteSpan b, std::size_t at) {
 }
 
 // The strings of a dump read so far, by object index, so that a name given
-// as a link to one finds it; a bounded few. Indices only grow in a walk.
+// as a link to one finds it; a bounded few.
 struct Strings {
-  std::vector<std::pair<std::int32_t, ByteSpan>> kept;
+  std::map<std::int32_t, ByteSpan> kept;
 
   void see(const MarshalValue& v) {
-    if (v.kind == MarshalKind::String && v.object >= 0 && kept.size() < MAX_STRINGS_KEPT) kept.emplace_back(v.object, v.bytes);
+    if (v.kind == MarshalKind::String && v.object >= 0 && kept.size() < MAX_STRINGS_KEPT) kept.emplace(v.object, v.bytes);
   }
   // The name a value gives: a string, or a link to one; none otherwise.
   std::optional<std::string> nameIn(const MarshalValue& v) const {
     if (v.kind == MarshalKind::String) return nameText(v.bytes);
     if (v.kind != MarshalKind::ObjectLink) return std::nullopt;
-    const auto at = std::lower_bound(kept.begin(), kept.end(), v.object,
-                                     [](const auto& s, std::int32_t object) { return s.first < object; });
-    if (at == kept.end() || at->first != v.object) return std::nullopt;
-    return nameText(at->second);
+    const auto found = kept.find(v.object);
+    return found != kept.end() ? std::optional(nameText(found->second)) : std::nullopt;
   }
 };
 
