@@ -12,6 +12,7 @@
 #include "base/clock.h"
 #include "base/version.h"
 #include "files/save_file.h"
+#include "game_data.h"
 #include "summary_lines.h"
 #include "summary_output.h"
 
@@ -148,10 +149,13 @@ int listSaves(const Text& folder, bool json) {
     return na != nb ? na < nb : a < b;
   });
 
+  // The folder is the game's: its names are read once for all its saves.
+  constexpr DataFile MAP_INFOS[] = {DataFile::MapInfos};
+  const GameData game = names.empty() ? GameData{} : readGameData(folder, MAP_INFOS);
   nlohmann::json all = nlohmann::json::array();
   std::string text;
   for (const Text& name : names) {
-    const SaveSummaryResult read = summariseSaveAt(inFolder(folder, name));
+    const SaveSummaryResult read = summariseSaveAt(inFolder(folder, name), game);
     const std::string file = textAsUtf8(name);
     if (json) {
       nlohmann::json entry = read.reading == SaveReading::Read ? summaryJson(read.summary)

@@ -4,6 +4,7 @@
 
 #include "backup_names.h"
 #include "files/save_file.h"
+#include "game_data.h"
 #include "money_reader.h"
 #include "money_writer.h"
 #include "save_check.h"
@@ -20,18 +21,6 @@ bool readFile(const Text& path, FileBytes& bytes, SaveFile* keepOpen = nullptr) 
     close(file);
   }
   return read;
-}
-
-// The game's names of its maps, read once for all the backups listed.
-struct MapNames {
-  FileBytes infos;
-  bool read = false;
-};
-
-MapNames mapNamesFor(const Text& savePath) {
-  MapNames names;
-  names.read = readFile(inFolder(folderOf(savePath), MAP_INFOS_PATH), names.infos);
-  return names;
 }
 
 // A save that is gone: a copy of the backup's bytes, written beside, goes
@@ -76,8 +65,8 @@ RestoreResult restoreOntoExisting(const Text& file, ByteSpan bytes, Text& keptAs
 
 SaveBackups listBackups(const Text& savePath) {
   SaveBackups backups{whereFileLives(fileOfSave(savePath)), {}};
-  MapNames maps;
-  bool mapsRead = false;
+  // The game's names of its maps, read once for all the backups listed.
+  std::optional<GameData> game;
   for (const Text& path : backupPathsOf(backups.file)) {
     FileBytes bytes;
     BackupEntry entry;
@@ -88,11 +77,9 @@ SaveBackups listBackups(const Text& savePath) {
     if (readFile(path, bytes)) entry.read = checkGameLoads(bytes);
     entry.read.summary.modified = entry.modified;
     if (const auto mapId = entry.read.summary.mapId) {
-      if (!mapsRead) {
-        maps = mapNamesFor(savePath);
-        mapsRead = true;
-      }
-      if (maps.read) entry.read.summary.mapName = mapNameIn(maps.infos, *mapId);
+      constexpr DataFile MAP_INFOS[] = {DataFile::MapInfos};
+      if (!game) game = readGameData(folderOf(savePath), MAP_INFOS);
+      entry.read.summary.mapName = nameOf(game->maps, *mapId);
     }
     backups.entries.push_back(std::move(entry));
   }

@@ -42,14 +42,14 @@ SaveFile openSaveAsTheGameSeesIt(SaveEditorState& state, const Text& chosen, Ope
 }  // namespace
 
 std::optional<std::string> mapNameOf(const Text& gameFolder, std::int64_t mapId) {
-  const SaveFile file = openReadOnly(inFolder(gameFolder, MAP_INFOS_PATH));
-  FileBytes infos;
-  const bool read = file && readWholeFile(file, infos);
-  close(file);
-  return read ? mapNameIn(infos, mapId) : std::nullopt;
+  constexpr DataFile MAP_INFOS[] = {DataFile::MapInfos};
+  return nameOf(readGameData(gameFolder, MAP_INFOS).maps, mapId);
 }
 
-SaveSummaryResult summariseSaveAt(const Text& path) {
+namespace {
+
+// The summary without the map's name.
+SaveSummaryResult summariseSaveBytesAt(const Text& path) {
   SaveEditorState state;
   OpenFailure failure = OpenFailure::None;
   state.saveFile = openSaveAsTheGameSeesIt(state, path, failure);
@@ -60,7 +60,20 @@ SaveSummaryResult summariseSaveAt(const Text& path) {
   SaveSummaryResult result = summariseSave(state.saveContent);
   if (result.reading == SaveReading::Read && findHexPattern(state.saveContent, GAME_SIGNATURE, 1) < 0) return {};
   result.summary.modified = identity.writeTime;
+  return result;
+}
+
+}  // namespace
+
+SaveSummaryResult summariseSaveAt(const Text& path) {
+  SaveSummaryResult result = summariseSaveBytesAt(path);
   if (result.summary.mapId) result.summary.mapName = mapNameOf(folderOf(path), *result.summary.mapId);
+  return result;
+}
+
+SaveSummaryResult summariseSaveAt(const Text& path, const GameData& game) {
+  SaveSummaryResult result = summariseSaveBytesAt(path);
+  if (result.summary.mapId) result.summary.mapName = nameOf(game.maps, *result.summary.mapId);
   return result;
 }
 

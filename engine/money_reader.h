@@ -7,6 +7,7 @@
 
 #include "editor_state.h"
 #include "editor_view.h"
+#include "game_data.h"
 #include "files/save_file.h"
 #include "save_check.h"
 #include "save_summary.h"
@@ -18,9 +19,6 @@ inline const Text MESSAGE_SAVE_NOT_WRITABLE = "无法打开存档（文件只读
 // Said when the file opened is not the one chosen: its VirtualStore copy.
 inline const Text MESSAGE_OPENED_STORE_COPY = "打开的是游戏实际使用的存档（VirtualStore 中的副本）：\r\n";
 inline const Text MESSAGE_SAVE_DAMAGED = whyNoSave(SaveReading::Damaged) + "，不能修改！";
-
-// The game's names of its maps, in the game's folder.
-inline const Text MAP_INFOS_PATH = "Data/MapInfos.rxdata";
 
 // Marshal's one-byte Fixnums: 00 is 0, 05 to 7F are 0 to 122; 01 to 04 count
 // the value bytes that follow. A header above 7F is a negative amount's
@@ -41,9 +39,9 @@ void closeSave(SaveEditorState& state, const EditorView& view);
 // data at or after the 1-based start; negative when there is none.
 std::int32_t findHexPattern(ByteSpan data, const Text& hexPattern, std::int32_t start);
 
-// The name of map `mapId` from Data/MapInfos.rxdata in the game's folder
-// (the folder of the save as the player chose it); none when that file is
-// not there or does not name the map.
+// The name of map `mapId` from the game's MapInfos in the game's folder
+// (the folder of the save as the player chose it; Data/ or Game.rgssad);
+// none when that file is not there or does not name the map.
 std::optional<std::string> mapNameOf(const Text& gameFolder, std::int64_t mapId);
 
 // The summary of the save at `path` as the game sees it (its VirtualStore
@@ -51,6 +49,9 @@ std::optional<std::string> mapNameOf(const Text& gameFolder, std::int64_t mapId)
 // file's last-write time and the map's name. NotSave also for a file that
 // cannot be read or lacks the game's signature.
 SaveSummaryResult summariseSaveAt(const Text& path);
+// The same with the map's name from `game`, the names of the save's folder
+// read before: for many saves of one folder.
+SaveSummaryResult summariseSaveAt(const Text& path, const GameData& game);
 
 // The decimal text of the little-endian value of `count` bytes of the data
 // at the offset (fewer at its end). Prefixes the caller's offset text with

@@ -4,6 +4,7 @@
 #include <map>
 #include <string_view>
 
+#include "game_data_files.h"
 #include "marshal/marshal_reader.h"
 #include "text/utf8_scrub.h"
 
@@ -145,25 +146,6 @@ SaveSummaryResult summariseSave(ByteSpan content) {
 }
 
 std::optional<std::string> mapNameIn(ByteSpan mapInfos, std::int64_t mapId) {
-  // {id => RPG::MapInfo}: the key of a pair, then its value's @name.
-  std::optional<std::int64_t> key;
-  std::int32_t wanted = -1;
-  std::optional<std::string> name;
-  MarshalVisitor visitor;
-  visitor.enter = [&](const MarshalPlace& place, const MarshalValue& v) {
-    if (place.dump == 0 && place.depth == 1 && place.parent == MarshalKind::Hash && !place.isKey &&
-        v.kind == MarshalKind::Object && key == mapId) {
-      wanted = v.object;
-    }
-  };
-  visitor.value = [&](const MarshalPlace& place, const MarshalValue& v) {
-    if (place.dump != 0) return;
-    if (place.depth == 1 && place.parent == MarshalKind::Hash && place.isKey) key = integerOf(v);
-    if (wanted >= 0 && place.parentObject == wanted && place.parent == MarshalKind::Object && !name &&
-        is(place.name, "@name") && v.kind == MarshalKind::String) {
-      name = scrubUtf8(v.bytes);
-    }
-  };
-  const MarshalWalk walk = walkMarshal(mapInfos, visitor);
-  return walk.damaged() ? std::nullopt : name;
+  const std::optional<NamesById> names = readMapNames(mapInfos);
+  return names ? nameOf(*names, mapId) : std::nullopt;
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzzers (clang, libFuzzer, AddressSanitizer, UBSan) and runs each
 # for SECONDS (default 60): the open and save commands, seeded from
-# fuzz/corpus, and the Marshal walk, seeded from fuzz/marshal_corpus. What
+# fuzz/corpus, the Marshal walk, seeded from fuzz/marshal_corpus, and the
+# game's data (Game.rgssad and the data files), seeded from
+# fuzz/game_data_corpus. What
 # they find is kept in build/fuzz/<name>-corpus; a failing input is saved in
 # build/fuzz/artifacts. usage: fuzz.sh [SECONDS]
 set -euo pipefail
@@ -10,10 +12,10 @@ cd "$root"
 seconds="${1:-60}"
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target save_commands_fuzz marshal_fuzz
+cmake --build --preset fuzz --target save_commands_fuzz marshal_fuzz game_data_fuzz
 mkdir -p build/fuzz/artifacts
 status=0
-for target in save_commands_fuzz:corpus marshal_fuzz:marshal_corpus; do
+for target in save_commands_fuzz:corpus marshal_fuzz:marshal_corpus game_data_fuzz:game_data_corpus; do
   name="${target%%:*}"
   seeds="fuzz/${target##*:}"
   mkdir -p "build/fuzz/$name-corpus"

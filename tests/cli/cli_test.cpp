@@ -500,10 +500,12 @@ TEST_F(CliTest, InfoAgreesWithRuby) {
 }
 
 // list: every Save*.rxdata of a folder in the order of its number, with its
-// summary or why there is none; other files left out.
+// summary or why there is none; other files left out. The map's name comes
+// from the game's data, here packed in Game.rgssad.
 TEST_F(CliTest, ListSummarisesTheFoldersSaves) {
   const Bytes save = readFile(saveFixture("gold_300.rxdata"));
   for (const char* name : {"Save10.rxdata", "Save2.rxdata", "save1.rxdata"}) writeFile(dir.path / name, save);
+  writeFile(dir.path / "Game.rgssad", readFile(saveFixture("game_packed/Game.rgssad")));
   writeFile(dir.path / "Save3.rxdata", Bytes{'n', 'o', 'p', 'e'});
   writeFile(dir.path / "notes.txt", save);
   writeFile(dir.path / "Save2.rxdata.BAK9", save);
@@ -515,6 +517,7 @@ TEST_F(CliTest, ListSummarisesTheFoldersSaves) {
   for (const auto& entry : got) files.push_back(entry["file"]);
   EXPECT_EQ(files, (std::vector<std::string>{"save1.rxdata", "Save2.rxdata", "Save3.rxdata", "Save10.rxdata"}));
   EXPECT_EQ(got[0]["money"], 300);
+  EXPECT_EQ(got[3]["map_name"], bytes(u8"幽暗森林"));
   EXPECT_EQ(got[2]["error"], bytes(u8"无法识别的存档"));
   EXPECT_FALSE(got[2].contains("money"));
   const ProcessResult text = runProgram(cli, {"list", pathText(dir.path)});
