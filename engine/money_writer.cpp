@@ -138,8 +138,7 @@ WriteResult openForWriting(SaveEditorState& state, FileLock& lock, Text& openedA
 }
 
 // Everything a save does while it holds the save's lock.
-WriteResult saveLocked(SaveEditorState& state, const Text& amountText, std::int32_t newByteCount,
-                       std::int64_t headerOffset, Text& backupPath, bool& backupMade) {
+WriteResult saveLocked(SaveEditorState& state, const std::vector<ByteEdit>& edits, Text& backupPath, bool& backupMade) {
   // Where the file lives could not be told, and the path is a link: a new
   // save renamed there would take the link's place.
   if (state.filePath.empty()) return WriteResult::Failed;
@@ -149,19 +148,20 @@ WriteResult saveLocked(SaveEditorState& state, const Text& amountText, std::int3
   // are left beside it were left by runs that were killed.
   removeLeftoverTempFiles(state.filePath);
 
+  // One edit that keeps the size is written in place; anything else (a new
+  // size, several edits, which several writes would not make one) goes
+  // beside and takes the save's place.
   const auto contentLength = static_cast<std::int64_t>(state.saveContent.size());
-  const bool sameSize = newByteCount == state.headerByte && headerOffset + 1 + newByteCount <= contentLength;
+  const bool inPlace = edits.size() == 1 && edits[0].removed == static_cast<std::int64_t>(edits[0].inserted.size()) &&
+                       edits[0].at >= 0 && edits[0].at + edits[0].removed <= contentLength;
   // A new file in the save's place would leave its other names on the old one.
-  if (!sameSize && identityOf(state.saveFile).links > 1) return WriteResult::HardLinked;
+  if (!inPlace && identityOf(state.saveFile).links > 1) return WriteResult::HardLinked;
 
   const BackupResult backup = backupSaveOnce(state, backupPath);
   if (backup == BackupResult::Failed) return WriteResult::BackupFailed;
   backupMade = backup == BackupResult::Made;
 
-  if (sameSize) return overwriteFieldBytes(state, headerOffset + 1, amountText, newByteCount);
-  const WriteResult result = rewriteWithField(state, headerOffset, fieldExtent(state.headerByte), amountText, newByteCount);
-  if (result == WriteResult::Written) state.headerByte = newByteCount;
-  return result;
+  return inPlace ? writeInPlace(state, edits[0].at, edits[0].inserted) : rewriteWithEdits(state, edits);
 }
 
 Text messageFor(WriteResult result, const Text& backupPath) {
@@ -193,7 +193,19 @@ void onSaveChanges(SaveEditorState& state, const EditorView& view) {
     closeSave(state, view);
     return;
   }
+  // The field in its long form: a header counting the value bytes, then
+  // the value, little-endian.
+  ByteEdit field{headerOffset, fieldExtent(state.headerByte), {static_cast<std::uint8_t>(newByteCount)}};
+  const Bytes value = hexToBytes(valueToLittleEndianHex(amountText, newByteCount));
+  field.inserted.insert(field.inserted.end(), value.begin(), value.end());
+  if (!saveEdits(state, view, {field})) return;
+  state.headerByte = newByteCount;
+  state.summary.money = amount;
+  state.summary.modified = state.saveIdentity.writeTime;
+  view.setSaveEnabled(true);
+}
 
+bool saveEdits(SaveEditorState& state, const EditorView& view, const std::vector<ByteEdit>& edits) {
   Text backupPath;
   bool backupMade = false;
   // The lock first, holding no handle on the save while waiting for it (on
@@ -206,7 +218,7 @@ void onSaveChanges(SaveEditorState& state, const EditorView& view) {
   WriteResult result = openForWriting(state, lock, openedAs);
   if (result == WriteResult::BackupFailed) backupPath = openedAs;
   if (result == WriteResult::Written) {
-    result = saveLocked(state, amountText, newByteCount, headerOffset, backupPath, backupMade);
+    result = saveLocked(state, edits, backupPath, backupMade);
     // Nothing holds the save between commands.
     if (result == WriteResult::Written) releaseHandle(state.saveFile);
   }
@@ -219,11 +231,9 @@ void onSaveChanges(SaveEditorState& state, const EditorView& view) {
   if (result != WriteResult::Written) {
     view.showMessage(messageFor(result, backupPath), MessageIcon::Error);
     closeSave(state, view);
-    return;
+    return false;
   }
-  state.summary.money = amount;
-  state.summary.modified = state.saveIdentity.writeTime;
-  view.setSaveEnabled(true);
+  return true;
 }
 
 FileMatch checkSaveUnchanged(const SaveEditorState& state) {
@@ -234,51 +244,43 @@ FileMatch checkSaveUnchanged(const SaveEditorState& state) {
   return match;
 }
 
-WriteResult overwriteFieldBytes(SaveEditorState& state, std::int64_t valueOffset, const Text& amountText,
-                                std::int32_t byteCount) {
+WriteResult writeInPlace(SaveEditorState& state, std::int64_t offset, ByteSpan bytes) {
   FileBytes& content = state.saveContent;
-  if (!state.saveFile || amountText.empty() || byteCount < 1 || valueOffset < 0 ||
-      valueOffset + byteCount > static_cast<std::int64_t>(content.size())) {
+  if (!state.saveFile || bytes.empty() || offset < 0 ||
+      offset + static_cast<std::int64_t>(bytes.size()) > static_cast<std::int64_t>(content.size())) {
     return WriteResult::Failed;
   }
-  const Bytes fieldBytes = hexToBytes(valueToLittleEndianHex(amountText, byteCount));
-  const auto at = static_cast<std::size_t>(valueOffset);
-  const ByteSpan oldBytes(content.data() + at, fieldBytes.size());
+  const auto at = static_cast<std::size_t>(offset);
+  const ByteSpan oldBytes(content.data() + at, bytes.size());
   // The last look before the write. What is left for another program to slip
   // into is the time from here to the one write of a few bytes: two file
   // queries and a system call.
   if (!identityHolds(state)) return WriteResult::ChangedOutside;
-  const auto offset = static_cast<std::int32_t>(valueOffset);
-  if (seekFromStart(state.saveFile, offset) && writeBytes(state.saveFile, fieldBytes) && flushFile(state.saveFile)) {
-    std::memcpy(content.data() + at, fieldBytes.data(), fieldBytes.size());
+  const auto position = static_cast<std::int32_t>(offset);
+  if (seekFromStart(state.saveFile, position) && writeBytes(state.saveFile, bytes) && flushFile(state.saveFile)) {
+    std::memcpy(content.data() + at, bytes.data(), bytes.size());
     state.saveIdentity = identityOf(state.saveFile);  // the file as this write left it
     return WriteResult::Written;
   }
   // A write cut short may have put part of the value in: put the old bytes back.
-  if (seekFromStart(state.saveFile, offset)) writeBytes(state.saveFile, oldBytes);
+  if (seekFromStart(state.saveFile, position)) writeBytes(state.saveFile, oldBytes);
   return WriteResult::Failed;
 }
 
-WriteResult rewriteWithField(SaveEditorState& state, std::int64_t headerOffset, std::int64_t oldExtent,
-                             const Text& amountText, std::int32_t byteCount) {
+WriteResult rewriteWithEdits(SaveEditorState& state, const std::vector<ByteEdit>& edits) {
   FileBytes& content = state.saveContent;
   const auto contentLength = static_cast<std::int64_t>(content.size());
-  if (!state.saveFile || amountText.empty() || byteCount < 1 || headerOffset < 0 || headerOffset > contentLength) {
+  std::int64_t from = 0;
+  for (const ByteEdit& e : edits) {
+    if (e.at < from || e.removed < 0 || e.at + e.removed > contentLength) return WriteResult::Failed;
+    from = e.at + e.removed;
+  }
+  if (!state.saveFile || edits.empty() || sizeAfterEdits(contentLength, edits) > MAX_FILE_SIZE) {
     return WriteResult::Failed;
   }
-  const std::int64_t tailFrom = std::min(contentLength, headerOffset + oldExtent);
-  if (contentLength - (tailFrom - headerOffset) + 1 + byteCount > MAX_FILE_SIZE) return WriteResult::Failed;
-
-  Bytes field{static_cast<std::uint8_t>(byteCount)};
-  const Bytes value = hexToBytes(valueToLittleEndianHex(amountText, byteCount));
-  field.insert(field.end(), value.begin(), value.end());
-
-  const ByteSpan whole = content;
+  const std::vector<ByteSpan> pieces = editedPieces(content, edits);
   Text tempPath;
-  const SaveFile newFile = writeNewTempFile(
-      state.filePath,
-      {whole.first(static_cast<std::size_t>(headerOffset)), field, whole.subspan(static_cast<std::size_t>(tailFrom))},
-      state.saveFile, tempPath);
+  const SaveFile newFile = writeNewTempFile(state.filePath, pieces, state.saveFile, tempPath);
   if (!newFile) return WriteResult::Failed;
 
   // Writing and flushing the new file took time: the last look before the
@@ -291,9 +293,33 @@ WriteResult rewriteWithField(SaveEditorState& state, std::int64_t headerOffset, 
       replaceWhileUnchanged(state.saveFile, state.filePath, state.savePath, state.saveIdentity, newFile, tempPath);
   if (replaced != WriteResult::Written) return replaced;
   state.saveIdentity = identityOf(state.saveFile);  // the new file
-  spliceContent(content, static_cast<std::size_t>(headerOffset), static_cast<std::size_t>(tailFrom - headerOffset),
-                field);
+  // The kept bytes become the file's, in one pass.
+  if (edits.size() == 1) {
+    spliceContent(content, static_cast<std::size_t>(edits[0].at), static_cast<std::size_t>(edits[0].removed),
+                  edits[0].inserted);
+  } else {
+    FileBytes written;
+    written.reserve(static_cast<std::size_t>(sizeAfterEdits(contentLength, edits)));
+    for (ByteSpan piece : pieces) written.insert(written.end(), piece.begin(), piece.end());
+    content.swap(written);
+  }
   return WriteResult::Written;
+}
+
+WriteResult overwriteFieldBytes(SaveEditorState& state, std::int64_t valueOffset, const Text& amountText,
+                                std::int32_t byteCount) {
+  if (amountText.empty() || byteCount < 1) return WriteResult::Failed;
+  return writeInPlace(state, valueOffset, hexToBytes(valueToLittleEndianHex(amountText, byteCount)));
+}
+
+WriteResult rewriteWithField(SaveEditorState& state, std::int64_t headerOffset, std::int64_t oldExtent,
+                             const Text& amountText, std::int32_t byteCount) {
+  const auto contentLength = static_cast<std::int64_t>(state.saveContent.size());
+  if (amountText.empty() || byteCount < 1 || headerOffset < 0 || headerOffset > contentLength) return WriteResult::Failed;
+  ByteEdit field{headerOffset, std::min(oldExtent, contentLength - headerOffset), {static_cast<std::uint8_t>(byteCount)}};
+  const Bytes value = hexToBytes(valueToLittleEndianHex(amountText, byteCount));
+  field.inserted.insert(field.inserted.end(), value.begin(), value.end());
+  return rewriteWithEdits(state, {field});
 }
 
 BackupResult backupSaveOnce(SaveEditorState& state, Text& backupPath) {

@@ -4,8 +4,10 @@
 // automatic backup, and writing the money field in place or as a whole new
 // file that takes the save's place.
 #include <cstdint>
+#include <vector>
 
 #include "backup_names.h"
+#include "byte_edits.h"
 #include "editor_state.h"
 #include "editor_view.h"
 #include "files/save_file.h"
@@ -40,6 +42,21 @@ enum class WriteResult { Written, ChangedOutside, Failed, NotWritable, BackupFai
 // handle and through the path, the whole content read from its start, then
 // the identity again.
 FileMatch checkSaveUnchanged(const SaveEditorState& state);
+
+// Writes the edits to the open save, whole or not at all, as a save of the
+// money does: under the save's lock, the file checked to be the one read,
+// the day's backup first; one edit that keeps the size in place, anything
+// else as a whole new file beside it that takes its place. Shows the
+// backup notices, and on a refusal or failure its message and closes the
+// save. True when written; the kept bytes are then the file's.
+bool saveEdits(SaveEditorState& state, const EditorView& view, const std::vector<ByteEdit>& edits);
+
+// `bytes` at the offset, one positioned write and a flush. A failure puts
+// the old bytes back.
+WriteResult writeInPlace(SaveEditorState& state, std::int64_t offset, ByteSpan bytes);
+// The edits (sorted, none overlapping) as a whole new save written beside
+// it, flushed, and put in its place in one step.
+WriteResult rewriteWithEdits(SaveEditorState& state, const std::vector<ByteEdit>& edits);
 
 // The field keeps its size: the value bytes at the offset, one positioned
 // write and a flush. A failure puts the old bytes back.

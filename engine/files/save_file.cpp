@@ -368,7 +368,7 @@ void removeLeftoverTempFiles(const Text& path) {
   }
 }
 
-SaveFile writeNewFile(const Text& path, std::initializer_list<ByteSpan> pieces, SaveFile like) {
+SaveFile writeNewFile(const Text& path, const std::vector<ByteSpan>& pieces, SaveFile like) {
   const SaveFile file = createNewFile(path, like);
   if (!file) return NO_SAVE_FILE;
   bool written = true;
@@ -379,7 +379,7 @@ SaveFile writeNewFile(const Text& path, std::initializer_list<ByteSpan> pieces, 
   return NO_SAVE_FILE;
 }
 
-SaveFile writeNewTempFile(const Text& owner, std::initializer_list<ByteSpan> pieces, SaveFile like, Text& path) {
+SaveFile writeNewTempFile(const Text& owner, const std::vector<ByteSpan>& pieces, SaveFile like, Text& path) {
   // A name of this run's own: one that a process of the same number left
   // (another container's, or before Wine's numbers started again) is passed
   // over.

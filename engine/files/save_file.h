@@ -174,11 +174,11 @@ void removeLeftoverTempFiles(const Text& path);
 // A new file at `path`, which must not exist, holding the pieces, flushed to
 // the disk, with the permission bits of `like`: open, or none when any step
 // failed, and then nothing is left at `path`.
-SaveFile writeNewFile(const Text& path, std::initializer_list<ByteSpan> pieces, SaveFile like = NO_SAVE_FILE);
+SaveFile writeNewFile(const Text& path, const std::vector<ByteSpan>& pieces, SaveFile like = NO_SAVE_FILE);
 
 // writeNewFile under a temporary name beside `owner` (tempPathFor) that
 // nothing holds yet, given in `path`.
-SaveFile writeNewTempFile(const Text& owner, std::initializer_list<ByteSpan> pieces, SaveFile like, Text& path);
+SaveFile writeNewTempFile(const Text& owner, const std::vector<ByteSpan>& pieces, SaveFile like, Text& path);
 
 // `bytes` as the new file `path`, whole or absent: written to a temporary
 // file named after `owner` (tempPathFor), flushed, then renamed. Fails when

@@ -1,0 +1,336 @@
+#include "save_model.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string_view>
+
+#include "marshal/marshal_integer.h"
+#include "marshal/marshal_reader.h"
+#include "text/utf8_scrub.h"
+
+namespace {
+
+bool is(ByteSpan bytes, std::string_view text) {
+  return bytes.size() == text.size() && std::equal(bytes.begin(), bytes.end(), text.begin(),
+                                                   [](std::uint8_t b, char c) { return b == static_cast<std::uint8_t>(c); });
+}
+
+constexpr std::string_view STAT_IVARS[ACTOR_STATS] = {"@level",      "@exp",       "@hp",       "@sp",       "@maxhp_plus",
+                                                      "@maxsp_plus", "@str_plus", "@dex_plus", "@agi_plus", "@int_plus"};
+constexpr std::size_t MAX_NAME_BYTES = 256;
+
+// Why a value cannot be changed, in one line.
+const Text WHY_BIGNUM = "数值超出 Fixnum 的范围（Bignum），不能修改";
+const Text WHY_LINK = "数值是对存档里另一处的引用，不能修改";
+const Text WHY_WRAPPED = "数值带有附加的信息，不能修改";
+const Text WHY_TEXT = "数值是文字，不能修改";
+const Text WHY_OTHER = "数值不是整数或开关，不能修改";
+const Text WHY_TWO = "存档里有两份这样的数据，不知道游戏用哪一份，不能修改";
+const Text WHY_HOLDER = "这组数据的写法特殊，不能添加新的项";
+
+// A value as a field holds it, and whether its bytes are the value alone.
+void describe(ByteSpan content, const MarshalValue& v, SaveField& field) {
+  field.at = v.offset;
+  field.extent = v.end - v.offset;
+  const std::uint8_t first = content[static_cast<std::size_t>(v.offset)];
+  field.editable = false;
+  switch (v.kind) {
+    case MarshalKind::Fixnum:
+      field.value = {ValueType::Integer, v.integer, false};
+      field.editable = first == 'i';
+      break;
+    case MarshalKind::True:
+    case MarshalKind::False:
+      field.value = {ValueType::Boolean, 0, v.kind == MarshalKind::True};
+      field.editable = first == 'T' || first == 'F';
+      break;
+    case MarshalKind::Nil:
+      field.value = {ValueType::Nil, 0, false};
+      field.editable = first == '0';
+      break;
+    case MarshalKind::Bignum:
+      field.value = {v.fits ? ValueType::Integer : ValueType::Other, v.integer, false};
+      field.why = WHY_BIGNUM;
+      return;
+    default:
+      field.value = {ValueType::Other, 0, false};
+      field.why = v.kind == MarshalKind::ObjectLink ? WHY_LINK : v.kind == MarshalKind::String ? WHY_TEXT : WHY_OTHER;
+      return;
+  }
+  if (!field.editable) field.why = WHY_WRAPPED;
+}
+
+// A Hash or an Array: where its count is and where a new child goes.
+void describeHolder(ByteSpan content, const MarshalValue& v, std::int64_t defaultAt, FieldHolder& holder) {
+  holder.found = true;
+  const std::uint8_t first = content[static_cast<std::size_t>(v.offset)];
+  const bool plain = first == '[' || first == '{' || first == '}';
+  const auto count = plain ? decodeMarshalLong(content, v.offset + 1) : std::nullopt;
+  holder.growable = count && count->value == v.count;
+  if (!holder.growable) {
+    holder.why = WHY_HOLDER;
+    return;
+  }
+  holder.countAt = v.offset + 1;
+  holder.countExtent = count->length;
+  holder.count = v.count;
+  holder.insertAt = first == '}' ? defaultAt : v.end;  // a Hash's default stays last
+}
+
+// What the walk gathers. Object indices count within one dump.
+struct Gathered {
+  ByteSpan content;
+  SaveModel model;
+  std::int32_t partyDump = -1, actorsDump = -1, switchesDump = -1, variablesDump = -1;
+  std::int32_t parties = 0, actorsDumps = 0, switchesDumps = 0, variablesDumps = 0;
+  std::map<FieldKey, SaveField> fields;
+  // The party's dump: its hashes by object index, their keys as read.
+  std::map<std::int32_t, FieldGroup> hashes;
+  std::map<std::int32_t, std::int64_t> hashCounts;
+  std::map<std::int32_t, std::int64_t> defaultAt;  // a '}' Hash's default value's offset
+  std::optional<std::int64_t> key;                  // the pair being read
+  std::int32_t partyActors = -1;                    // @actors' object index
+  std::vector<std::int32_t> memberObjects;          // its elements' object indices
+  std::map<std::int32_t, std::int32_t> actorIds;    // Game_Actor objects of the party's dump: @actor_id
+  // The actors' dump: @data, its Game_Actor elements, their @exp_list.
+  std::int32_t actorsData = -1;
+  std::map<std::int32_t, std::int32_t> actorOfObject;  // element object index -> id
+  std::map<std::int32_t, std::int32_t> expLists;       // @exp_list object index -> actor id
+  std::map<std::int32_t, ActorRecord> actors;
+  std::int32_t switchesData = -1, variablesData = -1;
+};
+
+FieldGroup hashGroup(ByteSpan name) {
+  return is(name, "@items") ? FieldGroup::Item : is(name, "@weapons") ? FieldGroup::Weapon : FieldGroup::Armor;
+}
+
+FieldHolder& holderOf(SaveModel& m, FieldGroup group) {
+  switch (group) {
+    case FieldGroup::Item: return m.items;
+    case FieldGroup::Weapon: return m.weapons;
+    case FieldGroup::Armor: return m.armors;
+    case FieldGroup::Switch: return m.switches;
+    default: return m.variables;
+  }
+}
+
+void onEnter(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
+  // An element of Game_Actors' @data begins: a Game_Actor, known by its
+  // index, whose instance variables follow.
+  if (place.dump == g.actorsDump && place.depth == 2 && place.parent == MarshalKind::Array &&
+      place.parentObject == g.actorsData) {
+    if (v.kind == MarshalKind::Object && is(v.className, "Game_Actor") && place.index <= 0x7FFFFFFF) {
+      const auto id = static_cast<std::int32_t>(place.index);
+      g.actorOfObject[v.object] = id;
+      g.actors[id].id = id;
+    }
+    return;
+  }
+  if (place.depth == 0 && v.kind == MarshalKind::Object) {
+    auto note = [&](std::string_view cls, std::int32_t& dump, std::int32_t& count) {
+      if (!is(v.className, cls)) return;
+      if (count++ == 0) dump = place.dump;
+    };
+    note("Game_Party", g.partyDump, g.parties);
+    note("Game_Actors", g.actorsDump, g.actorsDumps);
+    note("Game_Switches", g.switchesDump, g.switchesDumps);
+    note("Game_Variables", g.variablesDump, g.variablesDumps);
+    return;
+  }
+  if (place.depth != 1 || place.parent != MarshalKind::Object) return;
+  if (place.dump == g.partyDump && v.kind == MarshalKind::Hash &&
+      (is(place.name, "@items") || is(place.name, "@weapons") || is(place.name, "@armors"))) {
+    g.hashes[v.object] = hashGroup(place.name);
+    g.hashCounts[v.object] = v.count;
+  } else if (place.dump == g.partyDump && v.kind == MarshalKind::Array && is(place.name, "@actors")) {
+    g.partyActors = v.object;  // the last @actors is Ruby's
+    g.memberObjects.clear();
+  } else if (place.dump == g.actorsDump && v.kind == MarshalKind::Array && is(place.name, "@data")) {
+    g.actorsData = v.object;
+  } else if (place.dump == g.switchesDump && v.kind == MarshalKind::Array && is(place.name, "@data")) {
+    g.switchesData = v.object;
+  } else if (place.dump == g.variablesDump && v.kind == MarshalKind::Array && is(place.name, "@data")) {
+    g.variablesData = v.object;
+  }
+}
+
+void onActorsDump(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
+  if (place.depth == 3 && place.parent == MarshalKind::Object) {
+    const auto actor = g.actorOfObject.find(place.parentObject);
+    if (actor == g.actorOfObject.end()) return;
+    const std::int32_t id = actor->second;
+    ActorRecord& record = g.actors[id];
+    if (is(place.name, "@name")) {
+      record.name = v.kind == MarshalKind::String
+                        ? std::optional<std::string>(scrubUtf8(v.bytes.first(std::min(v.bytes.size(), MAX_NAME_BYTES))))
+                        : std::nullopt;
+    }
+    for (int s = 0; s < ACTOR_STATS; ++s) {
+      if (!is(place.name, STAT_IVARS[s])) continue;
+      SaveField field;
+      field.key = {FieldGroup::Actor, id, static_cast<ActorStat>(s)};
+      describe(g.content, v, field);
+      g.fields[field.key] = field;  // the last of a name is Ruby's
+    }
+    return;
+  }
+  // @exp_list: an Array of Fixnums, index = level.
+  if (place.depth == 4 && place.parent == MarshalKind::Array) {
+    const auto list = g.expLists.find(place.parentObject);
+    if (list == g.expLists.end()) return;
+    std::vector<std::int64_t>& exp = g.actors[list->second].expList;
+    if (v.kind == MarshalKind::Fixnum && static_cast<std::int64_t>(exp.size()) == place.index) {
+      exp.push_back(v.integer);
+    } else {
+      g.expLists.erase(list);  // not what the game's scripts write: no levels from it
+      exp.clear();
+    }
+  }
+}
+
+// A switch or a variable: ids begin at 1 (index 0 is none).
+void onIndexed(Gathered& g, const MarshalPlace& place, const MarshalValue& v, FieldGroup group) {
+  if (place.index < 1 || place.index > 0x7FFFFFFF) return;
+  SaveField field;
+  field.key = {group, static_cast<std::int32_t>(place.index)};
+  describe(g.content, v, field);
+  g.fields[field.key] = field;
+}
+
+void onValue(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
+  if (place.depth == 0) return;
+  SaveModel& m = g.model;
+  if (place.dump == g.partyDump) {
+    if (place.depth == 1 && place.parent == MarshalKind::Object) {
+      if (is(place.name, "@gold")) {
+        SaveField field;
+        field.key = {FieldGroup::Gold, 0};
+        describe(g.content, v, field);
+        g.fields[field.key] = field;
+      } else if (v.kind == MarshalKind::Hash && g.hashes.count(v.object) != 0) {
+        const auto at = g.defaultAt.find(v.object);
+        describeHolder(g.content, v, at == g.defaultAt.end() ? -1 : at->second, holderOf(m, g.hashes[v.object]));
+      }
+      return;
+    }
+    if (place.depth == 2 && place.parent == MarshalKind::Hash) {
+      const auto hash = g.hashes.find(place.parentObject);
+      if (hash == g.hashes.end()) return;
+      if (place.isKey) {
+        g.key = v.kind == MarshalKind::Fixnum ? std::optional<std::int64_t>(v.integer) : std::nullopt;
+        return;
+      }
+      if (place.index == g.hashCounts[place.parentObject]) {
+        g.defaultAt[place.parentObject] = v.offset;  // a '}' Hash's default: new pairs go before it
+        return;
+      }
+      if (g.key && *g.key >= 0 && *g.key <= 0x7FFFFFFF) {
+        SaveField field;
+        field.key = {hash->second, static_cast<std::int32_t>(*g.key)};
+        describe(g.content, v, field);
+        g.fields[field.key] = field;  // a key given twice: Ruby keeps the last value
+      }
+      g.key.reset();
+      return;
+    }
+    if (place.depth == 2 && place.parent == MarshalKind::Array && place.parentObject == g.partyActors) {
+      g.memberObjects.push_back(v.kind == MarshalKind::Object || v.kind == MarshalKind::ObjectLink ? v.object : -1);
+      return;
+    }
+    if (place.depth >= 2 && place.parent == MarshalKind::Object && is(place.parentClass, "Game_Actor") &&
+        is(place.name, "@actor_id") && v.kind == MarshalKind::Fixnum) {
+      g.actorIds[place.parentObject] = static_cast<std::int32_t>(v.integer);
+    }
+    return;
+  }
+  if (place.dump == g.actorsDump) {
+    onActorsDump(g, place, v);
+    return;
+  }
+  if (place.depth == 1 && place.parent == MarshalKind::Object && is(place.name, "@data") && v.kind == MarshalKind::Array) {
+    if (place.dump == g.switchesDump) describeHolder(g.content, v, -1, m.switches);
+    if (place.dump == g.variablesDump) describeHolder(g.content, v, -1, m.variables);
+    return;
+  }
+  if (place.depth == 2 && place.parent == MarshalKind::Array) {
+    if (place.dump == g.switchesDump && place.parentObject == g.switchesData) onIndexed(g, place, v, FieldGroup::Switch);
+    if (place.dump == g.variablesDump && place.parentObject == g.variablesData) {
+      onIndexed(g, place, v, FieldGroup::Variable);
+    }
+  }
+}
+
+// Fields of a kind whose data the save holds twice cannot be changed: which
+// one the game keeps is not for this tool to guess.
+void refuseTwice(Gathered& g) {
+  for (auto& [key, field] : g.fields) {
+    const bool twice = ((key.group == FieldGroup::Gold || key.group == FieldGroup::Item ||
+                         key.group == FieldGroup::Weapon || key.group == FieldGroup::Armor) && g.parties > 1) ||
+                       (key.group == FieldGroup::Actor && g.actorsDumps > 1) ||
+                       (key.group == FieldGroup::Switch && g.switchesDumps > 1) ||
+                       (key.group == FieldGroup::Variable && g.variablesDumps > 1);
+    if (twice) {
+      field.editable = false;
+      field.why = WHY_TWO;
+    }
+  }
+  for (auto [group, count] : {std::pair{FieldGroup::Item, g.parties}, std::pair{FieldGroup::Weapon, g.parties},
+                              std::pair{FieldGroup::Armor, g.parties}, std::pair{FieldGroup::Switch, g.switchesDumps},
+                              std::pair{FieldGroup::Variable, g.variablesDumps}}) {
+    FieldHolder& holder = holderOf(g.model, group);
+    if (count > 1) {
+      holder.growable = false;
+      holder.why = WHY_TWO;
+    }
+  }
+}
+
+}  // namespace
+
+const SaveField* SaveModel::find(const FieldKey& key) const {
+  const auto it = std::lower_bound(fields.begin(), fields.end(), key,
+                                   [](const SaveField& f, const FieldKey& k) { return f.key < k; });
+  return it != fields.end() && it->key == key ? &*it : nullptr;
+}
+
+const ActorRecord* SaveModel::actor(std::int32_t id) const {
+  const auto it = std::lower_bound(actors.begin(), actors.end(), id,
+                                   [](const ActorRecord& a, std::int32_t i) { return a.id < i; });
+  return it != actors.end() && it->id == id ? &*it : nullptr;
+}
+
+SaveModel readSaveModel(ByteSpan content) {
+  Gathered g;
+  g.content = content;
+  MarshalVisitor visitor;
+  visitor.enter = [&g](const MarshalPlace& place, const MarshalValue& v) {
+    onEnter(g, place, v);
+    // An actor's @exp_list begins: its elements follow.
+    if (place.dump == g.actorsDump && place.depth == 3 && place.parent == MarshalKind::Object &&
+        is(place.name, "@exp_list") && v.kind == MarshalKind::Array) {
+      const auto actor = g.actorOfObject.find(place.parentObject);
+      if (actor != g.actorOfObject.end()) {
+        g.expLists[v.object] = actor->second;
+        g.actors[actor->second].expList.clear();
+      }
+    }
+  };
+  visitor.value = [&g](const MarshalPlace& place, const MarshalValue& v) { onValue(g, place, v); };
+  const MarshalWalk walk = walkMarshal(content, visitor);
+  SaveModel& m = g.model;
+  if (walk.damaged()) {
+    m.reading = SaveReading::Damaged;
+    return m;
+  }
+  if (walk.dumps == 0) return m;
+  m.reading = SaveReading::Read;
+  refuseTwice(g);
+  for (auto& [key, field] : g.fields) m.fields.push_back(std::move(field));
+  for (auto& [id, actor] : g.actors) m.actors.push_back(std::move(actor));
+  for (std::int32_t object : g.memberObjects) {
+    const auto id = g.actorIds.find(object);
+    if (id != g.actorIds.end()) m.party.push_back(id->second);
+  }
+  return m;
+}
