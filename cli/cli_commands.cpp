@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "console_output.h"
+#include "field_commands.h"
 #include "editor_state.h"
 #include "editor_view.h"
 #include "money_reader.h"
@@ -21,6 +22,8 @@ namespace {
 constexpr char USAGE[] =
     "usage: saveedit-cli show PATH\n"
     "       saveedit-cli set PATH AMOUNT\n"
+    "       saveedit-cli set PATH FIELD=VALUE...\n"
+    "       saveedit-cli fields [--json] PATH\n"
     "       saveedit-cli info [--json] PATH\n"
     "       saveedit-cli list [--json] FOLDER\n"
     "       saveedit-cli backups [--json] PATH\n"
@@ -30,6 +33,12 @@ constexpr char USAGE[] =
     "  set PATH AMOUNT    change the money in the save PATH to AMOUNT, digits 0 to 9 only,\n"
     "                     at most 99999999; the first change of a day backs the save up\n"
     "                     as PATH.BAK<day>\n"
+    "  set PATH FIELD=VALUE...  change several fields in one write: gold, item:ID, weapon:ID,\n"
+    "                     armor:ID, actor:ID.level (.exp .hp .sp .maxhp_plus .maxsp_plus\n"
+    "                     .str_plus .dex_plus .agi_plus .int_plus), switch:ID (true or false),\n"
+    "                     variable:ID; values are decimal, with an optional leading -\n"
+    "  fields PATH        every field of the save PATH with its value, name and limits\n"
+    "                     (--json: an array of objects)\n"
     "  info PATH          print what the save PATH holds: money, play time, save count,\n"
     "                     steps, map, party, last change (--json: one JSON object)\n"
     "  list FOLDER        the same for every Save*.rxdata in FOLDER, Save2 before Save10\n"
@@ -242,6 +251,11 @@ int runCli(const std::vector<Text>& args) {
   if (args.size() == 3 && args[0] == "set" && !args[1].empty() && isPlainAmount(args[2])) {
     return setMoney(args[1], args[2]);
   }
+  if (args.size() >= 3 && args[0] == "set" && !args[1].empty() &&
+      std::all_of(args.begin() + 2, args.end(), [](const Text& a) { return a.find('=') != Text::npos; })) {
+    return setFields(args[1], std::vector<Text>(args.begin() + 2, args.end()));
+  }
+  if ((args.size() == 2 || json) && !args.back().empty() && args[0] == "fields") return listFields(args.back(), json);
   std::fputs(USAGE, stderr);
   return CLI_USAGE;
 }

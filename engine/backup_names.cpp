@@ -9,8 +9,14 @@ const Text BAK = ".BAK";
 }
 
 Text backupName(const Text& file, std::int32_t day, std::int32_t n) {
-  const Text first = file + BAK + intToText(day);
-  return n == 1 ? first : first + "-" + intToText(n);
+  Text name = file;
+  name += BAK;
+  name += intToText(day);
+  if (n != 1) {
+    name += '-';
+    name += intToText(n);
+  }
+  return name;
 }
 
 bool isBackupSuffix(const Text& rest) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <cstring>
 #include <ctime>
@@ -639,6 +641,65 @@ TEST_F(CliTest, RestoreOntoADamagedOrMissingSave) {
   const ProcessResult linked = runProgram(cli, {"restore", pathText(save), "Save1.rxdata.BAK5"});
   EXPECT_EQ(linked.exitCode, 1);
   EXPECT_EQ(lines(linked.err), consoleText(u8"存档有多个硬链接，这次修改会改变存档的长度，只能拆开这些链接。\n存档未修改！") + "\n");
+}
+
+// fields lists every field with the game's names and limits, and ids the
+// game's data names that the save does not hold yet; set with FIELD=VALUE
+// makes a change set in one write, giving what Ruby writes for the same
+// changes; a malformed, unknown, doubled or out-of-range change is a usage
+// error, a read-only field a refusal, and either writes nothing.
+TEST_F(CliTest, FieldsAndChangeSets) {
+  const fs::path folder = dir.path / "game";
+  fs::create_directories(folder / "Data");
+  for (const auto& entry : fs::directory_iterator(saveFixture("game") / "Data")) {
+    fs::copy_file(entry.path(), folder / "Data" / entry.path().filename());
+  }
+  const fs::path save = folder / "Save1.rxdata";
+  const Bytes original = readFile(saveFixture("model_small.rxdata"));
+  writeFile(save, original);
+
+  const ProcessResult listed = runProgram(cli, {"fields", "--json", pathText(save)});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  std::map<std::string, nlohmann::json> fields;
+  for (const auto& f : nlohmann::json::parse(listed.out)) fields[f["field"]] = f;
+  EXPECT_EQ(fields["gold"]["value"], 123456);
+  EXPECT_EQ(fields["gold"]["max"], 99999999);
+  EXPECT_EQ(fields["actor:1.level"]["name"], bytes(u8"阿尔西斯"));
+  EXPECT_EQ(fields["actor:1.hp"]["value"], 20000);
+  EXPECT_EQ(fields["variable:31"]["value"], 99999999);
+  EXPECT_EQ(fields["variable:32"]["editable"], false);  // a Bignum
+  EXPECT_FALSE(fields["variable:32"]["why"].is_null());
+  EXPECT_EQ(fields["variable:33"]["value"], nullptr);    // a text
+  EXPECT_EQ(fields["item:5"]["name"], bytes(u8"回复药二"));  // named by the game, not held: 0
+  EXPECT_EQ(fields["item:5"]["value"], 0);
+  EXPECT_EQ(fields["item:5"]["editable"], true);
+  EXPECT_EQ(fields["switch:1"]["name"], bytes(u8"开场结束"));
+
+  const struct { std::vector<Text> changes; int exitCode; } refused[] = {
+      {{"items:3=1"}, 2}, {{"item:5=abc"}, 2}, {{"switch:2=1"}, 2}, {{"gold=-1"}, 2}, {{"item:5=10000"}, 2},
+      {{"item:3=1"}, 2},  // the game's data names no item 3
+      {{"gold=1", "gold=2"}, 2}, {{"actor:1.level=5", "actor:1.exp=1"}, 2}, {{"gold=5", "variable:32=1"}, 1},
+  };
+  for (const auto& r : refused) {
+    std::vector<Text> args{"set", pathText(save)};
+    args.insert(args.end(), r.changes.begin(), r.changes.end());
+    const ProcessResult result = runProgram(cli, args);
+    EXPECT_EQ(result.exitCode, r.exitCode) << r.changes[0] << result.err;
+    EXPECT_EQ(readFile(save), original);
+    EXPECT_TRUE(backupsIn(folder).empty());
+  }
+
+  std::vector<Text> args{"set", pathText(save)};
+  std::ifstream changes(saveFixture("model_small.ten.changes"));
+  for (std::string line; std::getline(changes, line);) args.push_back(line);
+  // Without the game's data every id 1 to 999 may be set.
+  fs::remove_all(folder / "Data");
+  const ProcessResult set = runProgram(cli, args);
+  ASSERT_EQ(set.exitCode, 0) << set.err;
+  EXPECT_TRUE(readFile(save) == readFile(saveFixture("model_small.ten.rxdata")));
+  const auto backups = backupsIn(folder);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(readFile(backups[0]), original);
 }
 
 // Two runs on one save at once (two windows, or the window and a script),

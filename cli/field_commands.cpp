@@ -1,0 +1,202 @@
+#include "field_commands.h"
+
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "change_plan.h"
+#include "cli_commands.h"
+#include "console_output.h"
+#include "editor_state.h"
+#include "editor_view.h"
+#include "files/save_file.h"
+#include "game_data.h"
+#include "money_reader.h"
+#include "money_writer.h"
+#include "save_model.h"
+#include "text/codec.h"
+
+namespace {
+
+// The open command's view: its messages to standard error, the path as
+// the open dialog's answer.
+EditorView quietView(const Text& path) {
+  EditorView view;
+  view.askOpenPath = [path]() -> std::optional<Text> { return path; };
+  view.moneyText = [] { return Text(); };
+  view.setMoneyText = [](const Text&) {};
+  view.setSaveEnabled = [](bool) {};
+  view.showMessage = [](const Text& text, MessageIcon) { writeMessage(text); };
+  return view;
+}
+
+GameLimits limitsFrom(const GameData& game) {
+  GameLimits limits;
+  for (const auto& [id, actor] : game.actors) {
+    if (id < 0 || id > 9999) continue;
+    if (limits.finalLevels.size() <= static_cast<std::size_t>(id)) limits.finalLevels.resize(static_cast<std::size_t>(id) + 1);
+    limits.finalLevels[static_cast<std::size_t>(id)] = static_cast<std::int32_t>(actor.finalLevel.value_or(0));
+  }
+  auto ids = [](const NamesById& names, std::vector<std::int32_t>& out) {
+    for (const auto& [id, name] : names) {
+      if (id >= 1 && id <= 999) out.push_back(static_cast<std::int32_t>(id));
+    }
+  };
+  ids(game.items, limits.itemIds);
+  ids(game.weapons, limits.weaponIds);
+  ids(game.armors, limits.armorIds);
+  return limits;
+}
+
+const NamesById* namesOf(const GameData& game, FieldGroup group) {
+  switch (group) {
+    case FieldGroup::Item: return &game.items;
+    case FieldGroup::Weapon: return &game.weapons;
+    case FieldGroup::Armor: return &game.armors;
+    case FieldGroup::Switch: return &game.switches;
+    case FieldGroup::Variable: return &game.variables;
+    default: return nullptr;
+  }
+}
+
+// The game's name of the field: its item's, switch's...; an actor's name
+// as the save holds it, else as the game's data does.
+nlohmann::json nameOfField(const FieldKey& key, const SaveModel& model, const GameData& game) {
+  if (key.group == FieldGroup::Actor) {
+    const ActorRecord* actor = model.actor(key.id);
+    if (actor != nullptr && actor->name) return *actor->name;
+    const auto data = game.actors.find(key.id);
+    if (data != game.actors.end() && !data->second.name.empty()) return data->second.name;
+    return nullptr;
+  }
+  const NamesById* names = namesOf(game, key.group);
+  const std::optional<std::string> name = names != nullptr ? nameOf(*names, key.id) : std::nullopt;
+  return name ? nlohmann::json(*name) : nlohmann::json(nullptr);
+}
+
+nlohmann::json valueJson(const FieldValue& value) {
+  if (value.type == ValueType::Integer) return value.integer;
+  if (value.type == ValueType::Boolean) return value.flag;
+  return nullptr;
+}
+
+nlohmann::json fieldJson(const SaveField& field, const SaveModel& model, const GameData& game, const GameLimits& limits) {
+  const FieldLimits range = limitsOf(field.key, limits);
+  return {{"field", fieldName(field.key)},
+          {"name", nameOfField(field.key, model, game)},
+          {"value", valueJson(field.value)},
+          {"editable", field.editable},
+          {"why", field.editable ? nlohmann::json(nullptr) : nlohmann::json(textAsUtf8(field.why))},
+          {"min", range.boolean ? nlohmann::json(nullptr) : nlohmann::json(range.min)},
+          {"max", range.boolean ? nlohmann::json(nullptr) : nlohmann::json(range.max)}};
+}
+
+// Each id the game's data names that the save does not hold yet: 0 or false.
+void addNamedButNotHeld(std::vector<SaveField>& fields, const SaveModel& model, const GameData& game) {
+  std::set<FieldKey> held;
+  for (const SaveField& f : fields) held.insert(f.key);
+  for (FieldGroup group : {FieldGroup::Item, FieldGroup::Weapon, FieldGroup::Armor, FieldGroup::Switch, FieldGroup::Variable}) {
+    const FieldHolder& holder = group == FieldGroup::Item     ? model.items
+                                : group == FieldGroup::Weapon ? model.weapons
+                                : group == FieldGroup::Armor  ? model.armors
+                                : group == FieldGroup::Switch ? model.switches
+                                                              : model.variables;
+    for (const auto& [id, name] : *namesOf(game, group)) {
+      const FieldKey key{group, static_cast<std::int32_t>(id)};
+      if (id < 1 || id > 0x7FFFFFFF || held.count(key) != 0) continue;
+      SaveField field;
+      field.key = key;
+      field.value = group == FieldGroup::Switch ? FieldValue{ValueType::Boolean, 0, false} : FieldValue{ValueType::Integer, 0, false};
+      field.editable = holder.found && holder.growable;
+      field.why = holder.found ? holder.why : Text("存档里没有这组数据");
+      fields.push_back(field);
+    }
+  }
+  std::sort(fields.begin(), fields.end(), [](const SaveField& a, const SaveField& b) { return a.key < b.key; });
+}
+
+// "12", "-7", "true", "false": as the field takes it; none when malformed.
+std::optional<FieldValue> parseValue(const Text& text, const FieldKey& key) {
+  if (key.group == FieldGroup::Switch) {
+    if (text == "true" || text == "false") return FieldValue{ValueType::Boolean, 0, text == "true"};
+    return std::nullopt;
+  }
+  const std::size_t digits = text.starts_with("-") ? 1 : 0;
+  if (text.size() == digits || text.size() - digits > 12 || text.find_first_not_of("0123456789", digits) != Text::npos) {
+    return std::nullopt;
+  }
+  return FieldValue{ValueType::Integer, std::stoll(text), false};
+}
+
+// Opens the save as the open command does (its refusals and messages).
+bool openSave(SaveEditorState& state, const EditorView& view) {
+  onOpenSave(state, view);
+  return static_cast<bool>(state.saveFile);
+}
+
+}  // namespace
+
+int listFields(const Text& path, bool json) {
+  const EditorView view = quietView(path);
+  SaveEditorState state;
+  if (!openSave(state, view)) return CLI_REFUSED;
+  const SaveModel model = readSaveModel(state.saveContent);
+  closeSave(state, view);
+  const GameData game = readGameData(folderOf(path));
+  const GameLimits limits = limitsFrom(game);
+  std::vector<SaveField> fields = model.fields;
+  addNamedButNotHeld(fields, model, game);
+  nlohmann::json all = nlohmann::json::array();
+  std::string text;
+  for (const SaveField& field : fields) {
+    nlohmann::json entry = fieldJson(field, model, game, limits);
+    if (json) {
+      all.push_back(std::move(entry));
+      continue;
+    }
+    text += entry["field"].get<std::string>() + "  " + (entry["name"].is_null() ? "" : entry["name"].get<std::string>() + "  ") +
+            (entry["value"].is_null() ? std::string("—") : entry["value"].dump()) +
+            (field.editable ? "" : "  (" + entry["why"].get<std::string>() + ")") + "\n";
+  }
+  writeOutput(json ? all.dump(2) + "\n" : text);
+  return CLI_OK;
+}
+
+int setFields(const Text& path, const std::vector<Text>& assignments) {
+  std::vector<FieldChange> changes;
+  for (const Text& a : assignments) {
+    const std::size_t eq = a.find('=');
+    const std::optional<FieldKey> key = eq == Text::npos ? std::nullopt : parseFieldName(a.substr(0, eq));
+    const std::optional<FieldValue> value = key ? parseValue(a.substr(eq + 1), *key) : std::nullopt;
+    if (!value) {
+      writeMessage("无法识别的修改：" + a);
+      return CLI_USAGE;
+    }
+    changes.push_back({*key, *value});
+  }
+  const EditorView view = quietView(path);
+  SaveEditorState state;
+  if (!openSave(state, view)) return CLI_REFUSED;
+  const SaveModel model = readSaveModel(state.saveContent);
+  const ChangePlan plan = planChanges(model, changes, limitsFrom(readGameData(folderOf(path))));
+  if (plan.refusal != PlanRefusal::None) {
+    writeMessage(plan.why + "\r\n存档未修改！");
+    closeSave(state, view);
+    return plan.refusal == PlanRefusal::ReadOnly ? CLI_REFUSED : CLI_USAGE;
+  }
+  if (!plan.edits.empty() && !saveEdits(state, view, plan.edits)) return CLI_REFUSED;
+  // What the changes made beyond those asked, and values past the default
+  // scripts' limits, which the game may put back.
+  for (const FieldChange& c : plan.follows) {
+    writeMessage("同时改变了 " + fieldName(c.key) + "=" + intToText(static_cast<std::int32_t>(c.value.integer)) +
+                 "（没有学会新的技能，HP 和 SP 不变）");
+  }
+  for (const FieldChange& c : changes) {
+    const FieldLimits limits = limitsOf(c.key, GameLimits{});
+    if (limits.advisedMax && c.value.integer > *limits.advisedMax) {
+      writeMessage(fieldName(c.key) + "：默认上限 " + intToText(static_cast<std::int32_t>(*limits.advisedMax)) +
+                   "：游戏可能在下次变化时改回");
+    }
+  }
+  closeSave(state, view);
+  return CLI_OK;
+}
