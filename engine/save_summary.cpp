@@ -27,36 +27,80 @@ constexpr std::size_t MAX_NAMES_KEPT = 4096;
 
 ByteSpan cut(ByteSpan bytes) { return bytes.first(std::min(bytes.size(), MAX_NAME_BYTES)); }
 
-// What the walk gathers. Object indices count within one dump, so the
-// party's actors are looked up in the party's own dump.
+// Arrays of the party's dump whose elements are kept, for an @actors given
+// as a link to one read before: a bounded few.
+constexpr std::size_t MAX_ARRAYS_KEPT = 4096;
+
+// An actor as one dump holds it.
+struct ActorSeen {
+  PartyMember member;
+  std::optional<std::int64_t> id;  // its @actor_id
+};
+
+// The actors, names and arrays of one dump. Object indices count within a
+// dump, so each is looked up in its own.
+struct DumpObjects {
+  std::int32_t dump = -1;
+  std::map<std::int32_t, ActorSeen> actors;      // Game_Actor objects
+  std::map<std::int32_t, std::string> strings;   // for names given as links
+};
+
+// What the walk gathers. On load the game's scripts replace the party's own
+// copies of its members with the Game_Actors dump's actors of the same ids
+// (Game_Party#refresh), so those are the ones shown, in the party's order.
 struct Gathered {
   ByteSpan content;
   SaveSummary summary;
   std::int32_t partyDumps = 0;        // dumps whose top object is a Game_Party
-  std::int32_t partyDump = -1;        // the first of them
   std::int32_t systemDump = -1;
   std::int32_t mapDump = -1;
-  std::int32_t actorsArray = -1;      // the object index of the party's @actors
-  bool actorsSeen = false;
-  std::vector<std::int32_t> actorOrder;       // object indices, in the array's order (-1: not an object)
-  std::map<std::int32_t, PartyMember> actors; // Game_Actor objects of the party's dump
-  std::map<std::int32_t, std::string> strings;  // strings of the party's dump, for names given as links
+  DumpObjects party, gameActors;      // the first Game_Party's and Game_Actors' dumps
+  std::int32_t actorsData = -1;       // Game_Actors' @data
+  std::map<std::int32_t, std::int64_t> actorIds;  // Game_Actors' actors by object: their index in @data
+  std::optional<std::int32_t> partyActors;  // the last @actors of the party: an array's object index
+  std::map<std::int32_t, std::vector<std::int32_t>> arrays;  // the party dump's arrays: element objects (-1: none)
 };
 
 void onEnter(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
   if (place.depth == 0 && v.kind == MarshalKind::Object) {
     if (is(v.className, "Game_Party")) {
       ++g.partyDumps;
-      if (g.partyDump < 0) g.partyDump = place.dump;
+      if (g.party.dump < 0) g.party.dump = place.dump;
     }
+    if (g.gameActors.dump < 0 && is(v.className, "Game_Actors")) g.gameActors.dump = place.dump;
     if (g.systemDump < 0 && is(v.className, "Game_System")) g.systemDump = place.dump;
     if (g.mapDump < 0 && is(v.className, "Game_Map")) g.mapDump = place.dump;
+    return;
   }
-  if (place.dump == g.partyDump && place.depth == 1 && place.parent == MarshalKind::Object &&
-      is(place.name, "@actors") && v.kind == MarshalKind::Array) {
-    g.actorsArray = v.object;
-    g.actorsSeen = true;
+  if (place.dump == g.gameActors.dump && place.depth == 1 && place.parent == MarshalKind::Object &&
+      is(place.name, "@data") && v.kind == MarshalKind::Array) {
+    g.actorsData = v.object;
   }
+  // An actor of Game_Actors' @data begins: known by its index.
+  if (place.dump == g.gameActors.dump && place.depth == 2 && place.parent == MarshalKind::Array &&
+      place.parentObject == g.actorsData && v.kind == MarshalKind::Object) {
+    g.actorIds[v.object] = place.index;
+  }
+  if (place.dump == g.party.dump && v.kind == MarshalKind::Array && g.arrays.size() < MAX_ARRAYS_KEPT) {
+    g.arrays[v.object];
+  }
+}
+
+// Names and levels of the actors of a dump, names given as links followed.
+void gatherActor(DumpObjects& d, const MarshalPlace& place, const MarshalValue& v) {
+  if (v.kind == MarshalKind::String && v.object >= 0 && d.strings.size() < MAX_NAMES_KEPT) {
+    d.strings[v.object] = scrubUtf8(cut(v.bytes));
+  }
+  if (place.parent != MarshalKind::Object || !is(place.parentClass, "Game_Actor")) return;
+  ActorSeen& actor = d.actors[place.parentObject];
+  if (is(place.name, "@name")) {
+    const auto linked = v.kind == MarshalKind::ObjectLink ? d.strings.find(v.object) : d.strings.end();
+    actor.member.name = v.kind == MarshalKind::String ? std::optional<std::string>(scrubUtf8(cut(v.bytes)))
+                        : linked != d.strings.end()   ? std::optional<std::string>(linked->second)
+                                                      : std::nullopt;
+  }
+  if (is(place.name, "@level")) actor.member.level = integerOf(v);
+  if (is(place.name, "@actor_id")) actor.id = integerOf(v);
 }
 
 void onValue(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
@@ -69,7 +113,7 @@ void onValue(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
   }
   if (place.parent != MarshalKind::Object && place.parent != MarshalKind::Array) return;
   if (place.depth == 1 && place.parent == MarshalKind::Object) {
-    if (place.dump == g.partyDump) {
+    if (place.dump == g.party.dump) {
       if (is(place.name, "@gold")) {
         // The last @gold is the one Ruby keeps. Only a Fixnum standing alone
         // (no 'I', 'e' or 'C' before its 'i') is the field the writer knows.
@@ -85,27 +129,44 @@ void onValue(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
       s.mapId = integerOf(v);
     }
   }
-  if (place.dump != g.partyDump) return;
-  // The party's members, in order: objects in the array, or links to
-  // objects read before it.
-  if (place.parent == MarshalKind::Array && place.parentObject == g.actorsArray && place.depth == 2 &&
-      g.actorOrder.size() < MAX_MEMBERS) {
-    const bool actor = v.kind == MarshalKind::Object || v.kind == MarshalKind::ObjectLink;
-    g.actorOrder.push_back(actor ? v.object : -1);
+  if (place.dump == g.gameActors.dump) gatherActor(g.gameActors, place, v);
+  if (place.dump != g.party.dump) return;
+  // The party's @actors, the last one as Ruby keeps it: an array, or a link
+  // to one read before it under another name.
+  if (place.depth == 1 && place.parent == MarshalKind::Object && is(place.name, "@actors")) {
+    const bool array = v.kind == MarshalKind::Array || v.kind == MarshalKind::ObjectLink;
+    g.partyActors = array ? std::optional<std::int32_t>(v.object) : std::nullopt;
   }
-  // Names, for an actor whose @name links to another's; a bounded few.
-  if (v.kind == MarshalKind::String && v.object >= 0 && is(place.name, "@name") && g.strings.size() < MAX_NAMES_KEPT) {
-    g.strings[v.object] = scrubUtf8(cut(v.bytes));
-  }
-  if (place.parent == MarshalKind::Object && is(place.parentClass, "Game_Actor")) {
-    PartyMember& actor = g.actors[place.parentObject];
-    if (is(place.name, "@name") && v.kind == MarshalKind::String) actor.name = scrubUtf8(cut(v.bytes));
-    if (is(place.name, "@name") && v.kind == MarshalKind::ObjectLink) {
-      const auto linked = g.strings.find(v.object);
-      if (linked != g.strings.end()) actor.name = linked->second;
+  // Arrays' elements, in order: objects, or links to objects read before.
+  if (place.parent == MarshalKind::Array) {
+    const auto array = g.arrays.find(place.parentObject);
+    if (array != g.arrays.end() && array->second.size() < MAX_MEMBERS) {
+      const bool object = v.kind == MarshalKind::Object || v.kind == MarshalKind::ObjectLink;
+      array->second.push_back(object ? v.object : -1);
     }
-    if (is(place.name, "@level")) actor.level = integerOf(v);
   }
+  gatherActor(g.party, place, v);
+}
+
+// The party as the game shows it once loaded: each member's actor of the
+// same id in Game_Actors, else (a save without it) the party's own copy.
+std::vector<PartyMember> partyOf(const Gathered& g, const std::vector<std::int32_t>& members) {
+  std::map<std::int64_t, const PartyMember*> byId;
+  for (const auto& [object, index] : g.actorIds) {
+    const auto actor = g.gameActors.actors.find(object);
+    if (actor != g.gameActors.actors.end()) byId[index] = &actor->second.member;
+  }
+  std::vector<PartyMember> party;
+  for (std::int32_t object : members) {
+    const auto own = object >= 0 ? g.party.actors.find(object) : g.party.actors.end();
+    if (own == g.party.actors.end()) {
+      party.push_back(PartyMember{});
+      continue;
+    }
+    const auto shown = own->second.id ? byId.find(*own->second.id) : byId.end();
+    party.push_back(shown != byId.end() ? *shown->second : own->second.member);
+  }
+  return party;
 }
 
 }  // namespace
@@ -133,13 +194,9 @@ SaveSummaryResult summariseSave(ByteSpan content) {
     g.summary.money.reset();
     g.summary.moneyFixnumAt = -1;
   }
-  if (g.actorsSeen) {
-    std::vector<PartyMember> party;
-    for (std::int32_t object : g.actorOrder) {
-      const auto actor = object >= 0 ? g.actors.find(object) : g.actors.end();
-      party.push_back(actor != g.actors.end() ? actor->second : PartyMember{});
-    }
-    g.summary.party = std::move(party);
+  if (g.partyActors) {
+    const auto members = g.arrays.find(*g.partyActors);
+    g.summary.party = partyOf(g, members != g.arrays.end() ? members->second : std::vector<std::int32_t>{});
   }
   result.summary = std::move(g.summary);
   return result;
