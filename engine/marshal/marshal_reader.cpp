@@ -56,6 +56,10 @@ struct SymbolEntry {
 struct ObjectEntry {
   MarshalKind kind = MarshalKind::Nil;
   EncodingName name = EncodingName::NotString;  // as an encoding's name
+  // Its place is taken but Ruby has not made it yet (r_prepare): an object
+  // or a struct while its class name is read, a wrapped regexp while its
+  // instance variables are. A link to it is refused.
+  bool unmade = false;
 };
 
 // What the prefixes before a value say of it.
@@ -74,6 +78,8 @@ struct Frame {
   // 'I' straight around 'u': Ruby registers the user value after the
   // instance variables of its _dump bytes.
   bool registerAtEnd = false;
+  // 'I' straight around '/': Ruby makes the regexp after them.
+  bool madeAtEnd = false;
   Ivars ivars = Ivars::None;
   // Named: the name of the child being read, where it begins, and whether
   // Ruby compares it with the names it knows.
@@ -277,6 +283,7 @@ class Walker {
     if (!readLong(index)) return false;
     if (index < 0 || index >= static_cast<std::int64_t>(objects_.size())) return fail(at, "object link out of range");
     out = static_cast<std::int32_t>(index);
+    if (object(out).unmade) return fail(at, "object link to an object not yet made");
     return true;
   }
 
@@ -433,6 +440,7 @@ class Walker {
     Frame& f = frames_[--top_];
     f.value.end = pos_;
     if (f.registerAtEnd && !registerObject(f.value.object, f.value.kind)) return false;
+    if (f.madeAtEnd) objects_[static_cast<std::size_t>(f.value.object)].unmade = false;
     if (f.ivars == Ivars::Symbol && !settleSymbol(f.symbol, f.given, f.value.offset)) return false;
     return done(f.place, f.value, true);
   }
@@ -450,6 +458,7 @@ class Walker {
     f.total = total;
     f.shape = shape;
     f.registerAtEnd = false;
+    f.madeAtEnd = false;
     f.ivars = ivars;
     f.given = Given::Nothing;
     f.prefixes = prefixes;
@@ -579,6 +588,14 @@ class Walker {
     if (v.className.empty()) v.className = name;
     return true;
   }
+  // The same for a value registered just before, which Ruby makes once
+  // it has its class.
+  bool readUnmadeClass(MarshalValue& v) {
+    objects_.back().unmade = true;
+    if (!readClass(v)) return false;
+    objects_[static_cast<std::size_t>(v.object)].unmade = false;
+    return true;
+  }
 
   bool readTyped(const MarshalPlace& place, MarshalValue& v, std::uint8_t type, std::int64_t at, bool prefixed,
                  const Prefixes& prefixes) {
@@ -600,16 +617,16 @@ class Walker {
         return push(place, v, Shape::Pairs, 2 * n + withDefault, at);
       }
       case 'o':
-        // Registered before the class name is read.
+        // Registered before the class name is read, made after.
         v.kind = MarshalKind::Object;
-        if (!registerObject(v.object, v.kind) || !readClass(v) || !readIvarCount(n)) return false;
+        if (!registerObject(v.object, v.kind) || !readUnmadeClass(v) || !readIvarCount(n)) return false;
         v.count = n;
         return push(place, v, Shape::Named, n, at, Ivars::Plain);
       case 'S':
         // Registered before the class name is read. No struct has a
         // negative number of members.
         v.kind = MarshalKind::Struct;
-        if (!registerObject(v.object, v.kind) || !readClass(v) || !readCount(n, 2)) return false;
+        if (!registerObject(v.object, v.kind) || !readUnmadeClass(v) || !readCount(n, 2)) return false;
         v.count = n;
         return push(place, v, Shape::Named, n, at);
       case 'U':
@@ -650,6 +667,10 @@ class Walker {
         std::uint8_t options = 0;
         v.kind = MarshalKind::Regexp;
         ok = readBytes(v.bytes) && readByte(options) && registerObject(v.object, v.kind);
+        if (ok && !prefixed && top_ > 0 && frames_[top_ - 1].shape == Shape::Wrapped) {
+          frames_[top_ - 1].madeAtEnd = true;
+          objects_.back().unmade = true;
+        }
         break;
       }
       case 'c': v.kind = MarshalKind::Class; ok = readBytes(v.bytes) && registerObject(v.object, v.kind); break;
