@@ -3,14 +3,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
+#include <string_view>
 
 namespace {
 
-bool sameIgnoringCase(ByteSpan text, const char* name) {
-  const std::size_t n = std::strlen(name);
-  if (text.size() != n) return false;
-  for (std::size_t i = 0; i < n; ++i) {
+bool sameIgnoringCase(ByteSpan text, std::string_view name) {
+  if (text.size() != name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
     std::uint8_t c = text[i];
     if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 'a' + 'A');
     if (c != static_cast<std::uint8_t>(name[i])) return false;
@@ -19,7 +18,7 @@ bool sameIgnoringCase(ByteSpan text, const char* name) {
 }
 
 struct KnownName {
-  const char* name;  // in capitals
+  std::string_view name;  // in capitals
   EncodingName encoding;
 };
 
@@ -35,7 +34,7 @@ constexpr KnownName KNOWN[] = {
 // The longest name above: a longer text names none of them.
 constexpr std::size_t LONGEST_NAME = [] {
   std::size_t longest = 0;
-  for (const KnownName& known : KNOWN) longest = std::max(longest, std::char_traits<char>::length(known.name));
+  for (const KnownName& known : KNOWN) longest = std::max(longest, known.name.size());
   return longest;
 }();
 

@@ -52,15 +52,16 @@ struct SymbolEntry {
   bool compared = false;
 };
 
-// What a link to an object may need to know of it.
+// What a link to an object may need to know of it, in a byte: a save holds
+// millions of objects.
 struct ObjectEntry {
-  MarshalKind kind = MarshalKind::Nil;
-  EncodingName name = EncodingName::NotString;  // as an encoding's name
-  // Its place is taken but Ruby has not made it yet (r_prepare): an object
-  // or a struct while its class name is read, a wrapped regexp while its
-  // instance variables are. A link to it is refused.
-  bool unmade = false;
+  std::uint8_t kindBits : 5;
+  std::uint8_t nameBits : 3;
+  MarshalKind kind() const { return static_cast<MarshalKind>(kindBits); }
+  EncodingName name() const { return static_cast<EncodingName>(nameBits); }  // as an encoding's name
 };
+static_assert(sizeof(ObjectEntry) == 1 && static_cast<int>(MarshalKind::ObjectLink) < 32 &&
+              static_cast<int>(EncodingName::Other) < 8);
 
 // What the prefixes before a value say of it.
 struct Prefixes {
@@ -78,7 +79,8 @@ struct Frame {
   // 'I' straight around 'u': Ruby registers the user value after the
   // instance variables of its _dump bytes.
   bool registerAtEnd = false;
-  // 'I' straight around '/': Ruby makes the regexp after them.
+  // 'I' straight around '/': Ruby makes the regexp after its instance
+  // variables (it is unmade until then).
   bool madeAtEnd = false;
   Ivars ivars = Ivars::None;
   // Named: the name of the child being read, where it begins, and whether
@@ -163,6 +165,7 @@ class Walker {
     top_ = 0;
     symbols_.clear();
     objects_.clear();
+    unmade_.clear();
     nameNesting_ = 0;
     MarshalPlace top;
     top.dump = dump;
@@ -241,18 +244,18 @@ class Walker {
       return fail(pos_, "too many objects");
     }
     index = static_cast<std::int32_t>(objects_.size());
-    objects_.push_back({kind, nameOf(kind, bytes)});
+    objects_.push_back({static_cast<std::uint8_t>(kind), static_cast<std::uint8_t>(nameOf(kind, bytes))});
     return true;
   }
   const ObjectEntry& object(std::int32_t index) const { return objects_[static_cast<std::size_t>(index)]; }
 
   // The kind of a value, through a link.
   MarshalKind kindOf(const MarshalValue& v) const {
-    return v.kind == MarshalKind::ObjectLink ? object(v.object).kind : v.kind;
+    return v.kind == MarshalKind::ObjectLink ? object(v.object).kind() : v.kind;
   }
   // A value in the object table, itself or by a link, is known there.
   ValueNote noteOf(const MarshalValue& v) const {
-    if (v.object >= 0) return {object(v.object).kind, object(v.object).name};
+    if (v.object >= 0) return {object(v.object).kind(), object(v.object).name()};
     return {v.kind, EncodingName::NotString};
   }
 
@@ -283,7 +286,7 @@ class Walker {
     if (!readLong(index)) return false;
     if (index < 0 || index >= static_cast<std::int64_t>(objects_.size())) return fail(at, "object link out of range");
     out = static_cast<std::int32_t>(index);
-    if (object(out).unmade) return fail(at, "object link to an object not yet made");
+    if (std::binary_search(unmade_.begin(), unmade_.end(), out)) return fail(at, "object link to an object not yet made");
     return true;
   }
 
@@ -292,7 +295,7 @@ class Walker {
   // an encoding's name. `at`: where the variable begins.
   bool encodingGiven(ByteSpan key, bool compared, std::int64_t at, const ValueNote& value, Given& given) {
     given = Given::Nothing;
-    if (!compared) return true;
+    if (!compared || !maySayEncoding(key)) return true;
     if (is(key, "E")) {
       if (value.kind == MarshalKind::True) given = Given::Utf8;
       if (value.kind == MarshalKind::False) given = Given::UsAscii;
@@ -320,8 +323,12 @@ class Walker {
     return true;
   }
 
+  // "E", "encoding" or "K": most names are none of them, told by the length.
+  static bool maySayEncoding(ByteSpan key) { return key.size() == 1 || key.size() == 8; }
+
   // One instance variable of a holder, its value read (r_ivar).
   bool takeIvar(Frame& f, const MarshalValue& v) {
+    if (!f.keyCompared || !maySayEncoding(f.key)) return true;
     Given given = Given::Nothing;
     if (!encodingGiven(f.key, f.keyCompared, f.keyAt, noteOf(v), given)) return false;
     if (f.ivars == Ivars::Symbol) {
@@ -386,11 +393,11 @@ class Walker {
         case 'i': value.kind = MarshalKind::Fixnum; ok = readLong(number); break;
         case '"':
           ok = readBytes(bytes) && registerObject(index, MarshalKind::String, bytes);
-          if (ok) value = {object(index).kind, object(index).name};
+          if (ok) value = {object(index).kind(), object(index).name()};
           break;
         case '@':
           ok = readObjectLink(valueAt, index);
-          if (ok) value = {object(index).kind, object(index).name};
+          if (ok) value = {object(index).kind(), object(index).name()};
           break;
         case ':': value.kind = MarshalKind::Symbol; ok = readSymbol(bytes); break;
         case ';': value.kind = MarshalKind::Symbol; ok = readSymbolLink(valueAt, bytes); break;
@@ -414,7 +421,7 @@ class Walker {
       // reading may grow the stack.
       const MarshalPlace same = f.place;
       const Prefixes prefixes = f.prefixes;
-      return readValue(same, f.value.offset, prefixes);
+      return readValue(same, f.value.offset, &prefixes);
     }
     MarshalPlace p;
     p.dump = f.place.dump;
@@ -440,14 +447,14 @@ class Walker {
     Frame& f = frames_[--top_];
     f.value.end = pos_;
     if (f.registerAtEnd && !registerObject(f.value.object, f.value.kind)) return false;
-    if (f.madeAtEnd) objects_[static_cast<std::size_t>(f.value.object)].unmade = false;
+    if (f.madeAtEnd) unmade_.pop_back();
     if (f.ivars == Ivars::Symbol && !settleSymbol(f.symbol, f.given, f.value.offset)) return false;
     return done(f.place, f.value, true);
   }
 
   // `at`: the holder's type byte.
   bool push(const MarshalPlace& place, const MarshalValue& v, Shape shape, std::int64_t total, std::int64_t at,
-            Ivars ivars = Ivars::None, const Prefixes& prefixes = {}) {
+            Ivars ivars = Ivars::None, const Prefixes* prefixes = nullptr) {
     if (top_ >= MAX_FRAMES) return fail(at, "nested too deep");
     if (shape != Shape::Wrapped && tellEnter_) visitor_.enter(place, v);
     if (top_ == frames_.size()) frames_.emplace_back();
@@ -461,7 +468,7 @@ class Walker {
     f.madeAtEnd = false;
     f.ivars = ivars;
     f.given = Given::Nothing;
-    f.prefixes = prefixes;
+    if (prefixes != nullptr) f.prefixes = *prefixes;
     return true;
   }
 
@@ -548,9 +555,12 @@ class Walker {
 
   // Reads a value's wrappers and type byte: a holder becomes a frame, any
   // other value is read whole. For the value an 'I' wraps: the wrapper's
-  // offset, and the prefixes before it.
-  bool readValue(const MarshalPlace& place, std::int64_t offset = -1, Prefixes prefixes = {}) {
+  // offset, and the prefixes before it (a pointer: a small struct passed by
+  // value here costs more than all the rest of a value's reading).
+  bool readValue(const MarshalPlace& place, std::int64_t offset = -1, const Prefixes* before = nullptr) {
     if (place.depth > MARSHAL_MAX_DEPTH) return fail(pos_, "nested too deep");
+    Prefixes prefixes;
+    if (before != nullptr) prefixes = *before;
     MarshalValue& v = blankValue(offset >= 0 ? offset : pos_, prefixes.userClass);
     bool prefixed = false;  // an 'e' or 'C' stands between this value and an 'I'
     for (;;) {
@@ -571,7 +581,7 @@ class Walker {
         prefixed = true;
         continue;
       }
-      if (type == 'I') return push(place, v, Shape::Wrapped, 1, at, Ivars::None, prefixes);
+      if (type == 'I') return push(place, v, Shape::Wrapped, 1, at, Ivars::None, &prefixes);
       // Ruby refuses a user class for what cannot have one: an immediate, a
       // symbol, a plain object, a class.
       if (prefixes.hasUserClass && std::string_view("0TFi:;oc").find(static_cast<char>(type)) != std::string_view::npos) {
@@ -591,9 +601,9 @@ class Walker {
   // The same for a value registered just before, which Ruby makes once
   // it has its class.
   bool readUnmadeClass(MarshalValue& v) {
-    objects_.back().unmade = true;
+    unmade_.push_back(v.object);
     if (!readClass(v)) return false;
-    objects_[static_cast<std::size_t>(v.object)].unmade = false;
+    unmade_.pop_back();
     return true;
   }
 
@@ -669,7 +679,7 @@ class Walker {
         ok = readBytes(v.bytes) && readByte(options) && registerObject(v.object, v.kind);
         if (ok && !prefixed && top_ > 0 && frames_[top_ - 1].shape == Shape::Wrapped) {
           frames_[top_ - 1].madeAtEnd = true;
-          objects_.back().unmade = true;
+          unmade_.push_back(v.object);
         }
         break;
       }
@@ -681,7 +691,7 @@ class Walker {
         ok = readObjectLink(at, v.object);
         // A plain object or a class shared with a user class, as above.
         if (ok && prefixes.hasUserClass &&
-            (object(v.object).kind == MarshalKind::Object || object(v.object).kind == MarshalKind::Class)) {
+            (object(v.object).kind() == MarshalKind::Object || object(v.object).kind() == MarshalKind::Class)) {
           return fail(at, "a user class around a value that cannot have one");
         }
         break;
@@ -732,6 +742,11 @@ class Walker {
   MarshalValue value_;
   std::vector<SymbolEntry> symbols_;
   std::vector<ObjectEntry> objects_;
+  // Objects whose place is taken but which Ruby has not made yet (r_prepare):
+  // an object or a struct while its class name is read, a wrapped regexp
+  // while its instance variables are; a link to one is refused. They nest,
+  // so the latest is last and the indices rise.
+  std::vector<std::int32_t> unmade_;
   int nameNesting_ = 0;
   std::uint8_t lastType_ = 0;  // the type byte of the value read last
   std::int64_t errorAt_ = -1;
