@@ -52,14 +52,15 @@ struct SymbolEntry {
   bool compared = false;
 };
 
-// What a link to an object may need to know of it, in a byte: a save holds
-// millions of objects.
+// What a link to an object may need to know of it, in a byte: a dump may
+// hold millions of objects.
 struct ObjectEntry {
   std::uint8_t kindBits : 5;
   std::uint8_t nameBits : 3;
   MarshalKind kind() const { return static_cast<MarshalKind>(kindBits); }
   EncodingName name() const { return static_cast<EncodingName>(nameBits); }  // as an encoding's name
 };
+// Every kind (ObjectLink the last) and every name fit their bits.
 static_assert(sizeof(ObjectEntry) == 1 && static_cast<int>(MarshalKind::ObjectLink) < 32 &&
               static_cast<int>(EncodingName::Other) < 8);
 
