@@ -5,7 +5,13 @@
 // past the end of the file, every length and count is checked against the
 // bytes left before it is used, nesting is capped (an explicit stack, no
 // recursion), and the time is linear in the file. The format's reference is
-// r_object in Ruby's marshal.c.
+// r_object in Ruby's marshal.c: what Ruby's Marshal.load loads is read (a
+// negative count of instance variables is none, an older minor version is
+// a dump), and what it refuses is damage, as far as the bytes alone decide
+// it (a negative length, an encoding's name that is no string, a symbol not
+// valid in its encoding, instance variables on a number or a symbol, ...).
+// What only the classes decide (a struct's members, a module to extend
+// with, what _load makes) is left to them.
 #include <cstdint>
 #include <functional>
 
@@ -99,18 +105,19 @@ constexpr std::int32_t MARSHAL_MAX_DEPTH = 1000;
 struct MarshalWalk {
   std::int32_t dumps = 0;  // dumps read whole
   // Where reading stopped: the end of the last whole dump (the end of the
-  // file, or the first place that did not begin with 04 08).
+  // file, or the first place that did not begin with a dump's version).
   std::int64_t end = 0;
-  // A dump began (04 08) but is damaged or cut short: where it went wrong
-  // and what (in English, for tests and logs). -1 and nullptr when none.
+  // A dump began but is damaged or cut short: where it went wrong and what
+  // (in English, for tests and logs). -1 and nullptr when none.
   std::int64_t errorOffset = -1;
   const char* error = nullptr;
   bool damaged() const { return error != nullptr; }
 };
 
 // Reads dumps one after another from the start of `file`. Reading stops at
-// the end of the file, or at the first place that does not begin with the
-// version bytes 04 08: what follows is ignored, whatever it holds. A
-// damaged dump stops it too, with the error; the visitor has then been told
-// of what came before.
+// the end of the file, or at the first place that does not begin with
+// version bytes Ruby reads (04, then a minor version of 8 or less: the game
+// writes 04 08): what follows is ignored, whatever it holds. A damaged dump
+// stops it too, with the error; the visitor has then been told of what came
+// before.
 MarshalWalk walkMarshal(ByteSpan file, const MarshalVisitor& visitor);

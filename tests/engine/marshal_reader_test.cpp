@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "marshal/marshal_reader.h"
 #include "test_files.h"
 
@@ -305,6 +307,111 @@ TEST(MarshalReader, WhatTheVisitorHears) {
   }
 }
 
+// ---- Odd files, as Ruby judges them ---------------------------------------------
+
+Bytes fromHex(const std::string& hex) {
+  Bytes out;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    out.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  }
+  return out;
+}
+
+std::string hexOf(ByteSpan bytes) {
+  std::string out;
+  for (const std::uint8_t b : bytes) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", b);
+    out += hex;
+  }
+  return out;
+}
+
+// The kind as Ruby's loaded value shows it (marshal_cases.rb, described).
+std::string rubyKind(K kind) {
+  switch (kind) {
+    case K::Fixnum:
+    case K::Bignum: return "Integer";
+    case K::UserDefined:
+    case K::UserMarshal:
+    case K::Data: return "Object";
+    case K::OldModule: return "Module";
+    default: return kindName(kind);
+  }
+}
+
+// marshal_cases.json (tests/fixtures/marshal_cases.rb, run by the build):
+// odd files with what Ruby's Marshal.load makes of them, read dump after
+// dump. The walk reads as many dumps as Ruby loads, ending where each of
+// them ends, with the same values on top; where Ruby refuses a dump, the
+// walk finds damage at or before the place Ruby gave up, unless what Ruby
+// refused were the version bytes, which begin no dump. A case that names
+// the walk's error also gives its offset.
+// One case; a failed assertion ends this case only.
+void judgeAsRuby(const nlohmann::json& c) {
+  const Bytes bytes = fromHex(c.at("hex"));
+  const Recorded r = record(bytes);
+  const nlohmann::json& dumps = c.at("dumps");
+  ASSERT_EQ(r.walk.dumps, static_cast<std::int32_t>(dumps.size()));
+  const std::int64_t rubyEnd = dumps.empty() ? 0 : dumps.back().at("end").get<std::int64_t>();
+  EXPECT_EQ(r.walk.end, rubyEnd);
+  const bool refused = c.at("refused");
+  const bool damage = refused && !c.at("versionRefused").get<bool>();
+  ASSERT_EQ(r.walk.damaged(), damage) << (r.walk.damaged() ? r.walk.error : "");
+  if (damage) {
+    EXPECT_GE(r.walk.errorOffset, rubyEnd + 2);
+    EXPECT_LE(r.walk.errorOffset, c.at("refusedAt").get<std::int64_t>());
+  } else if (!refused) {
+    EXPECT_EQ(r.walk.end, static_cast<std::int64_t>(bytes.size()));
+  }
+  ASSERT_EQ(c.contains("error"), damage);
+  if (damage) {
+    EXPECT_EQ(r.walk.error, c.at("error").get<std::string>());
+    EXPECT_EQ(r.walk.errorOffset, c.at("at").get<std::int64_t>());
+  }
+
+  std::vector<const std::pair<MarshalPlace, MarshalValue>*> tops;
+  for (const auto& pv : r.values) {
+    if (pv.first.depth == 0) tops.push_back(&pv);
+  }
+  for (std::size_t i = 0; i < dumps.size(); ++i) {
+    SCOPED_TRACE("dump " + std::to_string(i));
+    const nlohmann::json& ruby = dumps[i].at("value");
+    ASSERT_LT(i, tops.size());
+    const MarshalValue& v = tops[i]->second;
+    EXPECT_EQ(rubyKind(v.kind), ruby.at("kind").get<std::string>());
+    EXPECT_EQ(text(v.className), ruby.value("class", ""));
+    if (ruby.contains("bytes")) {
+      EXPECT_EQ(hexOf(v.bytes), ruby.at("bytes").get<std::string>());
+    }
+    if (!ruby.contains("count")) continue;
+    std::int64_t count = v.count;
+    if (v.kind == K::Object) {
+      // Its instance variables, wrapped or not, as Ruby lists them: those
+      // named with an '@'.
+      count = 0;
+      for (const auto& [place, child] : r.values) {
+        count += place.dump == static_cast<std::int32_t>(i) && place.depth == 1 && place.parentObject == v.object &&
+                 !place.name.empty() && place.name[0] == '@';
+      }
+    }
+    if (v.kind != K::UserDefined && v.kind != K::UserMarshal) {
+      EXPECT_EQ(count, ruby.at("count").get<std::int64_t>());
+    }
+  }
+}
+
+TEST(MarshalReader, AsRubyJudgesOddFiles) {
+  const Bytes json = readFile(saveFixture("marshal_cases.json"));
+  const nlohmann::json cases = nlohmann::json::parse(json.begin(), json.end());
+  ASSERT_GE(cases.size(), 100u);
+  for (const nlohmann::json& c : cases) {
+    const std::string what = c.at("what");
+    SCOPED_TRACE(what + (c.contains("ruby") ? " (Ruby: " + c.at("ruby").get<std::string>() + ")" : ""));
+    judgeAsRuby(c);
+  }
+}
+
 // ---- Damaged and odd files ---------------------------------------------------
 
 struct DamageCase {
@@ -424,7 +531,8 @@ TEST(MarshalReader, ReadingStopsWhereNoDumpBegins) {
       {"nothing", {}, 12, false},
       {"text", B("trailing text"), 12, false},
       {"a lone 04", B("\x04"), 12, false},
-      {"another version", B("\x04\x07" "0"), 12, false},
+      {"a newer minor version", B("\x04\x09" "0"), 12, false},
+      {"an older minor version: a dump", B("\x04\x07" "0"), 13, false},
       {"a dump after a zero", B("\x00\x04\x08" "0"), 12, false},
       {"one more dump", B("\x04\x08" "0"), 13, false},
       {"one more dump, then text", B("\x04\x08" "0junk"), 13, false},
