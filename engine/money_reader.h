@@ -13,7 +13,7 @@
 #include "save_summary.h"
 #include "text/text.h"
 
-inline const Text MESSAGE_UNRECOGNISED_SAVE = "无法识别的存档";
+inline const Text MESSAGE_UNRECOGNISED_SAVE = whyNoSave(SaveReading::NotSave);
 inline const Text MESSAGE_UNRECOGNISED_VALUE = "无法识别的存档！";
 inline const Text MESSAGE_SAVE_NOT_WRITABLE = "无法打开存档（文件只读或正被其他程序使用）！";
 // Said when the file opened is not the one chosen: its VirtualStore copy.
