@@ -114,6 +114,9 @@ struct Planner {
       case FieldGroup::Switch:
       case FieldGroup::Variable:
         if (field != nullptr) return replace(*field, c.value);
+        // Index 0 is none, and an id past the game's would grow the Array
+        // by as many nils.
+        if (key.id < 1 || key.id > MAX_SWITCH_ID) return refuse(PlanRefusal::UnknownField, key, "游戏里没有这个编号");
         return grow(key, c.value);
     }
     return refuse(PlanRefusal::UnknownField, key, "存档里没有这一项");

@@ -58,10 +58,10 @@ struct ChangePlan {
 // Setting an item the party does not hold to 0 writes nothing; one it holds
 // keeps its entry with the count 0, as the game's gain_item does. A new
 // item is added at the end of its Hash (where Hash#[]= puts it), a switch
-// or variable past the end of its Array grows the Array with nils (as
-// Array#[]= does). A level sets the experience to @exp_list[level] and an
-// experience the level, as Game_Actor#exp= does; nothing else (no skills
-// learned, HP and SP as they are).
+// or variable (ids 1 to 5000) past the end of its Array grows the Array
+// with nils (as Array#[]= does). A level sets the experience to
+// @exp_list[level] and an experience the level, as Game_Actor#exp= does;
+// nothing else (no skills learned, HP and SP as they are).
 ChangePlan planChanges(const SaveModel& model, const std::vector<FieldChange>& changes, const GameLimits& game);
 
 // The field's name as the command line takes it: "gold", "item:3",

@@ -5,7 +5,8 @@
 // save. The file is written to a temporary path and opened through a
 // scripted EditorView; an accepted save then gets the amount. Checked on
 // every input: a refused load leaves the file as it was; a loaded field is
-// the Game_Party's @gold; a save either changes exactly
+// the Game_Party's @gold (found by this fuzzer's own walk, not by the
+// summary the open command uses) and shows its value; a save either changes exactly
 // the money field (the rest kept, in order, moved by the change in the
 // field's size) to the amount and backs up the original, or leaves the file
 // as it was; a file changed meanwhile is never written nor backed up; no
@@ -21,12 +22,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "base/clock.h"
 #include "text/codec.h"
 #include "money_reader.h"
 #include "money_writer.h"
-#include "save_summary.h"
+#include "marshal/marshal_reader.h"
 
 namespace {
 
@@ -97,6 +99,38 @@ EditorView scriptedView(Script& s) {
   return view;
 }
 
+// The party's money as this fuzzer finds it, apart from the summary the
+// open command uses: the walk's last @gold of the one dump whose top
+// object is a Game_Party, when that is a Fixnum standing alone ('i').
+struct Gold {
+  std::int64_t at = -1;  // its 'i'
+  std::int64_t value = 0;
+};
+
+bool named(ByteSpan bytes, std::string_view text) {
+  return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()) == text;
+}
+
+Gold partyGold(ByteSpan file) {
+  std::int32_t parties = 0, partyDump = -1, partyObject = -1;
+  Gold gold;
+  MarshalVisitor visitor;
+  visitor.enter = [&](const MarshalPlace& place, const MarshalValue& v) {
+    if (place.depth != 0 || v.kind != MarshalKind::Object || !named(v.className, "Game_Party")) return;
+    if (parties++ == 0) {
+      partyDump = place.dump;
+      partyObject = v.object;
+    }
+  };
+  visitor.value = [&](const MarshalPlace& place, const MarshalValue& v) {
+    if (place.dump != partyDump || place.depth != 1 || place.parentObject != partyObject || !named(place.name, "@gold")) return;
+    const bool plain = v.kind == MarshalKind::Fixnum && file[static_cast<std::size_t>(v.offset)] == 'i';
+    gold = plain ? Gold{v.offset, v.integer} : Gold{};
+  };
+  const MarshalWalk walk = walkMarshal(file, visitor);
+  return walk.damaged() || parties != 1 ? Gold{} : gold;
+}
+
 // The field as the writer must leave it: header n, then n bytes.
 Bytes expectedField(std::int32_t amount) {
   const std::int32_t n = hexByteCount(toHexText(amount));
@@ -135,10 +169,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto fieldOffset = static_cast<std::size_t>(parseHexOffset(offsetText));
   const std::size_t oldExtent = state.headerByte <= 4 ? static_cast<std::size_t>(state.headerByte) + 1 : 1;
   check(fieldOffset <= original.size(), "the field lies within the file or at its end");
-  const SaveSummaryResult read = summariseSave(original);
-  check(read.reading == SaveReading::Read && read.summary.moneyFixnumAt >= 0 &&
-            fieldOffset == static_cast<std::size_t>(read.summary.moneyFixnumAt) + 1,
-        "the field is the Game_Party's @gold");
+  const Gold gold = partyGold(original);
+  check(gold.at >= 0 && fieldOffset == static_cast<std::size_t>(gold.at) + 1, "the field is the Game_Party's @gold");
+  check(state.moneyValue == gold.value && textToInt(script.money) == gold.value, "the money shown is the @gold read");
 
   if (changedOutside) {
     // The game saves meanwhile: here, one byte more at the end.

@@ -2,7 +2,7 @@
 # Builds and runs every test: the engine tests natively, again under
 # AddressSanitizer and UBSan, the Windows build under Wine (the window on a
 # virtual screen), a check that the release build is reproducible, and a
-# minute of fuzzing each of the three fuzz targets. Installs what is missing first.
+# minute of fuzzing each of the four fuzz targets. Installs what is missing first.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -38,10 +38,10 @@ reproducible=0
 if bash scripts/check-reproducible.sh; then reproducible=1; else status=1; fi
 
 fuzzed=0
-if bash scripts/fuzz.sh "${SAVEEDIT_FUZZ_SECONDS:-60}"; then fuzzed=3; else status=1; fi
+if bash scripts/fuzz.sh "${SAVEEDIT_FUZZ_SECONDS:-60}"; then fuzzed=4; else status=1; fi
 
 # One closing line for everything: each CTest entry, the reproducibility
-# check and the three fuzz runs.
+# check and the four fuzz runs.
 awk -v extra="$((fuzzed + reproducible))" '/tests failed out of/ { total += $NF; failed += $(NF-5) }
-     END { printf "%d passed, %d failed\n", total - failed + extra, failed + 4 - extra }' "$log"
+     END { printf "%d passed, %d failed\n", total - failed + extra, failed + 5 - extra }' "$log"
 exit $status

@@ -134,6 +134,29 @@ TEST(SaveModel, RefusalsRefuseTheWholeSet) {
   }
 }
 
+// Switches and variables are numbered 1 to 5000: index 0 of their Array is
+// none, and an id past 5000 would grow the Array by as many nils. Found by
+// fuzz/change_set_fuzz.cpp: switch:-29 was planned with nothing written.
+TEST(SaveModel, SwitchAndVariableIdsOutsideTheGamesAreRefused) {
+  const Bytes save = readFile(saveFixture("model_small.rxdata"));
+  const SaveModel model = readSaveModel(save);
+  const FieldValue on{ValueType::Boolean, 0, true};
+  const FieldValue one{ValueType::Integer, 1, false};
+  const std::vector<FieldChange> cases[] = {
+      {{{FieldGroup::Switch, 0}, on}},         {{{FieldGroup::Switch, -29}, on}},
+      {{{FieldGroup::Switch, 5001}, on}},      {{{FieldGroup::Variable, 0}, one}},
+      {{{FieldGroup::Variable, -1}, one}},     {{{FieldGroup::Variable, 0x7FFFFFFF}, one}},
+  };
+  for (const auto& changes : cases) {
+    SCOPED_TRACE(fieldName(changes[0].key));
+    const ChangePlan plan = planChanges(model, changes, GameLimits{});
+    EXPECT_EQ(plan.refusal, PlanRefusal::UnknownField);
+    EXPECT_TRUE(plan.edits.empty());
+  }
+  // The last id is still one.
+  EXPECT_EQ(planChanges(model, {{{FieldGroup::Switch, 5000}, on}}, GameLimits{}).refusal, PlanRefusal::None);
+}
+
 // A change set is written as any save is: whole or not at all. Every OS
 // call fails in turn, and (on Linux) the program is killed at each: the
 // save is Ruby's old bytes or Ruby's new ones, never a mix.
