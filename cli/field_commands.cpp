@@ -95,11 +95,7 @@ void addNamedButNotHeld(std::vector<SaveField>& fields, const SaveModel& model, 
   std::set<FieldKey> held;
   for (const SaveField& f : fields) held.insert(f.key);
   for (FieldGroup group : {FieldGroup::Item, FieldGroup::Weapon, FieldGroup::Armor, FieldGroup::Switch, FieldGroup::Variable}) {
-    const FieldHolder& holder = group == FieldGroup::Item     ? model.items
-                                : group == FieldGroup::Weapon ? model.weapons
-                                : group == FieldGroup::Armor  ? model.armors
-                                : group == FieldGroup::Switch ? model.switches
-                                                              : model.variables;
+    const FieldHolder& holder = model.holder(group);
     for (const auto& [id, name] : *namesOf(game, group)) {
       const FieldKey key{group, static_cast<std::int32_t>(id)};
       if (id < 1 || id > 0x7FFFFFFF || held.count(key) != 0) continue;

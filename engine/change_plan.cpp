@@ -34,15 +34,6 @@ const std::vector<std::int32_t>& idsOf(const GameLimits& game, FieldGroup group)
   return group == FieldGroup::Item ? game.itemIds : group == FieldGroup::Weapon ? game.weaponIds : game.armorIds;
 }
 
-const FieldHolder& holderOf(const SaveModel& m, FieldGroup group) {
-  switch (group) {
-    case FieldGroup::Item: return m.items;
-    case FieldGroup::Weapon: return m.weapons;
-    case FieldGroup::Armor: return m.armors;
-    case FieldGroup::Switch: return m.switches;
-    default: return m.variables;
-  }
-}
 
 // What is added to one Hash or Array: its new children, in order, and how
 // many.
@@ -123,7 +114,7 @@ struct Planner {
   }
 
   bool grow(const FieldKey& key, const FieldValue& value) {
-    const FieldHolder& holder = holderOf(model, key.group);
+    const FieldHolder& holder = model.holder(key.group);
     if (!holder.found) return refuse(PlanRefusal::UnknownField, key, "存档里没有这一项");
     if (!holder.growable) return refuse(PlanRefusal::ReadOnly, key, holder.why);
     Growth& growth = grown[key.group];
@@ -188,7 +179,7 @@ struct Planner {
   // its end.
   void settleGrowth() {
     for (auto& [group, growth] : grown) {
-      const FieldHolder& holder = holderOf(model, group);
+      const FieldHolder& holder = model.holder(group);
       if (!growth.byIndex.empty()) {
         // An Array's elements up to the highest index set: nil where none is.
         const std::int32_t last = growth.byIndex.rbegin()->first;

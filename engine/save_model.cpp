@@ -11,10 +11,7 @@
 
 namespace {
 
-bool is(ByteSpan bytes, std::string_view text) {
-  return bytes.size() == text.size() && std::equal(bytes.begin(), bytes.end(), text.begin(),
-                                                   [](std::uint8_t b, char c) { return b == static_cast<std::uint8_t>(c); });
-}
+bool is(ByteSpan bytes, std::string_view text) { return bytesAre(bytes, text); }
 
 constexpr std::string_view STAT_IVARS[ACTOR_STATS] = {"@level",      "@exp",       "@hp",       "@sp",       "@maxhp_plus",
                                                       "@maxsp_plus", "@str_plus", "@dex_plus", "@agi_plus", "@int_plus"};
@@ -105,15 +102,6 @@ FieldGroup hashGroup(ByteSpan name) {
   return is(name, "@items") ? FieldGroup::Item : is(name, "@weapons") ? FieldGroup::Weapon : FieldGroup::Armor;
 }
 
-FieldHolder& holderOf(SaveModel& m, FieldGroup group) {
-  switch (group) {
-    case FieldGroup::Item: return m.items;
-    case FieldGroup::Weapon: return m.weapons;
-    case FieldGroup::Armor: return m.armors;
-    case FieldGroup::Switch: return m.switches;
-    default: return m.variables;
-  }
-}
 
 void onEnter(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
   // An element of Game_Actors' @data begins: a Game_Actor, known by its
@@ -210,7 +198,7 @@ void onValue(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
         g.fields[field.key] = field;
       } else if (v.kind == MarshalKind::Hash && g.hashes.count(v.object) != 0) {
         const auto at = g.defaultAt.find(v.object);
-        describeHolder(g.content, v, at == g.defaultAt.end() ? -1 : at->second, holderOf(m, g.hashes[v.object]));
+        describeHolder(g.content, v, at == g.defaultAt.end() ? -1 : at->second, m.holder(g.hashes[v.object]));
       }
       return;
     }
@@ -278,7 +266,7 @@ void refuseTwice(Gathered& g) {
   for (auto [group, count] : {std::pair{FieldGroup::Item, g.parties}, std::pair{FieldGroup::Weapon, g.parties},
                               std::pair{FieldGroup::Armor, g.parties}, std::pair{FieldGroup::Switch, g.switchesDumps},
                               std::pair{FieldGroup::Variable, g.variablesDumps}}) {
-    FieldHolder& holder = holderOf(g.model, group);
+    FieldHolder& holder = g.model.holder(group);
     if (count > 1) {
       holder.growable = false;
       holder.why = WHY_TWO;
@@ -287,6 +275,20 @@ void refuseTwice(Gathered& g) {
 }
 
 }  // namespace
+
+const FieldHolder& SaveModel::holder(FieldGroup group) const {
+  switch (group) {
+    case FieldGroup::Item: return items;
+    case FieldGroup::Weapon: return weapons;
+    case FieldGroup::Armor: return armors;
+    case FieldGroup::Switch: return switches;
+    default: return variables;
+  }
+}
+
+FieldHolder& SaveModel::holder(FieldGroup group) {
+  return const_cast<FieldHolder&>(static_cast<const SaveModel&>(*this).holder(group));
+}
 
 const SaveField* SaveModel::find(const FieldKey& key) const {
   const auto it = std::lower_bound(fields.begin(), fields.end(), key,

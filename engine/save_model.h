@@ -74,6 +74,10 @@ struct SaveModel {
   std::vector<ActorRecord> actors;  // by id
   std::vector<std::int32_t> party;  // the members' actor ids, in the party's order
   const SaveField* find(const FieldKey& key) const;
+  // Where a group's new fields go: items, weapons, armours, switches,
+  // variables.
+  const FieldHolder& holder(FieldGroup group) const;
+  FieldHolder& holder(FieldGroup group);
   const ActorRecord* actor(std::int32_t id) const;
 };
 

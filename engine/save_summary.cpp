@@ -10,10 +10,7 @@
 
 namespace {
 
-bool is(ByteSpan bytes, std::string_view text) {
-  return bytes.size() == text.size() && std::equal(bytes.begin(), bytes.end(), text.begin(),
-                                                   [](std::uint8_t b, char c) { return b == static_cast<std::uint8_t>(c); });
-}
+bool is(ByteSpan bytes, std::string_view text) { return bytesAre(bytes, text); }
 
 std::optional<std::int64_t> integerOf(const MarshalValue& v) {
   if (v.kind == MarshalKind::Fixnum || (v.kind == MarshalKind::Bignum && v.fits)) return v.integer;

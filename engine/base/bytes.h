@@ -6,6 +6,7 @@
 #include <new>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -58,3 +59,12 @@ std::int32_t findBytes(ByteSpan data, ByteSpan pattern, std::int32_t start = 1);
 // inserts and position length + 1 appends.
 Bytes replaceBytes(const Bytes& data, std::int32_t position, std::int32_t count,
                    const Bytes& replacement);
+
+// Whether the bytes are exactly the ASCII text (a Marshal name, a class).
+inline bool bytesAre(std::span<const std::uint8_t> bytes, std::string_view text) {
+  if (bytes.size() != text.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (bytes[i] != static_cast<std::uint8_t>(text[i])) return false;
+  }
+  return true;
+}
