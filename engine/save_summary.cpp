@@ -39,7 +39,11 @@ struct Gathered {
   std::int32_t actorsArray = -1;      // the object index of the party's @actors
   bool actorsSeen = false;
   std::vector<std::int32_t> actorOrder;       // object indices, in the array's order (-1: not an object)
-  std::map<std::int32_t, PartyMember> actors; // Game_Actor objects of the party's dump
+  // Game_Actor objects of the party's dump: the party's own members, and a
+  // bounded few others (a member may be a link to one read before the
+  // party's array), so a dump of millions of actors gets no map of them.
+  std::map<std::int32_t, PartyMember> actors;
+  std::vector<std::int32_t> members;          // objects begun as elements of @actors, up to MAX_MEMBERS
   std::map<std::int32_t, std::string> strings;  // strings of the party's dump, for names given as links
 };
 
@@ -57,6 +61,16 @@ void onEnter(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
     g.actorsArray = v.object;
     g.actorsSeen = true;
   }
+  if (place.dump == g.partyDump && place.depth == 2 && place.parent == MarshalKind::Array &&
+      place.parentObject == g.actorsArray && v.kind == MarshalKind::Object && g.members.size() < MAX_MEMBERS) {
+    g.members.push_back(v.object);
+  }
+}
+
+// Whether the actor `object`'s fields are kept.
+bool keepsActor(const Gathered& g, std::int32_t object) {
+  return g.actors.size() < MAX_NAMES_KEPT || g.actors.count(object) != 0 ||
+         std::find(g.members.begin(), g.members.end(), object) != g.members.end();
 }
 
 void onValue(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
@@ -97,7 +111,7 @@ void onValue(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
   if (v.kind == MarshalKind::String && v.object >= 0 && is(place.name, "@name") && g.strings.size() < MAX_NAMES_KEPT) {
     g.strings[v.object] = scrubUtf8(cut(v.bytes));
   }
-  if (place.parent == MarshalKind::Object && is(place.parentClass, "Game_Actor")) {
+  if (place.parent == MarshalKind::Object && is(place.parentClass, "Game_Actor") && keepsActor(g, place.parentObject)) {
     PartyMember& actor = g.actors[place.parentObject];
     if (is(place.name, "@name") && v.kind == MarshalKind::String) actor.name = scrubUtf8(cut(v.bytes));
     if (is(place.name, "@name") && v.kind == MarshalKind::ObjectLink) {

@@ -143,17 +143,24 @@ class Walker {
     return true;
   }
 
+  // A symbol is kept as where its length begins, half a span's size: a
+  // hostile dump may define millions.
   bool readSymbol(ByteSpan& out) {
+    const std::int64_t at = pos_;
     if (!readBytes(out)) return false;
-    symbols_.push_back(out);
+    symbols_.push_back(at);
     return true;
   }
   bool readSymbolLink(std::int64_t at, ByteSpan& out) {
     std::int64_t index = 0;
     if (!readLong(index)) return false;
     if (index < 0 || index >= static_cast<std::int64_t>(symbols_.size())) return fail(at, "symbol link out of range");
-    out = symbols_[static_cast<std::size_t>(index)];
-    return true;
+    // Read whole once already: its length and bytes lie inside the file.
+    const std::int64_t back = pos_;
+    pos_ = symbols_[static_cast<std::size_t>(index)];
+    const bool ok = readBytes(out);
+    pos_ = back;
+    return ok;
   }
   bool readObjectLink(std::int64_t at, std::int32_t& out) {
     std::int64_t index = 0;
@@ -441,7 +448,7 @@ class Walker {
   std::vector<Frame> frames_;  // the first top_ are in use
   std::size_t top_ = 0;
   MarshalValue value_;
-  std::vector<ByteSpan> symbols_;
+  std::vector<std::int64_t> symbols_;  // where each symbol's length begins
   std::int32_t objects_ = 0;  // the object table's size
   std::int64_t errorAt_ = -1;
   const char* error_ = nullptr;
