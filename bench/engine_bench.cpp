@@ -6,6 +6,8 @@
 //        engine_bench pairs [N]         two runs saving one save at once, N times
 //        engine_bench summary FOLDER    info and show beside cat, the walk beside
 //                                       Ruby (saves from bench/make_bench_saves.rb)
+//        engine_bench fields FOLDER     saveedit-cli fields --json and set, their
+//                                       times and peak memory (same saves)
 #include <fcntl.h>
 #include <spawn.h>
 #include <string.h>
@@ -360,12 +362,148 @@ void benchSummary(const fs::path& folder) {
               peak / (static_cast<double>(content.size()) / (1 << 20)));
 }
 
+// saveedit-cli, built beside this program.
+fs::path cliPath() { return fs::read_symlink("/proc/self/exe").parent_path() / "saveedit-cli"; }
+
+struct CliRun {
+  double seconds = 0;
+  double peakMiB = 0;  // the child's ru_maxrss
+  int status = -1;
+};
+
+// One run of saveedit-cli with `args`, its output to /dev/null.
+CliRun runCli(const std::vector<std::string>& args) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const std::string program = cliPath().string();
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  CliRun run;
+  const double start = now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    run.seconds = now() - start;
+    run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return run;
+}
+
+// Best time and highest peak of `reps` runs; `before` runs untimed ahead of
+// each and gives the arguments.
+CliRun bestCli(int reps, const std::function<std::vector<std::string>(int)>& argsOf) {
+  CliRun best{1e30, 0, 0};
+  for (int i = 0; i < reps; ++i) {
+    const CliRun r = runCli(argsOf(i));
+    best.seconds = std::min(best.seconds, r.seconds);
+    best.peakMiB = std::max(best.peakMiB, r.peakMiB);
+    if (r.status != 0) best.status = r.status;
+  }
+  return best;
+}
+
+std::vector<std::string> linesOf(const fs::path& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+double fileMiB(const fs::path& path) { return static_cast<double>(fs::file_size(path)) / (1 << 20); }
+
+void printPeak(const char* what, const fs::path& path, const CliRun& r) {
+  const double bound = 3 * fileMiB(path) + 16;
+  std::printf("  peak memory of %-14s on %-22s %7.1f MiB; file %6.1f MiB, goal <= 3 x file + 16 = %6.1f MiB: %s%s\n", what,
+              path.filename().c_str(), r.peakMiB, fileMiB(path), bound, r.peakMiB <= bound ? "met" : "OVER",
+              r.status == 0 ? "" : " (the command failed)");
+}
+
+// saveedit-cli fields --json beside cat on the big map; set with 500
+// changes beside set with one new-size change of the money, on the big
+// save that holds the game's fields; peak memory of info, fields and set on
+// every save, hostile ones included.
+void benchFields(const fs::path& folder) {
+  const fs::path bigMap = folder / "big_map.rxdata";
+  const fs::path bigModel = folder / "big_model.rxdata";
+  const fs::path manyActors = folder / "many_actors.rxdata";
+  const fs::path manyVariables = folder / "many_variables.rxdata";
+  for (const fs::path& p : {bigMap, bigModel, manyActors, manyVariables}) {
+    if (!fs::exists(p)) {
+      std::printf("no %s: run ruby bench/make_bench_saves.rb %s first\n", p.c_str(), folder.c_str());
+      return;
+    }
+  }
+  if (!fs::exists(cliPath())) {
+    std::printf("no saveedit-cli beside this program\n");
+    return;
+  }
+  constexpr int REPS = 5;
+  auto fieldsOf = [](const fs::path& p) { return [p](int) { return std::vector<std::string>{"fields", "--json", p.string()}; }; };
+  auto infoOf = [](const fs::path& p) { return [p](int) { return std::vector<std::string>{"info", p.string()}; }; };
+
+  std::printf("\nsaveedit-cli fields --json (best of %d)\n", REPS);
+  for (const fs::path& p : {bigMap, bigModel}) {
+    const double catTime = best(REPS, [&] { catToNothing(p); });
+    const CliRun r = bestCli(REPS, fieldsOf(p));
+    std::printf("  %-22s %6.1f MiB: %8.1f ms; cat %6.1f ms: %5.2f x cat (goal <= 2)%s\n", p.filename().c_str(), fileMiB(p),
+                r.seconds * 1e3, catTime * 1e3, r.seconds / catTime, r.status == 0 ? "" : " (the command failed)");
+  }
+
+  // A copy to change; today's backup made first, so each run times the
+  // write alone (the first change of a day adds one copy of the file).
+  const fs::path save = folder / "Save1.rxdata";
+  fs::copy_file(bigModel, save, fs::copy_options::overwrite_existing);
+  fs::copy_file(save, backupOf(save), fs::copy_options::overwrite_existing);
+  std::vector<std::string> changeSets[2] = {linesOf(folder / "big_model.a.changes"), linesOf(folder / "big_model.b.changes")};
+  for (std::vector<std::string>& set : changeSets) set.insert(set.begin(), {"set", save.string()});
+  // Each run writes: the sets (and the amounts) take turns.
+  const CliRun many = bestCli(REPS, [&](int i) { return changeSets[i % 2]; });
+  const char* amounts[] = {"gold=70000", "gold=300"};  // three bytes, then two: every run changes the size
+  const CliRun one = bestCli(REPS, [&](int i) { return std::vector<std::string>{"set", save.string(), amounts[i % 2]}; });
+  std::printf("\nsaveedit-cli set on %s, %.1f MiB (best of %d)\n", bigModel.filename().c_str(), fileMiB(save), REPS);
+  std::printf("  %zu changes in one set %8.1f ms%s\n", changeSets[0].size() - 2, many.seconds * 1e3,
+              many.status == 0 ? "" : " (the command failed)");
+  std::printf("  one new-size change of the money %8.1f ms%s\n", one.seconds * 1e3, one.status == 0 ? "" : " (the command failed)");
+  std::printf("  ratio %.2f (goal <= 1.5)\n", many.seconds / one.seconds);
+
+  std::printf("\npeak memory (the highest of %d runs)\n", REPS);
+  for (const fs::path& p : {bigMap, bigModel, manyActors, manyVariables}) {
+    printPeak("info", p, bestCli(REPS, infoOf(p)));
+    printPeak("fields --json", p, bestCli(REPS, fieldsOf(p)));
+  }
+  printPeak("set (500)", save, many);
+  for (const fs::path& p : {manyActors, manyVariables}) {
+    fs::copy_file(p, save, fs::copy_options::overwrite_existing);
+    const bool variables = p == manyVariables;  // the hostile actors' save has no Game_Variables
+    printPeak("set", p, bestCli(REPS, [&](int i) {
+                std::vector<std::string> args{"set", save.string(), amounts[i % 2]};
+                if (variables) args.push_back(i % 2 ? "variable:7=1" : "variable:7=2");
+                return args;
+              }));
+  }
+  fs::remove(save);
+  fs::remove(backupOf(save));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const fs::path folder = fs::temp_directory_path() / ("saveedit-bench-" + std::to_string(getpid()));
   if (argc >= 3 && std::strcmp(argv[1], "summary") == 0) {
     benchSummary(argv[2]);
+    return 0;
+  }
+  if (argc >= 3 && std::strcmp(argv[1], "fields") == 0) {
+    benchFields(argv[2]);
     return 0;
   }
   if (argc >= 2 && std::strcmp(argv[1], "pairs") == 0) {

@@ -38,3 +38,75 @@ File.open(File.join(out, 'many_objects.rxdata'), 'wb') do |f|
   Marshal.dump(Game_Party.new(actors: actors, gold: 300, steps: 1), f)
   Marshal.dump(Game_Map.new(map_id: 3, events: events), f)
 end
+
+# Saves of the fields and set benchmarks:
+#   OUTDIR/big_model.rxdata    about 60 MB: the dumps the game writes (actors,
+#                              items, 5000 switches and variables) and the
+#                              big map's tile data
+#   OUTDIR/big_model.a.changes, .b.changes   500 changes each (items,
+#                              switches, variables, actor stats), a
+#                              FIELD=VALUE a line; b gives the
+#                              same fields other values
+#   OUTDIR/many_actors.rxdata  hostile: 2.2 M small Game_Actor objects in
+#                              the party's dump, each with its own symbol
+#   OUTDIR/many_variables.rxdata  hostile: 2 M variables
+%w[Game_Switches Game_Variables Game_Actors].each { |n| Object.const_set(n, Class.new(SaveObject)) }
+
+def model_actor(id, level)
+  list = Array.new(101, 0)
+  (2..99).each { |l| list[l] = list[l - 1] + (10 + id) * l * 3 }
+  Game_Actor.new(actor_id: id, name: "角色#{id}".b, character_name: '019-Thief04'.b, character_hue: 0,
+                 class_id: id, level: level, exp: list[level] + 5, exp_list: list, skills: [1],
+                 hp: 300, sp: 40, maxhp_plus: 0, maxsp_plus: 0, str_plus: 0, dex_plus: 0,
+                 agi_plus: 0, int_plus: 0, states: [], hidden: false)
+end
+
+def model_dumps(switches:, variables:, map:)
+  rng = Random.new(3)
+  actors = (1..8).map { |id| model_actor(id, 10 + id) }
+  items = (1..300).to_h { |id| [id, rng.rand(0..99)] }
+  [[['019-Thief04'.b, 0]], 40 * 3725, Game_System.new(save_count: 7),
+   Game_Switches.new(data: [nil] + Array.new(switches) { |i| i.odd? }),
+   Game_Variables.new(data: [nil] + Array.new(variables) { |i| i % 1000 }),
+   Game_Actors.new(data: [nil] + actors),
+   Game_Party.new(actors: actors.first(4), gold: 300, steps: 4321, items: items,
+                  weapons: items.first(100).to_h, armors: items.first(100).to_h),
+   map]
+end
+
+File.open(File.join(out, 'big_model.rxdata'), 'wb') do |f|
+  model_dumps(switches: 5000, variables: 5000,
+              map: Game_Map.new(map_id: 3, data: Table.new(("\x80\x01".b * 256) * (60 << 11))))
+    .each { |o| Marshal.dump(o, f) }
+end
+rng = Random.new(17)
+changes = {}
+changes[%w[item weapon armor].sample(random: rng) + ":#{rng.rand(1..300)}"] = rng.rand(1..99) while changes.size < 200
+changes["switch:#{rng.rand(1..5000)}"] = true while changes.size < 320
+changes["variable:#{rng.rand(1..5000)}"] = rng.rand(1000..99_999) while changes.size < 440
+changes["actor:#{rng.rand(1..8)}.#{%w[hp sp maxhp_plus maxsp_plus str_plus dex_plus agi_plus int_plus].sample(random: rng)}"] =
+  rng.rand(1..999) while changes.size < 500
+File.write(File.join(out, 'big_model.a.changes'), changes.map { |k, v| "#{k}=#{v}\n" }.join)
+# b: other values of the same size class, so each run of a or b writes
+File.write(File.join(out, 'big_model.b.changes'),
+           changes.map { |k, v| "#{k}=#{v == true ? false : v + 1}\n" }.join)
+
+# Each actor's instance variable its own symbol, so that the walk's symbol
+# table grows with them. Written byte by byte: Ruby itself takes gigabytes
+# to hold 2.2 M objects of as many shapes.
+def w_long(n) = Marshal.dump(n).byteslice(3..)
+def sym(name) = ":#{w_long(name.bytesize)}#{name}".b
+
+File.open(File.join(out, 'many_actors.rxdata'), 'wb') do |f|
+  head(40).each { |o| Marshal.dump(o, f) }
+  count = 2_200_000
+  # Symbols 0 Game_Party, 1 @actors, 2 @gold, 3 @steps, 4 @members, 5 Game_Actor.
+  f.write("\x04\x08o#{sym('Game_Party')}#{w_long(4)}#{sym('@actors')}[#{w_long(0)}" \
+          "#{sym('@gold')}i#{w_long(300)}#{sym('@steps')}i#{w_long(1)}#{sym('@members')}[#{w_long(count)}".b)
+  count.times do |i|
+    f.write("o#{i.zero? ? sym('Game_Actor') : ";#{w_long(5)}".b}#{w_long(1)}#{sym("@l#{i.to_s(36)}")}i#{w_long(i & 63)}".b)
+  end
+end
+File.open(File.join(out, 'many_variables.rxdata'), 'wb') do |f|
+  model_dumps(switches: 100, variables: 2_000_000, map: Game_Map.new(map_id: 3)).each { |o| Marshal.dump(o, f) }
+end

@@ -1,5 +1,6 @@
 #include "field_commands.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -90,15 +91,22 @@ nlohmann::json fieldJson(const SaveField& field, const SaveModel& model, const G
           {"max", range.boolean ? nlohmann::json(nullptr) : nlohmann::json(range.max)}};
 }
 
+const FieldKey& keyOf(const SaveField& f) { return f.key; }
+const FieldKey& keyOf(const FieldKey& k) { return k; }
+
 // Each id the game's data names that the save does not hold yet: 0 or false.
 void addNamedButNotHeld(std::vector<SaveField>& fields, const SaveModel& model, const GameData& game) {
-  std::set<FieldKey> held;
-  for (const SaveField& f : fields) held.insert(f.key);
+  // The save's own fields come sorted by key: no set of them all.
+  const std::size_t own = fields.size();
+  auto held = [&](const FieldKey& key) {
+    return std::binary_search(fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(own), key,
+                              [](const auto& a, const auto& b) { return keyOf(a) < keyOf(b); });
+  };
   for (FieldGroup group : {FieldGroup::Item, FieldGroup::Weapon, FieldGroup::Armor, FieldGroup::Switch, FieldGroup::Variable}) {
     const FieldHolder& holder = model.holder(group);
     for (const auto& [id, name] : *namesOf(game, group)) {
       const FieldKey key{group, static_cast<std::int32_t>(id)};
-      if (id < 1 || id > 0x7FFFFFFF || held.count(key) != 0) continue;
+      if (id < 1 || id > 0x7FFFFFFF || held(key)) continue;
       SaveField field;
       field.key = key;
       field.value = group == FieldGroup::Switch ? FieldValue{ValueType::Boolean, 0, false} : FieldValue{ValueType::Integer, 0, false};
@@ -123,6 +131,34 @@ std::optional<FieldValue> parseValue(const Text& text, const FieldKey& key) {
   return FieldValue{ValueType::Integer, std::stoll(text), false};
 }
 
+// The fields a change set reads: its own, and every stat of an actor it
+// changes (a level's change moves the experience, and back).
+std::vector<FieldKey> fieldsOfChanges(const std::vector<FieldChange>& changes) {
+  std::vector<FieldKey> keys;
+  for (const FieldChange& c : changes) {
+    if (c.key.group != FieldGroup::Actor) {
+      keys.push_back(c.key);
+      continue;
+    }
+    for (int s = 0; s < ACTOR_STATS; ++s) keys.push_back({FieldGroup::Actor, c.key.id, static_cast<ActorStat>(s)});
+  }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  return keys;
+}
+
+// One entry of the array `fields --json` prints, as nlohmann's dump(2) of
+// the whole array would put it: written as it comes, so that a save of
+// millions of fields needs no document of them all.
+void appendEntry(std::string& out, const nlohmann::json& entry, bool first) {
+  const std::string text = entry.dump(2);
+  out += first ? "\n  " : ",\n  ";
+  for (char c : text) {
+    out += c;
+    if (c == '\n') out += "  ";
+  }
+}
+
 // Opens the save as the open command does (its refusals and messages).
 bool openSave(SaveEditorState& state, const EditorView& view) {
   onOpenSave(state, view);
@@ -135,25 +171,32 @@ int listFields(const Text& path, bool json) {
   const EditorView view = quietView(path);
   SaveEditorState state;
   if (!openSave(state, view)) return CLI_REFUSED;
-  const SaveModel model = readSaveModel(state.saveContent);
+  SaveModel model = readSaveModel(state.saveContent);
   closeSave(state, view);
   const GameData game = readGameData(folderOf(path));
   const GameLimits limits = limitsFrom(game);
-  std::vector<SaveField> fields = model.fields;
+  std::vector<SaveField> fields = std::move(model.fields);  // the model's own are not read again
   addNamedButNotHeld(fields, model, game);
-  nlohmann::json all = nlohmann::json::array();
-  std::string text;
+  // Output goes out in blocks of about a megabyte.
+  std::string text = json ? "[" : "";
+  bool first = true;
   for (const SaveField& field : fields) {
+    if (text.size() >= (1u << 20)) {
+      writeOutput(text);
+      text.clear();
+    }
     nlohmann::json entry = fieldJson(field, model, game, limits);
     if (json) {
-      all.push_back(std::move(entry));
+      appendEntry(text, entry, first);
+      first = false;
       continue;
     }
     text += entry["field"].get<std::string>() + "  " + (entry["name"].is_null() ? "" : entry["name"].get<std::string>() + "  ") +
             (entry["value"].is_null() ? std::string("—") : entry["value"].dump()) +
             (field.editable ? "" : "  (" + entry["why"].get<std::string>() + ")") + "\n";
   }
-  writeOutput(json ? all.dump(2) + "\n" : text);
+  if (json) text += first ? "]\n" : "\n]\n";
+  writeOutput(text);
   return CLI_OK;
 }
 
@@ -172,7 +215,8 @@ int setFields(const Text& path, const std::vector<Text>& assignments) {
   const EditorView view = quietView(path);
   SaveEditorState state;
   if (!openSave(state, view)) return CLI_REFUSED;
-  const SaveModel model = readSaveModel(state.saveContent);
+  const std::vector<FieldKey> wanted = fieldsOfChanges(changes);
+  const SaveModel model = readSaveModel(state.saveContent, &wanted);
   const ChangePlan plan = planChanges(model, changes, limitsFrom(readGameData(folderOf(path))));
   if (plan.refusal != PlanRefusal::None) {
     writeMessage(plan.why + "\r\n存档未修改！");

@@ -82,6 +82,7 @@ struct Gathered {
   std::int32_t partyDump = -1, actorsDump = -1, switchesDump = -1, variablesDump = -1;
   std::int32_t parties = 0, actorsDumps = 0, switchesDumps = 0, variablesDumps = 0;
   std::map<FieldKey, SaveField> fields;
+  const std::vector<FieldKey>* only = nullptr;  // sorted; none: every field
   // The party's dump: its hashes by object index, their keys as read.
   std::map<std::int32_t, FieldGroup> hashes;
   std::map<std::int32_t, std::int64_t> hashCounts;
@@ -97,6 +98,13 @@ struct Gathered {
   std::map<std::int32_t, ActorRecord> actors;
   std::int32_t switchesData = -1, variablesData = -1;
 };
+
+// Keeps a field unless the caller asked for others: a change set needs a
+// few fields, not the millions a hostile save may hold.
+void store(Gathered& g, const SaveField& field) {
+  if (g.only != nullptr && !std::binary_search(g.only->begin(), g.only->end(), field.key)) return;
+  g.fields[field.key] = field;
+}
 
 FieldGroup hashGroup(ByteSpan name) {
   return is(name, "@items") ? FieldGroup::Item : is(name, "@weapons") ? FieldGroup::Weapon : FieldGroup::Armor;
@@ -159,7 +167,7 @@ void onActorsDump(Gathered& g, const MarshalPlace& place, const MarshalValue& v)
       SaveField field;
       field.key = {FieldGroup::Actor, id, static_cast<ActorStat>(s)};
       describe(g.content, v, field);
-      g.fields[field.key] = field;  // the last of a name is Ruby's
+      store(g, field);  // the last of a name is Ruby's
     }
     return;
   }
@@ -183,7 +191,7 @@ void onIndexed(Gathered& g, const MarshalPlace& place, const MarshalValue& v, Fi
   SaveField field;
   field.key = {group, static_cast<std::int32_t>(place.index)};
   describe(g.content, v, field);
-  g.fields[field.key] = field;
+  store(g, field);
 }
 
 void onValue(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
@@ -195,7 +203,7 @@ void onValue(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
         SaveField field;
         field.key = {FieldGroup::Gold, 0};
         describe(g.content, v, field);
-        g.fields[field.key] = field;
+        store(g, field);
       } else if (v.kind == MarshalKind::Hash && g.hashes.count(v.object) != 0) {
         const auto at = g.defaultAt.find(v.object);
         describeHolder(g.content, v, at == g.defaultAt.end() ? -1 : at->second, m.holder(g.hashes[v.object]));
@@ -217,7 +225,7 @@ void onValue(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
         SaveField field;
         field.key = {hash->second, static_cast<std::int32_t>(*g.key)};
         describe(g.content, v, field);
-        g.fields[field.key] = field;  // a key given twice: Ruby keeps the last value
+        store(g, field);  // a key given twice: Ruby keeps the last value
       }
       g.key.reset();
       return;
@@ -302,9 +310,10 @@ const ActorRecord* SaveModel::actor(std::int32_t id) const {
   return it != actors.end() && it->id == id ? &*it : nullptr;
 }
 
-SaveModel readSaveModel(ByteSpan content) {
+SaveModel readSaveModel(ByteSpan content, const std::vector<FieldKey>* only) {
   Gathered g;
   g.content = content;
+  g.only = only;
   MarshalVisitor visitor;
   visitor.enter = [&g](const MarshalPlace& place, const MarshalValue& v) {
     onEnter(g, place, v);
@@ -328,7 +337,9 @@ SaveModel readSaveModel(ByteSpan content) {
   if (walk.dumps == 0) return m;
   m.reading = SaveReading::Read;
   refuseTwice(g);
-  for (auto& [key, field] : g.fields) m.fields.push_back(std::move(field));
+  // Each node freed as its field moves: the map and the list never both whole.
+  m.fields.reserve(g.fields.size());
+  while (!g.fields.empty()) m.fields.push_back(std::move(g.fields.extract(g.fields.begin()).mapped()));
   for (auto& [id, actor] : g.actors) m.actors.push_back(std::move(actor));
   for (std::int32_t object : g.memberObjects) {
     const auto id = g.actorIds.find(object);

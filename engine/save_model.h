@@ -82,5 +82,6 @@ struct SaveModel {
 };
 
 // The model of a save's bytes. A save whose dumps do not all read is
-// Damaged and has no fields.
-SaveModel readSaveModel(ByteSpan content);
+// Damaged and has no fields. `only` (sorted), when given, names the fields
+// kept; the others are read but not kept.
+SaveModel readSaveModel(ByteSpan content, const std::vector<FieldKey>* only = nullptr);

@@ -27,6 +27,7 @@ ByteSpan cut(ByteSpan bytes) { return bytes.first(std::min(bytes.size(), MAX_NAM
 // Arrays of the party's dump whose elements are kept, for an @actors given
 // as a link to one read before: a bounded few.
 constexpr std::size_t MAX_ARRAYS_KEPT = 4096;
+constexpr std::int64_t MAX_ACTOR_ID = 999;
 
 // An actor as one dump holds it.
 struct ActorSeen {
@@ -55,6 +56,8 @@ struct Gathered {
   std::int32_t actorsData = -1;       // Game_Actors' @data
   std::map<std::int32_t, std::int64_t> actorIds;  // Game_Actors' actors by object: their index in @data
   std::optional<std::int32_t> partyActors;  // the last @actors of the party: an array's object index
+  std::int32_t partyArray = -1;             // the party's @actors array being read
+  std::vector<std::int32_t> members;        // objects begun as its elements, up to MAX_MEMBERS
   std::map<std::int32_t, std::vector<std::int32_t>> arrays;  // the party dump's arrays: element objects (-1: none)
 };
 
@@ -73,22 +76,35 @@ void onEnter(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
       is(place.name, "@data") && v.kind == MarshalKind::Array) {
     g.actorsData = v.object;
   }
-  // An actor of Game_Actors' @data begins: known by its index.
+  // An actor of Game_Actors' @data begins: known by its index. The game
+  // takes no actor past 999 (Game_Actors#[]), so a hostile @data of
+  // millions costs nothing.
   if (place.dump == g.gameActors.dump && place.depth == 2 && place.parent == MarshalKind::Array &&
-      place.parentObject == g.actorsData && v.kind == MarshalKind::Object) {
+      place.parentObject == g.actorsData && v.kind == MarshalKind::Object && place.index <= MAX_ACTOR_ID) {
     g.actorIds[v.object] = place.index;
+  }
+  if (place.dump == g.party.dump && place.depth == 1 && place.parent == MarshalKind::Object &&
+      is(place.name, "@actors") && v.kind == MarshalKind::Array) {
+    g.partyArray = v.object;
+    g.members.clear();
+  }
+  if (place.dump == g.party.dump && place.depth == 2 && place.parent == MarshalKind::Array &&
+      place.parentObject == g.partyArray && v.kind == MarshalKind::Object && g.members.size() < MAX_MEMBERS) {
+    g.members.push_back(v.object);
   }
   if (place.dump == g.party.dump && v.kind == MarshalKind::Array && g.arrays.size() < MAX_ARRAYS_KEPT) {
     g.arrays[v.object];
   }
 }
 
-// Names and levels of the actors of a dump, names given as links followed.
-void gatherActor(DumpObjects& d, const MarshalPlace& place, const MarshalValue& v) {
+// Names and levels of the actors of a dump, names given as links followed;
+// only of the actors `keep` says (a hostile dump may hold millions).
+template <class Keep>
+void gatherActor(DumpObjects& d, const MarshalPlace& place, const MarshalValue& v, Keep keep) {
   if (v.kind == MarshalKind::String && v.object >= 0 && d.strings.size() < MAX_NAMES_KEPT) {
     d.strings[v.object] = scrubUtf8(cut(v.bytes));
   }
-  if (place.parent != MarshalKind::Object || !is(place.parentClass, "Game_Actor")) return;
+  if (place.parent != MarshalKind::Object || !is(place.parentClass, "Game_Actor") || !keep(place.parentObject)) return;
   ActorSeen& actor = d.actors[place.parentObject];
   if (is(place.name, "@name")) {
     const auto linked = v.kind == MarshalKind::ObjectLink ? d.strings.find(v.object) : d.strings.end();
@@ -126,7 +142,9 @@ void onValue(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
       s.mapId = integerOf(v);
     }
   }
-  if (place.dump == g.gameActors.dump) gatherActor(g.gameActors, place, v);
+  if (place.dump == g.gameActors.dump) {
+    gatherActor(g.gameActors, place, v, [&g](std::int32_t object) { return g.actorIds.count(object) != 0; });
+  }
   if (place.dump != g.party.dump) return;
   // The party's @actors, the last one as Ruby keeps it: an array, or a link
   // to one read before it under another name.
@@ -142,7 +160,12 @@ void onValue(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
       array->second.push_back(object ? v.object : -1);
     }
   }
-  gatherActor(g.party, place, v);
+  // The party's own members, and a bounded few others (a member may be a
+  // link to one read before the party's array).
+  gatherActor(g.party, place, v, [&g](std::int32_t object) {
+    return g.party.actors.size() < MAX_NAMES_KEPT || g.party.actors.count(object) != 0 ||
+           std::find(g.members.begin(), g.members.end(), object) != g.members.end();
+  });
 }
 
 // The party as the game shows it once loaded: each member's actor of the
