@@ -44,12 +44,19 @@ enum class Ivars : std::uint8_t {
 // these. Other: a name not known here, which Ruby may or may not know.
 enum class Given : std::uint8_t { Nothing, Binary, Utf8, UsAscii, Other };
 
+// A symbol of the dump's table, in 8 bytes (a hostile dump may define
+// millions): where its length is written, read again when a link names it,
+// and whether Ruby compares it with "E", "encoding" and "K", which it does
+// only while its encoding is US-ASCII (its bytes are ASCII and no encoding
+// of its own says otherwise).
 struct SymbolEntry {
-  ByteSpan bytes;
-  // Ruby compares a symbol with "E", "encoding" and "K" only while its
-  // encoding is US-ASCII: its bytes are ASCII and no encoding of its own
-  // says otherwise.
-  bool compared = false;
+  std::uint64_t packed = 0;  // offset << 1 | compared
+  static SymbolEntry make(std::int64_t at, bool compared) {
+    return {static_cast<std::uint64_t>(at) << 1 | (compared ? 1u : 0u)};
+  }
+  std::int64_t at() const { return static_cast<std::int64_t>(packed >> 1); }
+  bool compared() const { return (packed & 1) != 0; }
+  void stopComparing() { packed &= ~std::uint64_t{1}; }
 };
 
 // What a link to an object may need to know of it, in a byte: a dump may
@@ -261,10 +268,20 @@ class Walker {
   }
 
   bool readSymbol(ByteSpan& out, std::size_t& index) {
+    const std::int64_t at = pos_;
     if (!readBytes(out)) return false;
     index = symbols_.size();
-    symbols_.push_back({out, asciiOnly(out)});
+    symbols_.push_back(SymbolEntry::make(at, asciiOnly(out)));
     return true;
+  }
+  // A symbol's bytes, read whole once already: they lie inside the file.
+  ByteSpan symbolBytes(const SymbolEntry& symbol) {
+    const std::int64_t back = pos_;
+    pos_ = symbol.at();
+    ByteSpan bytes;
+    readBytes(bytes);
+    pos_ = back;
+    return bytes;
   }
   bool readSymbol(ByteSpan& out) {
     std::size_t index = 0;
@@ -274,8 +291,8 @@ class Walker {
     std::int64_t index = 0;
     if (!readLong(index)) return false;
     if (index < 0 || index >= static_cast<std::int64_t>(symbols_.size())) return fail(at, "symbol link out of range");
-    out = symbols_[static_cast<std::size_t>(index)].bytes;
-    compared = symbols_[static_cast<std::size_t>(index)].compared;
+    out = symbolBytes(symbols_[static_cast<std::size_t>(index)]);
+    compared = symbols_[static_cast<std::size_t>(index)].compared();
     return true;
   }
   bool readSymbolLink(std::int64_t at, ByteSpan& out) {
@@ -318,9 +335,10 @@ class Walker {
   // whose bytes are not valid in it. Known only for UTF-8 and US-ASCII.
   bool settleSymbol(std::size_t index, Given given, std::int64_t at) {
     SymbolEntry& symbol = symbols_[index];
-    if (given == Given::Utf8 && !validUtf8(symbol.bytes)) return fail(at, "a symbol not valid in its encoding");
-    if (given == Given::UsAscii && !asciiOnly(symbol.bytes)) return fail(at, "a symbol not valid in its encoding");
-    if (given == Given::Utf8 || given == Given::Other) symbol.compared = false;
+    const ByteSpan bytes = symbolBytes(symbol);
+    if (given == Given::Utf8 && !validUtf8(bytes)) return fail(at, "a symbol not valid in its encoding");
+    if (given == Given::UsAscii && !asciiOnly(bytes)) return fail(at, "a symbol not valid in its encoding");
+    if (given == Given::Utf8 || given == Given::Other) symbol.stopComparing();
     return true;
   }
 
@@ -360,7 +378,7 @@ class Walker {
     std::size_t index = 0;
     if (!readSymbol(out, index)) return false;
     if (withIvars && !readNameIvars(index, at)) return false;
-    compared = symbols_[index].compared;
+    compared = symbols_[index].compared();
     return true;
   }
   bool readName(ByteSpan& out) {
