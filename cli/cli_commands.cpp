@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "console_output.h"
+#include "console_view.h"
 #include "field_commands.h"
 #include "editor_state.h"
 #include "editor_view.h"
@@ -57,23 +58,6 @@ bool isPlainAmount(const Text& text) {
   if (text.empty() || text.find_first_not_of("0123456789") != Text::npos) return false;
   const std::size_t firstSignificant = text.find_first_not_of('0');
   return firstSignificant == Text::npos || text.size() - firstSignificant <= 8;
-}
-
-// The money edit box of the window, played by a text; the open dialog by
-// the path from the command line.
-struct ConsoleSession {
-  Text path;
-  Text moneyText;
-};
-
-EditorView consoleView(ConsoleSession& session) {
-  EditorView view;
-  view.askOpenPath = [&session]() -> std::optional<Text> { return session.path; };
-  view.moneyText = [&session] { return session.moneyText; };
-  view.setMoneyText = [&session](const Text& text) { session.moneyText = text; };
-  view.setSaveEnabled = [](bool) {};
-  view.showMessage = [](const Text& text, MessageIcon) { writeMessage(text); };
-  return view;
 }
 
 int showMoney(const Text& path) {

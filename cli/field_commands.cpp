@@ -7,6 +7,7 @@
 #include "change_plan.h"
 #include "cli_commands.h"
 #include "console_output.h"
+#include "console_view.h"
 #include "editor_state.h"
 #include "editor_view.h"
 #include "files/save_file.h"
@@ -17,18 +18,6 @@
 #include "text/codec.h"
 
 namespace {
-
-// The open command's view: its messages to standard error, the path as
-// the open dialog's answer.
-EditorView quietView(const Text& path) {
-  EditorView view;
-  view.askOpenPath = [path]() -> std::optional<Text> { return path; };
-  view.moneyText = [] { return Text(); };
-  view.setMoneyText = [](const Text&) {};
-  view.setSaveEnabled = [](bool) {};
-  view.showMessage = [](const Text& text, MessageIcon) { writeMessage(text); };
-  return view;
-}
 
 GameLimits limitsFrom(const GameData& game) {
   GameLimits limits;
@@ -168,7 +157,8 @@ bool openSave(SaveEditorState& state, const EditorView& view) {
 }  // namespace
 
 int listFields(const Text& path, bool json) {
-  const EditorView view = quietView(path);
+  ConsoleSession session{path, {}};
+  const EditorView view = consoleView(session);
   SaveEditorState state;
   if (!openSave(state, view)) return CLI_REFUSED;
   SaveModel model = readSaveModel(state.saveContent);
@@ -212,7 +202,8 @@ int setFields(const Text& path, const std::vector<Text>& assignments) {
     }
     changes.push_back({*key, *value});
   }
-  const EditorView view = quietView(path);
+  ConsoleSession session{path, {}};
+  const EditorView view = consoleView(session);
   SaveEditorState state;
   if (!openSave(state, view)) return CLI_REFUSED;
   const std::vector<FieldKey> wanted = fieldsOfChanges(changes);
