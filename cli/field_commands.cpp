@@ -50,61 +50,84 @@ const NamesById* namesOf(const GameData& game, FieldGroup group) {
 
 // The game's name of the field: its item's, switch's...; an actor's name
 // as the save holds it, else as the game's data does.
-nlohmann::json nameOfField(const FieldKey& key, const SaveModel& model, const GameData& game) {
+std::optional<std::string> nameOfField(const FieldKey& key, const SaveModel& model, const GameData& game) {
   if (key.group == FieldGroup::Actor) {
     const ActorRecord* actor = model.actor(key.id);
     if (actor != nullptr && actor->name) return *actor->name;
     const auto data = game.actors.find(key.id);
     if (data != game.actors.end() && !data->second.name.empty()) return data->second.name;
-    return nullptr;
+    return std::nullopt;
   }
   const NamesById* names = namesOf(game, key.group);
-  const std::optional<std::string> name = names != nullptr ? nameOf(*names, key.id) : std::nullopt;
-  return name ? nlohmann::json(*name) : nlohmann::json(nullptr);
+  return names != nullptr ? nameOf(*names, key.id) : std::nullopt;
 }
 
-nlohmann::json valueJson(const FieldValue& value) {
-  if (value.type == ValueType::Integer) return value.integer;
-  if (value.type == ValueType::Boolean) return value.flag;
-  return nullptr;
+std::string jsonText(const std::optional<std::string>& text) { return text ? nlohmann::json(*text).dump() : "null"; }
+
+std::string valueText(const FieldValue& value) {
+  if (value.type == ValueType::Integer) return std::to_string(value.integer);
+  if (value.type == ValueType::Boolean) return value.flag ? "true" : "false";
+  return "null";
 }
 
-nlohmann::json fieldJson(const SaveField& field, const SaveModel& model, const GameData& game, const GameLimits& limits) {
-  const FieldLimits range = limitsOf(field.key, limits);
-  return {{"field", fieldName(field.key)},
-          {"name", nameOfField(field.key, model, game)},
-          {"value", valueJson(field.value)},
-          {"editable", field.editable},
-          {"why", field.editable ? nlohmann::json(nullptr) : nlohmann::json(textAsUtf8(field.why))},
-          {"min", range.boolean ? nlohmann::json(nullptr) : nlohmann::json(range.min)},
-          {"max", range.boolean ? nlohmann::json(nullptr) : nlohmann::json(range.max)}};
+// One entry of the array `fields --json` prints, laid out as nlohmann's
+// dump(2) of the whole array would (its keys in order): written as it
+// comes, so that a save of millions of fields needs no document of them
+// all, and none of a million small objects to build.
+void appendJson(std::string& out, const SaveField& field, const std::optional<std::string>& name, const FieldLimits& range,
+                bool first) {
+  const std::string none = "null";
+  out += first ? "\n  {\n" : ",\n  {\n";
+  out += "    \"editable\": ";
+  out += field.editable ? "true" : "false";
+  out += ",\n    \"field\": " + jsonText(fieldName(field.key));
+  out += ",\n    \"max\": " + (range.boolean ? none : std::to_string(range.max));
+  out += ",\n    \"min\": " + (range.boolean ? none : std::to_string(range.min));
+  out += ",\n    \"name\": " + jsonText(name);
+  out += ",\n    \"value\": " + valueText(field.value);
+  out += ",\n    \"why\": " + (field.editable ? none : jsonText(textAsUtf8(field.why)));
+  out += "\n  }";
 }
 
-const FieldKey& keyOf(const SaveField& f) { return f.key; }
-const FieldKey& keyOf(const FieldKey& k) { return k; }
+void appendLine(std::string& out, const SaveField& field, const std::optional<std::string>& name) {
+  out += fieldName(field.key) + "  ";
+  if (name) out += *name + "  ";
+  out += field.value.type == ValueType::Nil || field.value.type == ValueType::Other ? std::string("—") : valueText(field.value);
+  if (!field.editable) out += "  (" + textAsUtf8(field.why) + ")";
+  out += "\n";
+}
 
-// Each id the game's data names that the save does not hold yet: 0 or false.
-void addNamedButNotHeld(std::vector<SaveField>& fields, const SaveModel& model, const GameData& game) {
-  // The save's own fields come sorted by key: no set of them all.
-  const std::size_t own = fields.size();
-  auto held = [&](const FieldKey& key) {
-    return std::binary_search(fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(own), key,
-                              [](const auto& a, const auto& b) { return keyOf(a) < keyOf(b); });
-  };
-  for (FieldGroup group : {FieldGroup::Item, FieldGroup::Weapon, FieldGroup::Armor, FieldGroup::Switch, FieldGroup::Variable}) {
-    const FieldHolder& holder = model.holder(group);
-    for (const auto& [id, name] : *namesOf(game, group)) {
-      const FieldKey key{group, static_cast<std::int32_t>(id)};
-      if (id < 1 || id > 0x7FFFFFFF || held(key)) continue;
-      SaveField field;
-      field.key = key;
-      field.value = group == FieldGroup::Switch ? FieldValue{ValueType::Boolean, 0, false} : FieldValue{ValueType::Integer, 0, false};
-      field.editable = holder.found && holder.growable;
-      field.why = holder.found ? holder.why : Text("存档里没有这组数据");
-      fields.push_back(field);
-    }
+// The ids of a group the game's data names, and whether the save holds
+// each: the ones it does not are listed after the save's own.
+struct NamedIds {
+  std::vector<std::int32_t> ids;  // sorted
+  std::vector<bool> held;
+};
+
+NamedIds namedIdsOf(const NamesById* names) {
+  NamedIds named;
+  if (names == nullptr) return named;
+  for (const auto& [id, name] : *names) {
+    if (id >= 1 && id <= 0x7FFFFFFF) named.ids.push_back(static_cast<std::int32_t>(id));
   }
-  std::sort(fields.begin(), fields.end(), [](const SaveField& a, const SaveField& b) { return a.key < b.key; });
+  named.held.assign(named.ids.size(), false);
+  return named;
+}
+
+void markHeld(NamedIds& named, std::int32_t id) {
+  const auto it = std::lower_bound(named.ids.begin(), named.ids.end(), id);
+  if (it != named.ids.end() && *it == id) named.held[static_cast<std::size_t>(it - named.ids.begin())] = true;
+}
+
+// A field the save does not hold yet: 0 or false, editable when its group
+// can take new ones.
+SaveField notHeldField(const FieldKey& key, const FieldHolder& holder) {
+  SaveField field;
+  field.key = key;
+  field.value = key.group == FieldGroup::Switch ? FieldValue{ValueType::Boolean, 0, false} : FieldValue{ValueType::Integer, 0, false};
+  field.editable = holder.found && holder.growable;
+  field.why = holder.found ? holder.why : Text("存档里没有这组数据");
+  return field;
 }
 
 // "12", "-7", "true", "false": as the field takes it; none when malformed.
@@ -136,18 +159,6 @@ std::vector<FieldKey> fieldsOfChanges(const std::vector<FieldChange>& changes) {
   return keys;
 }
 
-// One entry of the array `fields --json` prints, as nlohmann's dump(2) of
-// the whole array would put it: written as it comes, so that a save of
-// millions of fields needs no document of them all.
-void appendEntry(std::string& out, const nlohmann::json& entry, bool first) {
-  const std::string text = entry.dump(2);
-  out += first ? "\n  " : ",\n  ";
-  for (char c : text) {
-    out += c;
-    if (c == '\n') out += "  ";
-  }
-}
-
 // Opens the save as the open command does (its refusals and messages).
 bool openSave(SaveEditorState& state, const EditorView& view) {
   onOpenSave(state, view);
@@ -161,29 +172,39 @@ int listFields(const Text& path, bool json) {
   const EditorView view = consoleView(session);
   SaveEditorState state;
   if (!openSave(state, view)) return CLI_REFUSED;
-  SaveModel model = readSaveModel(state.saveContent);
-  closeSave(state, view);
   const GameData game = readGameData(folderOf(path));
   const GameLimits limits = limitsFrom(game);
-  std::vector<SaveField> fields = std::move(model.fields);  // the model's own are not read again
-  addNamedButNotHeld(fields, model, game);
-  // Output goes out in blocks of about a megabyte.
+  constexpr FieldGroup GROWING[] = {FieldGroup::Item, FieldGroup::Weapon, FieldGroup::Armor, FieldGroup::Switch, FieldGroup::Variable};
+  std::map<FieldGroup, NamedIds> named;
+  for (FieldGroup group : GROWING) named[group] = namedIdsOf(namesOf(game, group));
+  // The fields go out as the walk meets them, in blocks of about a
+  // megabyte: none kept, whatever the save holds.
   std::string text = json ? "[" : "";
   bool first = true;
-  for (const SaveField& field : fields) {
+  auto put = [&](const SaveField& field, const SaveModel& model) {
+    const std::optional<std::string> name = nameOfField(field.key, model, game);
+    if (json) {
+      appendJson(text, field, name, limitsOf(field.key, limits), first);
+    } else {
+      appendLine(text, field, name);
+    }
+    first = false;
     if (text.size() >= (1u << 20)) {
       writeOutput(text);
       text.clear();
     }
-    nlohmann::json entry = fieldJson(field, model, game, limits);
-    if (json) {
-      appendEntry(text, entry, first);
-      first = false;
-      continue;
+  };
+  const SaveModel read = forEachSaveField(state.saveContent, [&](const SaveField& field, const SaveModel& model) {
+    const auto group = named.find(field.key.group);
+    if (group != named.end()) markHeld(group->second, field.key.id);
+    put(field, model);
+  });
+  closeSave(state, view);
+  for (FieldGroup group : GROWING) {
+    const NamedIds& ids = named[group];
+    for (std::size_t i = 0; i < ids.ids.size(); ++i) {
+      if (!ids.held[i]) put(notHeldField({group, ids.ids[i]}, read.holder(group)), read);
     }
-    text += entry["field"].get<std::string>() + "  " + (entry["name"].is_null() ? "" : entry["name"].get<std::string>() + "  ") +
-            (entry["value"].is_null() ? std::string("—") : entry["value"].dump()) +
-            (field.editable ? "" : "  (" + entry["why"].get<std::string>() + ")") + "\n";
   }
   if (json) text += first ? "]\n" : "\n]\n";
   writeOutput(text);

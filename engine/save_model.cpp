@@ -1,12 +1,14 @@
 #include "save_model.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string_view>
 
 #include "marshal/marshal_integer.h"
 #include "marshal/marshal_reader.h"
+#include "summary_walk.h"
 #include "text/utf8_scrub.h"
 
 namespace {
@@ -88,20 +90,26 @@ struct Gathered {
   std::map<std::int32_t, std::int64_t> hashCounts;
   std::map<std::int32_t, std::int64_t> defaultAt;  // a '}' Hash's default value's offset
   std::optional<std::int64_t> key;                  // the pair being read
-  std::int32_t partyActors = -1;                    // @actors' object index
-  std::vector<std::int32_t> memberObjects;          // its elements' object indices
-  std::map<std::int32_t, std::int32_t> actorIds;    // Game_Actor objects of the party's dump: @actor_id
   // The actors' dump: @data, its Game_Actor elements, their @exp_list.
   std::int32_t actorsData = -1;
   std::map<std::int32_t, std::int32_t> actorOfObject;  // element object index -> id
   std::map<std::int32_t, std::int32_t> expLists;       // @exp_list object index -> actor id
   std::map<std::int32_t, ActorRecord> actors;
   std::int32_t switchesData = -1, variablesData = -1;
+  // When set, each field goes here as the walk meets it instead of into
+  // `fields`.
+  std::function<void(const SaveField&)> sink;
+  // The summary, read in the same walk; the party's members from it.
+  SummaryGathered summary;
 };
 
 // Keeps a field unless the caller asked for others: a change set needs a
 // few fields, not the millions a hostile save may hold.
 void store(Gathered& g, const SaveField& field) {
+  if (g.sink) {
+    g.sink(field);
+    return;
+  }
   if (g.only != nullptr && !std::binary_search(g.only->begin(), g.only->end(), field.key)) return;
   g.fields[field.key] = field;
 }
@@ -139,9 +147,6 @@ void onEnter(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
       (is(place.name, "@items") || is(place.name, "@weapons") || is(place.name, "@armors"))) {
     g.hashes[v.object] = hashGroup(place.name);
     g.hashCounts[v.object] = v.count;
-  } else if (place.dump == g.partyDump && v.kind == MarshalKind::Array && is(place.name, "@actors")) {
-    g.partyActors = v.object;  // the last @actors is Ruby's
-    g.memberObjects.clear();
   } else if (place.dump == g.actorsDump && v.kind == MarshalKind::Array && is(place.name, "@data")) {
     g.actorsData = v.object;
   } else if (place.dump == g.switchesDump && v.kind == MarshalKind::Array && is(place.name, "@data")) {
@@ -230,14 +235,6 @@ void onValue(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
       g.key.reset();
       return;
     }
-    if (place.depth == 2 && place.parent == MarshalKind::Array && place.parentObject == g.partyActors) {
-      g.memberObjects.push_back(v.kind == MarshalKind::Object || v.kind == MarshalKind::ObjectLink ? v.object : -1);
-      return;
-    }
-    if (place.depth >= 2 && place.parent == MarshalKind::Object && is(place.parentClass, "Game_Actor") &&
-        is(place.name, "@actor_id") && v.kind == MarshalKind::Fixnum) {
-      g.actorIds[place.parentObject] = static_cast<std::int32_t>(v.integer);
-    }
     return;
   }
   if (place.dump == g.actorsDump) {
@@ -259,17 +256,23 @@ void onValue(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
 
 // Fields of a kind whose data the save holds twice cannot be changed: which
 // one the game keeps is not for this tool to guess.
+bool heldTwice(const Gathered& g, FieldGroup group) {
+  switch (group) {
+    case FieldGroup::Actor: return g.actorsDumps > 1;
+    case FieldGroup::Switch: return g.switchesDumps > 1;
+    case FieldGroup::Variable: return g.variablesDumps > 1;
+    default: return g.parties > 1;
+  }
+}
+
+void refuseTwice(SaveField& field) {
+  field.editable = false;
+  field.why = WHY_TWO;
+}
+
 void refuseTwice(Gathered& g) {
   for (auto& [key, field] : g.fields) {
-    const bool twice = ((key.group == FieldGroup::Gold || key.group == FieldGroup::Item ||
-                         key.group == FieldGroup::Weapon || key.group == FieldGroup::Armor) && g.parties > 1) ||
-                       (key.group == FieldGroup::Actor && g.actorsDumps > 1) ||
-                       (key.group == FieldGroup::Switch && g.switchesDumps > 1) ||
-                       (key.group == FieldGroup::Variable && g.variablesDumps > 1);
-    if (twice) {
-      field.editable = false;
-      field.why = WHY_TWO;
-    }
+    if (heldTwice(g, key.group)) refuseTwice(field);
   }
   for (auto [group, count] : {std::pair{FieldGroup::Item, g.parties}, std::pair{FieldGroup::Weapon, g.parties},
                               std::pair{FieldGroup::Armor, g.parties}, std::pair{FieldGroup::Switch, g.switchesDumps},
@@ -310,12 +313,16 @@ const ActorRecord* SaveModel::actor(std::int32_t id) const {
   return it != actors.end() && it->id == id ? &*it : nullptr;
 }
 
-SaveModel readSaveModel(ByteSpan content, const std::vector<FieldKey>* only) {
-  Gathered g;
+namespace {
+
+// One walk of the save gathering into `g`: false when its dumps do not
+// all read.
+bool walkModel(ByteSpan content, Gathered& g) {
   g.content = content;
-  g.only = only;
   MarshalVisitor visitor;
+  g.summary.content = content;
   visitor.enter = [&g](const MarshalPlace& place, const MarshalValue& v) {
+    summaryOnEnter(g.summary, place, v);
     onEnter(g, place, v);
     // An actor's @exp_list begins: its elements follow.
     if (place.dump == g.actorsDump && place.depth == 3 && place.parent == MarshalKind::Object &&
@@ -327,23 +334,89 @@ SaveModel readSaveModel(ByteSpan content, const std::vector<FieldKey>* only) {
       }
     }
   };
-  visitor.value = [&g](const MarshalPlace& place, const MarshalValue& v) { onValue(g, place, v); };
+  visitor.value = [&g](const MarshalPlace& place, const MarshalValue& v) {
+    summaryOnValue(g.summary, place, v);
+    onValue(g, place, v);
+  };
   const MarshalWalk walk = walkMarshal(content, visitor);
   SaveModel& m = g.model;
+  m.summary = summaryOf(g.summary, walk);
   if (walk.damaged()) {
     m.reading = SaveReading::Damaged;
-    return m;
+    return false;
   }
-  if (walk.dumps == 0) return m;
+  if (walk.dumps == 0) return false;
   m.reading = SaveReading::Read;
   refuseTwice(g);
   // Each node freed as its field moves: the map and the list never both whole.
   m.fields.reserve(g.fields.size());
   while (!g.fields.empty()) m.fields.push_back(std::move(g.fields.extract(g.fields.begin()).mapped()));
-  for (auto& [id, actor] : g.actors) m.actors.push_back(std::move(actor));
-  for (std::int32_t object : g.memberObjects) {
-    const auto id = g.actorIds.find(object);
-    if (id != g.actorIds.end()) m.party.push_back(id->second);
+  // An actor's name as the summary has it: given as a link, followed.
+  const std::map<std::int64_t, std::string> names = gameActorNames(g.summary);
+  for (auto& [id, actor] : g.actors) {
+    const auto name = names.find(id);
+    if (name != names.end()) actor.name = name->second;
+    m.actors.push_back(std::move(actor));
   }
-  return m;
+  m.party = partyActorIds(g.summary);
+  return true;
+}
+
+// A field's key in one number, ordered as FieldKey is.
+std::uint64_t packed(const FieldKey& key) {
+  return (static_cast<std::uint64_t>(key.group) << 40) | (static_cast<std::uint64_t>(static_cast<std::uint32_t>(key.id)) << 4) |
+         static_cast<std::uint64_t>(key.stat);
+}
+
+// Only a Hash's pairs and an object's instance variables can name a field
+// twice; an Array's index is its own.
+bool mayRepeat(FieldGroup group) { return group != FieldGroup::Switch && group != FieldGroup::Variable; }
+
+}  // namespace
+
+SaveModel readSaveModel(ByteSpan content, const std::vector<FieldKey>* only) {
+  Gathered g;
+  g.only = only;
+  walkModel(content, g);
+  return std::move(g.model);
+}
+
+SaveModel forEachSaveField(ByteSpan content, const std::function<void(const SaveField&, const SaveModel&)>& each) {
+  // The first walk keeps no field: it learns which kinds of data the save
+  // holds twice and which keys come more than once (a Hash's key, an
+  // actor's instance variable), 8 bytes for each pair or variable.
+  Gathered first;
+  std::vector<std::uint64_t> keys;
+  first.sink = [&keys](const SaveField& field) {
+    if (mayRepeat(field.key.group)) keys.push_back(packed(field.key));
+  };
+  if (!walkModel(content, first)) return std::move(first.model);
+  std::sort(keys.begin(), keys.end());
+  // Each repeated key and how many times it comes: only its last is Ruby's.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> repeated;
+  for (std::size_t i = 0; i < keys.size();) {
+    std::size_t j = i + 1;
+    while (j < keys.size() && keys[j] == keys[i]) ++j;
+    if (j - i > 1) repeated.emplace_back(keys[i], static_cast<std::uint32_t>(j - i));
+    i = j;
+  }
+  std::vector<std::uint64_t>().swap(keys);
+  Gathered second;
+  second.sink = [&](const SaveField& field) {
+    if (mayRepeat(field.key.group) && !repeated.empty()) {
+      const std::uint64_t key = packed(field.key);
+      const auto it = std::lower_bound(repeated.begin(), repeated.end(), key,
+                                       [](const auto& r, std::uint64_t k) { return r.first < k; });
+      if (it != repeated.end() && it->first == key && --it->second != 0) return;
+    }
+    if (!heldTwice(first, field.key.group)) {
+      each(field, first.model);
+      return;
+    }
+    SaveField refused = field;
+    refuseTwice(refused);
+    each(refused, first.model);
+  };
+  walkModel(content, second);
+  return std::move(first.model);
 }

@@ -7,6 +7,7 @@
 // the party's members and their order from the party's dump; the switches
 // and variables (Game_Switches, Game_Variables @data: index to value).
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -73,6 +74,9 @@ struct SaveModel {
   FieldHolder items, weapons, armors, switches, variables;
   std::vector<ActorRecord> actors;  // by id
   std::vector<std::int32_t> party;  // the members' actor ids, in the party's order
+  // What tells the save from the player's others, read in the same walk
+  // (the file's time and the map's name are not in the bytes).
+  SaveSummaryResult summary;
   const SaveField* find(const FieldKey& key) const;
   // Where a group's new fields go: items, weapons, armours, switches,
   // variables.
@@ -85,3 +89,11 @@ struct SaveModel {
 // Damaged and has no fields. `only` (sorted), when given, names the fields
 // kept; the others are read but not kept.
 SaveModel readSaveModel(ByteSpan content, const std::vector<FieldKey>* only = nullptr);
+
+// Each field of the save in the save's order, none kept: for a listing of
+// a save of millions of fields in the memory of its bytes. A key that comes
+// twice is given once, with its last value (Ruby's); a kind of data the
+// save holds twice is read-only, as in the model. `each` also gets the
+// model without its fields (the actors, the holders), and so does the
+// caller at the end.
+SaveModel forEachSaveField(ByteSpan content, const std::function<void(const SaveField&, const SaveModel&)>& each);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -45,8 +46,36 @@ std::vector<FieldChange> readChanges(const fs::path& path) {
   return changes;
 }
 
+// Each field as the listing meets them, gathered by key: a key given once.
+std::map<FieldKey, SaveField> streamedFields(ByteSpan save) {
+  std::map<FieldKey, SaveField> fields;
+  forEachSaveField(save, [&](const SaveField& field, const SaveModel&) {
+    EXPECT_TRUE(fields.emplace(field.key, field).second) << fieldName(field.key) << " given twice";
+  });
+  return fields;
+}
+
+// The listing gives what the model holds, field for field.
+void expectStreamedAsModel(ByteSpan save) {
+  const SaveModel model = readSaveModel(save);
+  const std::map<FieldKey, SaveField> streamed = streamedFields(save);
+  ASSERT_EQ(streamed.size(), model.fields.size());
+  for (const SaveField& field : model.fields) {
+    SCOPED_TRACE(fieldName(field.key));
+    const auto it = streamed.find(field.key);
+    ASSERT_NE(it, streamed.end());
+    EXPECT_EQ(it->second.value, field.value);
+    EXPECT_EQ(it->second.editable, field.editable);
+    EXPECT_EQ(it->second.why, field.why);
+    EXPECT_EQ(it->second.at, field.at);
+    EXPECT_EQ(it->second.extent, field.extent);
+  }
+}
+
 TEST(SaveModel, EveryFieldAsRubyReadsIt) {
-  for (const char* kind : KINDS) {
+  // "repeats" gives a Hash key and an instance variable twice: Ruby keeps
+  // the last value of each.
+  for (const char* kind : {"small", "wide", "wider", "default", "repeats"}) {
     SCOPED_TRACE(kind);
     const Bytes save = readFile(saveFixture(std::string("model_") + kind + ".rxdata"));
     const SaveModel model = readSaveModel(save);
@@ -74,7 +103,24 @@ TEST(SaveModel, EveryFieldAsRubyReadsIt) {
     ASSERT_NE(model.actor(1), nullptr);
     EXPECT_EQ(model.actor(1)->name, std::string(reinterpret_cast<const char*>(u8"阿尔西斯")));  // UTF-8, as written
     EXPECT_EQ(model.actor(1)->expList.size(), 101u);
+    if (std::string(kind) == "repeats") {  // the name is a link to the first actor's
+      ASSERT_NE(model.actor(3), nullptr);
+      EXPECT_EQ(model.actor(3)->name, model.actor(1)->name);
+    }
+    expectStreamedAsModel(save);
   }
+}
+
+// A save whose dumps all come twice: which the game keeps is not for the
+// tool to guess, so every field is read-only, in the listing as in the model.
+TEST(SaveModel, ListingOfDataHeldTwiceIsReadOnly) {
+  Bytes save = readFile(saveFixture("model_small.rxdata"));
+  const Bytes once = save;
+  save.insert(save.end(), once.begin(), once.end());
+  const std::map<FieldKey, SaveField> streamed = streamedFields(save);
+  ASSERT_FALSE(streamed.empty());
+  for (const auto& [key, field] : streamed) EXPECT_FALSE(field.editable) << fieldName(key);
+  expectStreamedAsModel(save);
 }
 
 TEST(SaveModel, ChangeSetsGiveWhatRubyWrites) {
