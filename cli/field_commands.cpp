@@ -62,7 +62,12 @@ std::optional<std::string> nameOfField(const FieldKey& key, const SaveModel& mod
   return names != nullptr ? nameOf(*names, key.id) : std::nullopt;
 }
 
-std::string jsonText(const std::optional<std::string>& text) { return text ? nlohmann::json(*text).dump() : "null"; }
+// A JSON string; most names need no escape and go as they are.
+std::string jsonText(const std::optional<std::string>& text) {
+  if (!text) return "null";
+  const bool plain = std::none_of(text->begin(), text->end(), [](char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; });
+  return plain ? '"' + *text + '"' : nlohmann::json(*text).dump();
+}
 
 std::string valueText(const FieldValue& value) {
   if (value.type == ValueType::Integer) return std::to_string(value.integer);
@@ -180,6 +185,7 @@ int listFields(const Text& path, bool json) {
   // The fields go out as the walk meets them, in blocks of about a
   // megabyte: none kept, whatever the save holds.
   std::string text = json ? "[" : "";
+  text.reserve((1u << 20) + 4096);
   bool first = true;
   auto put = [&](const SaveField& field, const SaveModel& model) {
     const std::optional<std::string> name = nameOfField(field.key, model, game);
