@@ -31,6 +31,13 @@ bool readSaveContent(SaveEditorState& state) {
   return readWholeFile(state.saveFile, state.saveContent);
 }
 
+// readFieldValue at a numeric offset (the file is under 2 GiB: it fits the
+// 32-bit hex text).
+Text fieldValueAt(ByteSpan content, std::int64_t offset, std::int32_t count) {
+  Text offsetText = toHexText(static_cast<std::int32_t>(offset));
+  return readFieldValue(content, offsetText, count);
+}
+
 // The file the game uses for the chosen path (save_location.h). Opening
 // never makes a VirtualStore copy; the first change does (money_writer.cpp).
 SaveFile openSaveAsTheGameSeesIt(SaveEditorState& state, const Text& chosen, OpenFailure& failure) {
@@ -109,12 +116,11 @@ void onOpenSave(SaveEditorState& state, const EditorView& view) {
     }
 
     // The Fixnum's type byte 'i', then the field: its header byte and value bytes.
-    const auto fieldAt = static_cast<std::int32_t>(moneyAt + 1);
-    state.fieldOffsetHex = toHexText(fieldAt);
-    state.headerByte = textToInt(readFieldValue(content, state.fieldOffsetHex, 1));
+    state.fieldOffset = moneyAt + 1;
+    state.headerByte = textToInt(fieldValueAt(content, state.fieldOffset, 1));
     if (state.headerByte <= 4) {
-      state.valueOffsetHex = toHexText(fieldAt + 1);
-      view.setMoneyText(readFieldValue(content, state.valueOffsetHex, state.headerByte));
+      state.valueOffset = state.fieldOffset + 1;
+      view.setMoneyText(fieldValueAt(content, state.valueOffset, state.headerByte));
     } else {
       view.setMoneyText(intToText(state.headerByte - 5));  // short form
     }

@@ -181,10 +181,9 @@ void onSaveChanges(SaveEditorState& state, const EditorView& view) {
   const std::int32_t amount = textToInt(amountText);
   const std::int32_t newByteCount = hexByteCount(toHexText(amount));
 
-  state.fieldOffsetHex = removeAll(state.fieldOffsetHex, "0x");
   // Offsets are 64-bit here: a field near the end of a file of almost 2 GiB
   // must not wrap around.
-  const std::int64_t headerOffset = parseHexOffset(state.fieldOffsetHex);
+  const std::int64_t headerOffset = state.fieldOffset;
 
   view.setSaveEnabled(false);
 

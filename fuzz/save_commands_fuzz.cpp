@@ -165,8 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
 
-  Text offsetText = removeAll(state.fieldOffsetHex, "0x");
-  const auto fieldOffset = static_cast<std::size_t>(parseHexOffset(offsetText));
+  const auto fieldOffset = static_cast<std::size_t>(state.fieldOffset);
   const std::size_t oldExtent = state.headerByte <= 4 ? static_cast<std::size_t>(state.headerByte) + 1 : 1;
   check(fieldOffset <= original.size(), "the field lies within the file or at its end");
   const Gold gold = partyGold(original);

@@ -146,8 +146,8 @@ TEST_F(MoneyReaderTest, RecordsWhereTheFieldLies) {
   ASSERT_TRUE(state.saveFile);
   const auto goldAt =
       std::search(content.begin(), content.end(), MONEY_BYTES.begin(), MONEY_BYTES.end()) - content.begin() + 3;
-  EXPECT_EQ(state.fieldOffsetHex, "0x" + toHexText(static_cast<std::int32_t>(goldAt + 5)));
-  EXPECT_EQ(state.valueOffsetHex, "0x" + toHexText(static_cast<std::int32_t>(goldAt + 6)));
+  EXPECT_EQ(state.fieldOffset, goldAt + 5);
+  EXPECT_EQ(state.valueOffset, goldAt + 6);
   EXPECT_EQ(state.headerByte, 2);
   EXPECT_EQ(state.moneyValue, 300);
   EXPECT_EQ(state.savePath, pathText(path));
