@@ -26,8 +26,8 @@
 
 #include "base/clock.h"
 #include "text/codec.h"
-#include "money_reader.h"
-#include "money_writer.h"
+#include "money_field.h"
+#include "save_open.h"
 #include "marshal/marshal_reader.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include "text/codec.h"
 #include "files/file_methods.h"
-#include "money_reader.h"
-#include "money_writer.h"
+#include "money_field.h"
+#include "save_open.h"
 #include "recording_view.h"
 #include "stand_in_virtual_store.h"
 #include "save_fixtures.h"
