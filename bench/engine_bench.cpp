@@ -30,8 +30,9 @@
 
 #include "base/bytes.h"
 #include "base/clock.h"
-#include "money_reader.h"
-#include "money_writer.h"
+#include "money_field.h"
+#include "save_file_summary.h"
+#include "save_open.h"
 #include "files/save_file.h"
 #include "save_summary.h"
 

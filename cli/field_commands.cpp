@@ -12,9 +12,9 @@
 #include "editor_view.h"
 #include "files/save_file.h"
 #include "game_data.h"
-#include "money_reader.h"
-#include "money_writer.h"
 #include "save_model.h"
+#include "save_open.h"
+#include "save_write.h"
 #include "text/codec.h"
 
 namespace {

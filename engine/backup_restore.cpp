@@ -5,10 +5,10 @@
 #include "backup_names.h"
 #include "files/save_file.h"
 #include "game_data.h"
-#include "money_reader.h"
-#include "money_writer.h"
 #include "save_check.h"
 #include "save_location.h"
+#include "save_session.h"
+#include "save_write.h"
 
 namespace {
 

@@ -3,7 +3,5 @@
 void releaseStateTexts(SaveEditorState& state) {
   Text().swap(state.savePath);
   Text().swap(state.filePath);
-  Text().swap(state.fieldOffsetHex);
-  Text().swap(state.valueOffsetHex);
   Text().swap(state.restoreAsked);
 }

@@ -14,9 +14,9 @@ struct SaveEditorState {
   Text filePath;            // where that file lives, links resolved: temporary files and backups go beside it
   SaveFile saveFile;        // none when no save is open; read-only until a save writes
   FileIdentity saveIdentity;  // the file and its state when last read or written here
-  Text fieldOffsetHex;      // offset of the money field's header byte (hex; "0x"-prefixed once parsed)
+  std::int64_t fieldOffset = 0;  // offset of the money field's header byte
   std::int32_t headerByte = 0;
-  Text valueOffsetHex;      // offset of the first value byte, for headers 0 to 4
+  std::int64_t valueOffset = 0;  // offset of the first value byte, for headers 0 to 4
   std::int32_t moneyValue = 0;
   // The save's bytes as this program last read or wrote them: a save first
   // checks that the file still holds them, and the backup is written from them.

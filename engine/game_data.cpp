@@ -157,3 +157,8 @@ std::optional<std::string> nameOf(const NamesById& names, std::int64_t id) {
   const auto found = names.find(id);
   return found != names.end() ? std::optional(found->second) : std::nullopt;
 }
+
+std::optional<std::string> mapNameOf(const Text& gameFolder, std::int64_t mapId) {
+  constexpr DataFile MAP_INFOS[] = {DataFile::MapInfos};
+  return nameOf(readGameData(gameFolder, MAP_INFOS).maps, mapId);
+}

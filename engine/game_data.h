@@ -80,3 +80,8 @@ GameData readGameDataFromArchive(ByteSpan archive, std::span<const DataFile> fil
 
 // The name of `id` in `names`; none when it has none.
 std::optional<std::string> nameOf(const NamesById& names, std::int64_t id);
+
+// The name of map `mapId` from the game's MapInfos in the game's folder
+// (the folder of the save as the player chose it; Data/ or Game.rgssad);
+// none when that file is not there or does not name the map.
+std::optional<std::string> mapNameOf(const Text& gameFolder, std::int64_t mapId);

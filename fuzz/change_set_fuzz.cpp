@@ -29,9 +29,9 @@
 #include "base/clock.h"
 #include "change_plan.h"
 #include "marshal/marshal_reader.h"
-#include "money_reader.h"
-#include "money_writer.h"
 #include "save_model.h"
+#include "save_open.h"
+#include "save_write.h"
 #include "text/codec.h"
 
 namespace {

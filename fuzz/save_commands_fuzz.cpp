@@ -26,8 +26,8 @@
 
 #include "base/clock.h"
 #include "text/codec.h"
-#include "money_reader.h"
-#include "money_writer.h"
+#include "money_field.h"
+#include "save_open.h"
 #include "marshal/marshal_reader.h"
 
 namespace {
@@ -165,8 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
 
-  Text offsetText = removeAll(state.fieldOffsetHex, "0x");
-  const auto fieldOffset = static_cast<std::size_t>(parseHexOffset(offsetText));
+  const auto fieldOffset = static_cast<std::size_t>(state.fieldOffset);
   const std::size_t oldExtent = state.headerByte <= 4 ? static_cast<std::size_t>(state.headerByte) + 1 : 1;
   check(fieldOffset <= original.size(), "the field lies within the file or at its end");
   const Gold gold = partyGold(original);

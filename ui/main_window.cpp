@@ -5,11 +5,11 @@
 #include <shellapi.h>
 
 #include "dpi.h"
-#include "money_reader.h"
-#include "money_writer.h"
+#include "money_field.h"
 #include "open_dialog.h"
 #include "resource.h"
 #include "restore_command.h"
+#include "save_open.h"
 #include "summary_labels.h"
 #include "text/wide_text.h"
 #include "window_layout.h"

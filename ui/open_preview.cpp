@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "money_reader.h"
 #include "resource.h"
+#include "save_file_summary.h"
+#include "save_open.h"
 #include "summary_lines.h"
 #include "text/wide_text.h"
 

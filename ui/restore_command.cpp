@@ -7,9 +7,9 @@
 #include "backup_names.h"
 #include "backup_restore.h"
 #include "main_window.h"
-#include "money_reader.h"
 #include "open_dialog.h"
 #include "restore_dialog.h"
+#include "save_session.h"
 #include "text/wide_text.h"
 #include "window_layout.h"
 

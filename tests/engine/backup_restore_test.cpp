@@ -13,10 +13,11 @@
 #include "faulty_methods.h"
 #include "files/file_methods.h"
 #include "marshal/marshal_reader.h"
-#include "money_reader.h"
-#include "money_writer.h"
+#include "money_field.h"
 #include "recording_view.h"
 #include "save_fixtures.h"
+#include "save_open.h"
+#include "save_write.h"
 #include "stand_in_virtual_store.h"
 #include "test_files.h"
 

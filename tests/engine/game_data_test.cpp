@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "game_data.h"
-#include "money_reader.h"
 #include "rgssad.h"
 #include "test_files.h"
 

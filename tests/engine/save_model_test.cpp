@@ -11,10 +11,10 @@
 
 #include "change_plan.h"
 #include "faulty_methods.h"
-#include "money_reader.h"
-#include "money_writer.h"
 #include "recording_view.h"
 #include "save_model.h"
+#include "save_open.h"
+#include "save_write.h"
 #include "test_files.h"
 
 #ifndef _WIN32

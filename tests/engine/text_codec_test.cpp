@@ -6,7 +6,7 @@
 #include "text/codec.h"
 #include "text/utf8_scrub.h"
 #include "editor_view.h"
-#include "money_reader.h"
+#include "save_open.h"
 #include "text/text.h"
 
 #ifdef _WIN32

@@ -8,10 +8,12 @@
 #include "faulty_methods.h"
 #include "files/file_methods.h"
 #include "lock_holder.h"
-#include "money_reader.h"
-#include "money_writer.h"
+#include "money_field.h"
 #include "recording_view.h"
+#include "save_backup.h"
 #include "save_fixtures.h"
+#include "save_open.h"
+#include "save_write.h"
 #include "stand_in_virtual_store.h"
 #include "test_files.h"
 
@@ -40,7 +42,7 @@ namespace {
 std::int64_t daysLater = 0;
 std::int64_t testClock() { return static_cast<std::int64_t>(std::time(nullptr)) + daysLater * 86400; }
 
-struct MoneyWriterTest : ::testing::Test {
+struct SaveWriteTest : ::testing::Test {
   TempDir dir;
   fs::path path = dir.path / "Save1.rxdata";
   SaveEditorState state;
@@ -94,7 +96,7 @@ struct MoneyWriterTest : ::testing::Test {
   }
 };
 
-TEST_F(MoneyWriterTest, WritesEachFieldForm) {
+TEST_F(SaveWriteTest, WritesEachFieldForm) {
   const struct { const char* what; Bytes before; Text amount; Bytes after; } cases[] = {
       {"same size, header 02", {0x02, 0x2C, 0x01}, "40000", {0x02, 0x40, 0x9C}},
       {"same size, header 01 to 0", {0x01, 0xC8}, "0", {0x01, 0x00}},
@@ -125,7 +127,7 @@ TEST_F(MoneyWriterTest, WritesEachFieldForm) {
   }
 }
 
-TEST_F(MoneyWriterTest, TwoSavesInARowWithoutReloading) {
+TEST_F(SaveWriteTest, TwoSavesInARowWithoutReloading) {
   load(saveWithField({0x02, 0x2C, 0x01}));
   save("70000");
   EXPECT_EQ(readFile(path), saveWithField({0x03, 0x70, 0x11, 0x01}));
@@ -145,7 +147,7 @@ TEST_F(MoneyWriterTest, TwoSavesInARowWithoutReloading) {
   EXPECT_EQ(readFile(path), saveWithField({0x01, 0x05}));
 }
 
-TEST_F(MoneyWriterTest, RefusedAmountsTouchNothing) {
+TEST_F(SaveWriteTest, RefusedAmountsTouchNothing) {
   for (const Text amount : {"100000000", "", "-1", "99999999999", "-99999999999"}) {
     SCOPED_TRACE("amount '" + amount + "'");
     recorder = RecordingView{};
@@ -161,7 +163,7 @@ TEST_F(MoneyWriterTest, RefusedAmountsTouchNothing) {
   }
 }
 
-TEST_F(MoneyWriterTest, NoSaveOpen) {
+TEST_F(SaveWriteTest, NoSaveOpen) {
   recorder.moneyText = "100";
   onSaveChanges(state, view);  // never loaded
   EXPECT_EQ(recorder.messages, (std::vector<ShownMessage>{{MESSAGE_AMOUNT_REFUSED, MessageIcon::Error}}));
@@ -180,7 +182,7 @@ TEST_F(MoneyWriterTest, NoSaveOpen) {
 // that name from another day (last month's of the same day number) is kept
 // and the next name of the series taken; a name held by a folder stops the
 // save.
-TEST_F(MoneyWriterTest, BackupSeriesOfADay) {
+TEST_F(SaveWriteTest, BackupSeriesOfADay) {
   enum There { NONE, TODAY, OLD, FOLDER };
   const struct {
     const char* what;
@@ -234,7 +236,7 @@ TEST_F(MoneyWriterTest, BackupSeriesOfADay) {
 
 // Another object's own @gold before the party's (a script's system object,
 // an actor, a text holding the bytes): only the party's money changes.
-TEST_F(MoneyWriterTest, OnlyThePartysMoneyChanges) {
+TEST_F(SaveWriteTest, OnlyThePartysMoneyChanges) {
   const struct { const char* what; std::function<Bytes(const Bytes&)> save; } cases[] = {
       {"a Game_System's @gold first", [](const Bytes& f) { return joinBytes({charactersDump(), systemDumpWithGold(), partyDump(f)}); }},
       {"an actor's @gold first", [](const Bytes& f) { return joinBytes({charactersDump(), partyDumpAfterActorGold(f)}); }},
@@ -258,7 +260,7 @@ TEST_F(MoneyWriterTest, OnlyThePartysMoneyChanges) {
 
 // Another program (the game, say) changed the save after it was opened: the
 // save writes nothing, makes no backup, and says so.
-TEST_F(MoneyWriterTest, SaveChangedByAnotherProgramIsNotWritten) {
+TEST_F(SaveWriteTest, SaveChangedByAnotherProgramIsNotWritten) {
   const Bytes original = saveWithField({0x02, 0x2C, 0x01});
   const struct { const char* what; Bytes changed; bool replaced; } cases[] = {
       {"same size, other bytes", saveWithField({0x02, 0x2D, 0x01}), false},
@@ -295,7 +297,7 @@ TEST_F(MoneyWriterTest, SaveChangedByAnotherProgramIsNotWritten) {
 // The backup notice comes once the save is written and its lock and handle
 // given back: while the player reads it, another run saves the same file at
 // once, with a new size too (Windows replaces no file that is held open).
-TEST_F(MoneyWriterTest, BackupNoticeComesAfterTheSave) {
+TEST_F(SaveWriteTest, BackupNoticeComesAfterTheSave) {
   load(saveWithField({0x02, 0x2C, 0x01}));
   Bytes duringNotice;
   bool otherSaved = false;
@@ -324,7 +326,7 @@ TEST_F(MoneyWriterTest, BackupNoticeComesAfterTheSave) {
 // Saves that Ruby's Marshal wrote: every amount reads back as Ruby wrote it,
 // and a saved amount gives the bytes Ruby writes for it (from 123 on, where
 // Ruby too writes the long form), whatever the size it had.
-TEST_F(MoneyWriterTest, SavesThatRubyWrote) {
+TEST_F(SaveWriteTest, SavesThatRubyWrote) {
   for (int gold : {0, 1, 117, 118, 122, 123, 300, 70000, 99999999}) {
     SCOPED_TRACE(gold);
     recorder = RecordingView{};
@@ -350,7 +352,7 @@ TEST_F(MoneyWriterTest, SavesThatRubyWrote) {
 // party's name a symbol link. The party's money shows and changes, and the
 // file is then byte for byte what Ruby writes for the party's new amount
 // (so Ruby loads it with only that changed).
-TEST_F(MoneyWriterTest, PartysOwnMoneyInSavesRubyWrote) {
+TEST_F(SaveWriteTest, PartysOwnMoneyInSavesRubyWrote) {
   for (const char* kind : {"system_gold", "actor_gold"}) {
     SCOPED_TRACE(kind);
     recorder = RecordingView{};
@@ -368,7 +370,7 @@ TEST_F(MoneyWriterTest, PartysOwnMoneyInSavesRubyWrote) {
 // save's lock, goes on when that run ends (it died holding it, here), and
 // gives up untouched, as changed by another program, when it is held
 // longer than the wait.
-TEST_F(MoneyWriterTest, OneRunAtATimeOnASave) {
+TEST_F(SaveWriteTest, OneRunAtATimeOnASave) {
   const Bytes original = saveWithField({0x02, 0x2C, 0x01});
   const struct { const char* what; int holdMs; bool saved; } cases[] = {
       {"held for a moment", SAVE_LOCK_WAIT_MS / 8, true},
@@ -429,7 +431,7 @@ struct ChangeInsideTheSave {
 // The game writes the save in place, or another program puts a new save in
 // its place, while this save compares the file or writes the backup: the
 // other program's save stays, and the player is told.
-TEST_F(MoneyWriterTest, ChangeDuringTheCheckIsNeverOverwritten) {
+TEST_F(SaveWriteTest, ChangeDuringTheCheckIsNeverOverwritten) {
   FileMethods methods = systemFileMethods();
   methods.lock = ChangeInsideTheSave::lock;
   methods.readAt = ChangeInsideTheSave::readAt;
@@ -487,7 +489,7 @@ TEST_F(MoneyWriterTest, ChangeDuringTheCheckIsNeverOverwritten) {
 // A save with a second name (a hard link): a change in place reaches both
 // names; a new-size change would leave the other name on the old save, so
 // it is refused, nothing written.
-TEST_F(MoneyWriterTest, HardLinkedSave) {
+TEST_F(SaveWriteTest, HardLinkedSave) {
   const Bytes original = saveWithField({0x02, 0x2C, 0x01});
   writeFile(path, original);
   const fs::path second = dir.path / "Save1 copy.rxdata";
@@ -510,7 +512,7 @@ TEST_F(MoneyWriterTest, HardLinkedSave) {
 // not write: the first change makes the copy in the VirtualStore (opening
 // made none) and edits that; the game folder's save stays as it was, and the
 // backup goes beside the copy.
-TEST_F(MoneyWriterTest, FirstChangeMakesTheVirtualStoreCopy) {
+TEST_F(SaveWriteTest, FirstChangeMakesTheVirtualStoreCopy) {
   const fs::path game = dir.path / "Program Files (x86)" / "Game";
   const fs::path store = dir.path / "VirtualStore" / "Program Files (x86)" / "Game";
   StandInVirtualStore standIn(game.parent_path(), store.parent_path());
@@ -543,7 +545,7 @@ TEST_F(MoneyWriterTest, FirstChangeMakesTheVirtualStoreCopy) {
 // the day's backup beside the copy, named in the notice; the copy's own
 // older bytes are kept under the next name; then the copy is replaced whole
 // by the edited save. The original stays.
-TEST_F(MoneyWriterTest, NewerOriginalThatMayNotBeWrittenGoesToTheCopy) {
+TEST_F(SaveWriteTest, NewerOriginalThatMayNotBeWrittenGoesToTheCopy) {
   const fs::path game = dir.path / "Program Files (x86)" / "Game";
   const fs::path store = dir.path / "VirtualStore" / "Program Files (x86)" / "Game";
   StandInVirtualStore standIn(game.parent_path(), store.parent_path());
@@ -581,7 +583,7 @@ TEST_F(MoneyWriterTest, NewerOriginalThatMayNotBeWrittenGoesToTheCopy) {
 // A save reached through a symbolic link, of the file or of its folder (a
 // save folder linked into a synced one): edited where it lives, the link
 // stays a link, and the backup goes beside the file itself, named after it.
-TEST_F(MoneyWriterTest, SaveThroughALink) {
+TEST_F(SaveWriteTest, SaveThroughALink) {
   const fs::path real = dir.path / "synced";
   fs::create_directory(real);
   const Bytes original = saveWithField({0x69});
@@ -619,7 +621,7 @@ TEST_F(MoneyWriterTest, SaveThroughALink) {
 // A link to a save whose real path this tool cannot name (a folder named in
 // another encoding than UTF-8): the save opens, but a change is refused
 // rather than put in the link's place.
-TEST_F(MoneyWriterTest, LinkToAPathThatCannotBeNamed) {
+TEST_F(SaveWriteTest, LinkToAPathThatCannotBeNamed) {
   const fs::path folder = dir.path / std::string("caf\xE9");
   fs::create_directory(folder);
   const Bytes original = saveWithField({0x69});
@@ -639,7 +641,7 @@ TEST_F(MoneyWriterTest, LinkToAPathThatCannotBeNamed) {
 // A save in a shared folder that belongs to another user: a new save put in
 // its place would be this user's and could lock its owner out, so a change
 // of size is refused, nothing written; a change in place keeps the owner.
-TEST_F(MoneyWriterTest, SaveOfAnotherOwnerKeepsItsOwner) {
+TEST_F(SaveWriteTest, SaveOfAnotherOwnerKeepsItsOwner) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to hand files to another user";
   const Bytes original = saveWithField({0x02, 0x2C, 0x01});
   writeFile(path, original);
@@ -663,7 +665,7 @@ TEST_F(MoneyWriterTest, SaveOfAnotherOwnerKeepsItsOwner) {
 }
 
 // The backup and the new save keep the save's permission bits.
-TEST_F(MoneyWriterTest, BackupAndNewSaveKeepThePermissions) {
+TEST_F(SaveWriteTest, BackupAndNewSaveKeepThePermissions) {
   load(saveWithField({0x69}));
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   onOpenSave(state, view);
@@ -678,7 +680,7 @@ TEST_F(MoneyWriterTest, BackupAndNewSaveKeepThePermissions) {
 // Leftovers of killed runs beside the save go at the next save, and nothing
 // else does: not a running process's (another run that is writing), not
 // another save's, not a name that only looks alike.
-TEST_F(MoneyWriterTest, LeftoverTemporaryFilesAreRemovedByTheNextSave) {
+TEST_F(SaveWriteTest, LeftoverTemporaryFilesAreRemovedByTheNextSave) {
   // A process number no system gives out, and this running process's.
   const std::string gone = "7ffffff0";
   const std::string running = [] {
@@ -702,7 +704,7 @@ TEST_F(MoneyWriterTest, LeftoverTemporaryFilesAreRemovedByTheNextSave) {
 
 // Every OS call of a save fails in turn: the save stays byte-for-byte as it
 // was, no temporary file is left, any backup is whole, and the player is told.
-TEST_F(MoneyWriterTest, AnyFailingCallLeavesTheSaveAsItWas) {
+TEST_F(SaveWriteTest, AnyFailingCallLeavesTheSaveAsItWas) {
   Bytes tail(3 << 20);  // several blocks of the comparison
   for (std::size_t i = 0; i < tail.size(); ++i) tail[i] = static_cast<std::uint8_t>(i * 7 + (i >> 12));
   const struct { const char* what; Bytes before; Text amount; bool backupDue; } cases[] = {
@@ -762,7 +764,7 @@ TEST_F(MoneyWriterTest, AnyFailingCallLeavesTheSaveAsItWas) {
 
 // A leftover that cannot be removed is in nobody's way (every run's
 // temporary name is its own); the next save removes it.
-TEST_F(MoneyWriterTest, LeftoverThatCannotBeRemoved) {
+TEST_F(SaveWriteTest, LeftoverThatCannotBeRemoved) {
   writeFile(tempPath(), Bytes(5, 0xEE));
   load(saveWithField({0x69}));
   {
@@ -776,7 +778,7 @@ TEST_F(MoneyWriterTest, LeftoverThatCannotBeRemoved) {
   EXPECT_TRUE(tempFilesIn(dir.path).empty());
 }
 
-TEST_F(MoneyWriterTest, WriteOperationsWithoutAFile) {
+TEST_F(SaveWriteTest, WriteOperationsWithoutAFile) {
   EXPECT_EQ(overwriteFieldBytes(state, 16, "1", 1), WriteResult::Failed);
   EXPECT_EQ(rewriteWithField(state, 16, 1, "1", 1), WriteResult::Failed);
   Text backup;
@@ -787,7 +789,7 @@ TEST_F(MoneyWriterTest, WriteOperationsWithoutAFile) {
 
 #ifndef _WIN32
 // A real failure of the OS: the file may not grow past its size (EFBIG).
-TEST_F(MoneyWriterTest, FileSizeLimitLeavesTheSaveAsItWas) {
+TEST_F(SaveWriteTest, FileSizeLimitLeavesTheSaveAsItWas) {
   const Bytes original = saveWithField({0x69});
   load(original);
   rlimit old{};
@@ -807,7 +809,7 @@ TEST_F(MoneyWriterTest, FileSizeLimitLeavesTheSaveAsItWas) {
 
 // Killed at any step of a save: afterwards the save is exactly the old file
 // or exactly the new one, and a backup is whole or absent.
-TEST_F(MoneyWriterTest, KilledAtAnyStepLeavesTheOldOrTheNewSave) {
+TEST_F(SaveWriteTest, KilledAtAnyStepLeavesTheOldOrTheNewSave) {
   Bytes tail(3 << 20);
   for (std::size_t i = 0; i < tail.size(); ++i) tail[i] = static_cast<std::uint8_t>(i * 11 + (i >> 10));
   const struct { const char* what; Bytes before; Text amount; Bytes after; } cases[] = {
@@ -856,7 +858,7 @@ TEST_F(MoneyWriterTest, KilledAtAnyStepLeavesTheOldOrTheNewSave) {
 
 // The same with real kills at points spread over a whole save of a larger
 // file, wherever they land inside the OS calls.
-TEST_F(MoneyWriterTest, KilledAtAnyMomentLeavesTheOldOrTheNewSave) {
+TEST_F(SaveWriteTest, KilledAtAnyMomentLeavesTheOldOrTheNewSave) {
   Bytes tail(24 << 20);
   for (std::size_t i = 0; i < tail.size(); ++i) tail[i] = static_cast<std::uint8_t>(i * 5 + (i >> 9));
   const Bytes original = joinBytes({saveWithField({0x69}), tail});
@@ -909,7 +911,7 @@ TEST_F(MoneyWriterTest, KilledAtAnyMomentLeavesTheOldOrTheNewSave) {
 
 // No way to make the backup: nothing is written to the save, and no partial
 // backup stays.
-TEST_F(MoneyWriterTest, BackupInAReadOnlyFolder) {
+TEST_F(SaveWriteTest, BackupInAReadOnlyFolder) {
   const Bytes original = saveWithField({0x02, 0x2C, 0x01});
   writeFile(path, original);
   giveToUnprivileged(path);
@@ -945,7 +947,7 @@ TEST_F(MoneyWriterTest, BackupInAReadOnlyFolder) {
 }
 
 // No room for the backup on a small disk (a tmpfs; needs the right to mount).
-TEST_F(MoneyWriterTest, NoRoomForTheBackup) {
+TEST_F(SaveWriteTest, NoRoomForTheBackup) {
   const fs::path disk = dir.path / "disk";
   fs::create_directory(disk);
   if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0) {

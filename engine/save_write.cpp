@@ -1,22 +1,18 @@
-#include "money_writer.h"
+#include "save_write.h"
 
-#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
+#include "backup_names.h"
 #include "base/clock.h"
-#include "text/codec.h"
-#include "money_reader.h"
+#include "save_backup.h"
+#include "save_session.h"
 
 namespace {
 
 // How long a new-size save tries to replace a save that someone holds open.
 constexpr std::int32_t REPLACE_WAIT_MS = 2000;
 constexpr std::int32_t REPLACE_RETRY_MS = 20;
-
-// Bytes of the money field as the reader found it: header plus value bytes
-// for the long form, the header alone for the short form.
-std::int32_t fieldExtent(std::int32_t headerByte) { return headerByte <= 4 ? headerByte + 1 : 1; }
 
 // The run of `count` bytes at `at` of the kept copy replaced by `bytes`, in
 // place: the tail moves once.
@@ -60,21 +56,6 @@ WriteResult replaceWhileUnchanged(SaveFile target, const Text& targetPath, const
 bool identityHolds(const SaveEditorState& state) {
   return sameFileState(identityOf(state.saveFile), state.saveIdentity) &&
          sameFileState(identityAt(state.savePath), state.saveIdentity);
-}
-
-// The bytes the player opened, kept beside the VirtualStore copy `file`
-// under the first free name of today's series, with the copy's permission
-// bits: the way back to the save they saw.
-bool keepOpenedBytes(const SaveEditorState& state, const Text& file, Text& openedAs) {
-  openedAs = firstFreeBackupName(file);
-  if (openedAs.empty()) {
-    openedAs = backupName(file, dayOfMonth(), 1);  // named in the message
-    return false;
-  }
-  const SaveFile like = openReadOnly(file);
-  const bool kept = writeWholeNewFile(openedAs, file, state.saveContent, like);
-  close(like);
-  return kept;
 }
 
 // Windows' first write to a save in a folder it virtualises goes to a copy
@@ -176,35 +157,6 @@ Text messageFor(WriteResult result, const Text& backupPath) {
 
 }  // namespace
 
-void onSaveChanges(SaveEditorState& state, const EditorView& view) {
-  const Text amountText = view.moneyText();
-  const std::int32_t amount = textToInt(amountText);
-  const std::int32_t newByteCount = hexByteCount(toHexText(amount));
-
-  state.fieldOffsetHex = removeAll(state.fieldOffsetHex, "0x");
-  // Offsets are 64-bit here: a field near the end of a file of almost 2 GiB
-  // must not wrap around.
-  const std::int64_t headerOffset = parseHexOffset(state.fieldOffsetHex);
-
-  view.setSaveEnabled(false);
-
-  if (!state.saveFile || amount > MAX_AMOUNT || amountText.empty() || amount < 0) {
-    view.showMessage(MESSAGE_AMOUNT_REFUSED, MessageIcon::Error);
-    closeSave(state, view);
-    return;
-  }
-  // The field in its long form: a header counting the value bytes, then
-  // the value, little-endian.
-  ByteEdit field{headerOffset, fieldExtent(state.headerByte), {static_cast<std::uint8_t>(newByteCount)}};
-  const Bytes value = hexToBytes(valueToLittleEndianHex(amountText, newByteCount));
-  field.inserted.insert(field.inserted.end(), value.begin(), value.end());
-  if (!saveEdits(state, view, {field})) return;
-  state.headerByte = newByteCount;
-  state.summary.money = amount;
-  state.summary.modified = state.saveIdentity.writeTime;
-  view.setSaveEnabled(true);
-}
-
 bool saveEdits(SaveEditorState& state, const EditorView& view, const std::vector<ByteEdit>& edits) {
   Text backupPath;
   bool backupMade = false;
@@ -304,47 +256,6 @@ WriteResult rewriteWithEdits(SaveEditorState& state, const std::vector<ByteEdit>
     content.swap(written);
   }
   return WriteResult::Written;
-}
-
-WriteResult overwriteFieldBytes(SaveEditorState& state, std::int64_t valueOffset, const Text& amountText,
-                                std::int32_t byteCount) {
-  if (amountText.empty() || byteCount < 1) return WriteResult::Failed;
-  return writeInPlace(state, valueOffset, hexToBytes(valueToLittleEndianHex(amountText, byteCount)));
-}
-
-WriteResult rewriteWithField(SaveEditorState& state, std::int64_t headerOffset, std::int64_t oldExtent,
-                             const Text& amountText, std::int32_t byteCount) {
-  const auto contentLength = static_cast<std::int64_t>(state.saveContent.size());
-  if (amountText.empty() || byteCount < 1 || headerOffset < 0 || headerOffset > contentLength) return WriteResult::Failed;
-  ByteEdit field{headerOffset, std::min(oldExtent, contentLength - headerOffset), {static_cast<std::uint8_t>(byteCount)}};
-  const Bytes value = hexToBytes(valueToLittleEndianHex(amountText, byteCount));
-  field.inserted.insert(field.inserted.end(), value.begin(), value.end());
-  return rewriteWithEdits(state, {field});
-}
-
-BackupResult backupSaveOnce(SaveEditorState& state, Text& backupPath) {
-  if (!state.saveFile) return BackupResult::NotDue;
-  const LocalDate today = localDateOf(currentTime());
-  for (std::int32_t n = 1; n <= MAX_BACKUPS_OF_A_DAY; ++n) {
-    backupPath = backupName(state.filePath, today.day, n);
-    const PathInfo there = pathInfo(backupPath);
-    if (there.kind == PathKind::Other) return BackupResult::Failed;  // a folder, a link, or not known
-    if (there.kind == PathKind::File) {
-      // Made today: the day's backup is there. Made on another day (last
-      // month's of the same day number, say): kept, and the next name tried.
-      if (localDateOf(there.modified) == today) return BackupResult::NotDue;
-      continue;
-    }
-    // A new file, so its last-write time is when it was made. Its temporary
-    // name is the save's, whose leftovers a later save removes.
-    return writeWholeNewFile(backupPath, state.filePath, state.saveContent, state.saveFile) ? BackupResult::Made
-                                                                                           : BackupResult::Failed;
-  }
-  return BackupResult::Failed;
-}
-
-Text backupNotice(const Text& backupPath) {
-  return BACKUP_NOTICE_BEFORE + backupPath + BACKUP_NOTICE_AFTER + BACKUP_NOTICE_HINT;
 }
 
 WriteResult keepAndReplace(const Text& file, ByteSpan bytes, Text& keptAs) {

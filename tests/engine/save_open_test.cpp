@@ -3,8 +3,8 @@
 
 #include "text/codec.h"
 #include "files/file_methods.h"
-#include "money_reader.h"
-#include "money_writer.h"
+#include "money_field.h"
+#include "save_open.h"
 #include "recording_view.h"
 #include "stand_in_virtual_store.h"
 #include "save_fixtures.h"
@@ -25,7 +25,7 @@ struct OpenCase {
   Text message;       // empty when accepted
 };
 
-struct MoneyReaderTest : ::testing::Test {
+struct SaveOpenTest : ::testing::Test {
   TempDir dir;
   fs::path path = dir.path / "Save1.rxdata";
   SaveEditorState state;
@@ -40,7 +40,7 @@ struct MoneyReaderTest : ::testing::Test {
   void TearDown() override { closeSave(state, view); }
 };
 
-TEST_F(MoneyReaderTest, FieldFormsAndRefusals) {
+TEST_F(SaveOpenTest, FieldFormsAndRefusals) {
   const OpenCase cases[] = {
       {"short form 0x69", saveWithField({0x69}), "100", ""},
       {"header 0", saveWithField({0x00}), "0", ""},
@@ -117,7 +117,7 @@ TEST_F(MoneyReaderTest, FieldFormsAndRefusals) {
 
 // The party as the game wrote it, odd ones too: members that are links to
 // an actor read before, a name that links to another's, a nil; each in order.
-TEST_F(MoneyReaderTest, PartyMembersAsRubyWouldReadThem) {
+TEST_F(SaveOpenTest, PartyMembersAsRubyWouldReadThem) {
   const Bytes party = joinBytes({
       {0x04, 0x08, 'o', ':', 0x0F, 'G', 'a', 'm', 'e', '_', 'P', 'a', 'r', 't', 'y', 0x07},
       {':', 0x0C, '@', 'a', 'c', 't', 'o', 'r', 's', '[', 0x09},
@@ -140,20 +140,20 @@ TEST_F(MoneyReaderTest, PartyMembersAsRubyWouldReadThem) {
   EXPECT_EQ(recorder.moneyText, "9");
 }
 
-TEST_F(MoneyReaderTest, RecordsWhereTheFieldLies) {
+TEST_F(SaveOpenTest, RecordsWhereTheFieldLies) {
   const Bytes content = saveWithField({0x02, 0x2C, 0x01});
   open(content);
   ASSERT_TRUE(state.saveFile);
   const auto goldAt =
       std::search(content.begin(), content.end(), MONEY_BYTES.begin(), MONEY_BYTES.end()) - content.begin() + 3;
-  EXPECT_EQ(state.fieldOffsetHex, "0x" + toHexText(static_cast<std::int32_t>(goldAt + 5)));
-  EXPECT_EQ(state.valueOffsetHex, "0x" + toHexText(static_cast<std::int32_t>(goldAt + 6)));
+  EXPECT_EQ(state.fieldOffset, goldAt + 5);
+  EXPECT_EQ(state.valueOffset, goldAt + 6);
   EXPECT_EQ(state.headerByte, 2);
   EXPECT_EQ(state.moneyValue, 300);
   EXPECT_EQ(state.savePath, pathText(path));
 }
 
-TEST_F(MoneyReaderTest, AcceptsOnTheAmountReadBackFromTheEditBox) {
+TEST_F(SaveOpenTest, AcceptsOnTheAmountReadBackFromTheEditBox) {
   // A front end whose edit box would not hold what it was given: the load
   // goes by what the box holds.
   view.moneyText = [] { return Text("-3"); };
@@ -162,7 +162,7 @@ TEST_F(MoneyReaderTest, AcceptsOnTheAmountReadBackFromTheEditBox) {
   EXPECT_EQ(recorder.messages, (std::vector<ShownMessage>{{MESSAGE_UNRECOGNISED_VALUE, MessageIcon::Error}}));
 }
 
-TEST_F(MoneyReaderTest, MissingFileIsRefusedAndKeepsThePath) {
+TEST_F(SaveOpenTest, MissingFileIsRefusedAndKeepsThePath) {
   recorder.pathToChoose = pathText(dir.path / "gone.rxdata");
   onOpenSave(state, view);
   EXPECT_FALSE(state.saveFile);
@@ -171,7 +171,7 @@ TEST_F(MoneyReaderTest, MissingFileIsRefusedAndKeepsThePath) {
   EXPECT_TRUE(recorder.saveEnabled);
 }
 
-TEST_F(MoneyReaderTest, FileOf2GiBIsRefusedLikeAnyUnrecognisedSave) {
+TEST_F(SaveOpenTest, FileOf2GiBIsRefusedLikeAnyUnrecognisedSave) {
   writeFile(path, saveWithField({0x69}));
   std::error_code error;
   fs::resize_file(path, std::uintmax_t{1} << 31, error);
@@ -182,7 +182,7 @@ TEST_F(MoneyReaderTest, FileOf2GiBIsRefusedLikeAnyUnrecognisedSave) {
   EXPECT_EQ(recorder.messages, (std::vector<ShownMessage>{{MESSAGE_UNRECOGNISED_SAVE, MessageIcon::Error}}));
 }
 
-TEST_F(MoneyReaderTest, CancelClosesTheOpenSave) {
+TEST_F(SaveOpenTest, CancelClosesTheOpenSave) {
   open(saveWithField({0x69}));
   ASSERT_TRUE(state.saveFile);
   recorder.saveEnabled = false;
@@ -194,14 +194,14 @@ TEST_F(MoneyReaderTest, CancelClosesTheOpenSave) {
   EXPECT_TRUE(recorder.messages.empty());
 }
 
-TEST_F(MoneyReaderTest, CloseWithoutSaveOnlyEnablesTheButton) {
+TEST_F(SaveOpenTest, CloseWithoutSaveOnlyEnablesTheButton) {
   recorder.moneyText = "123";
   closeSave(state, view);
   EXPECT_TRUE(recorder.saveEnabled);
   EXPECT_EQ(recorder.moneyText, "123");
 }
 
-TEST_F(MoneyReaderTest, FindHexPatternAndReadFieldValue) {
+TEST_F(SaveOpenTest, FindHexPatternAndReadFieldValue) {
   const Bytes data{0x00, 0xAB, 0xCD, 0xAB, 0xCD};
   EXPECT_EQ(findHexPattern(data, "ab cd", 1), 1);
   EXPECT_EQ(findHexPattern(data, "ABCD", 0), 1);
@@ -219,7 +219,7 @@ TEST_F(MoneyReaderTest, FindHexPatternAndReadFieldValue) {
   EXPECT_EQ(readFieldValue(data, atEnd, 1), "0");
 }
 
-TEST_F(MoneyReaderTest, OpensTheSaveTheGameUsesInTheVirtualStore) {
+TEST_F(SaveOpenTest, OpensTheSaveTheGameUsesInTheVirtualStore) {
   const fs::path game = dir.path / "Program Files (x86)";
   const fs::path store = dir.path / "VirtualStore" / "Program Files (x86)";
   StandInVirtualStore standIn(game, store);
@@ -275,7 +275,7 @@ TEST_F(MoneyReaderTest, OpensTheSaveTheGameUsesInTheVirtualStore) {
 
 // A save held by another program without sharing is named as such.
 #ifdef _WIN32
-TEST_F(MoneyReaderTest, SaveHeldWithoutSharingIsNamed) {
+TEST_F(SaveOpenTest, SaveHeldWithoutSharingIsNamed) {
   writeFile(path, saveWithField({0x69}));
   HANDLE held = CreateFileW(path.wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
@@ -289,7 +289,7 @@ TEST_F(MoneyReaderTest, SaveHeldWithoutSharingIsNamed) {
 #else
 // Opening asks only to read: a save that this user may not write opens and
 // shows its money, and a change to it is refused, nothing written.
-TEST_F(MoneyReaderTest, ReadOnlySaveOpensAndRefusesAChange) {
+TEST_F(SaveOpenTest, ReadOnlySaveOpensAndRefusesAChange) {
   const Bytes original = saveWithField({0x69});
   writeFile(path, original);
   fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);

@@ -1,0 +1,22 @@
+#pragma once
+// Opening a save: the file the game uses, read whole and checked to be a
+// save the game loads, its summary, and the party's money found and shown;
+// what a refused open says, and the way back it offers. The other end of
+// the session, closeSave, is in save_session.h, below the write, which
+// closes a save it cannot write.
+#include "editor_state.h"
+#include "editor_view.h"
+#include "save_check.h"
+#include "save_session.h"
+#include "text/text.h"
+
+inline const Text MESSAGE_UNRECOGNISED_SAVE = whyNoSave(SaveReading::NotSave);
+inline const Text MESSAGE_UNRECOGNISED_VALUE = "无法识别的存档！";
+// Said when the file opened is not the one chosen: its VirtualStore copy.
+inline const Text MESSAGE_OPENED_STORE_COPY = "打开的是游戏实际使用的存档（VirtualStore 中的副本）：\r\n";
+inline const Text MESSAGE_SAVE_DAMAGED = whyNoSave(SaveReading::Damaged) + "，不能修改！";
+
+// The open-save command (the "打开存档" button). A save refused for what it holds (damaged, cut
+// short, gone, no save) that has backups is offered its way back when the
+// view can ask (askYesNo); a yes leaves its path in `state.restoreAsked`.
+void onOpenSave(SaveEditorState& state, const EditorView& view);
