@@ -97,7 +97,7 @@ void appendJson(std::string& out, const SaveField& field, const std::optional<st
 void appendLine(std::string& out, const SaveField& field, const std::optional<std::string>& name) {
   out += fieldName(field.key) + "  ";
   if (name) out += *name + "  ";
-  out += field.value.type == ValueType::Nil || field.value.type == ValueType::Other ? std::string("—") : valueText(field.value);
+  out += field.value.type == ValueType::Nil || field.value.type == ValueType::Other ? std::string(reinterpret_cast<const char*>(u8"—")) : valueText(field.value);
   if (!field.editable) out += "  (" + textAsUtf8(field.why) + ")";
   out += "\n";
 }

@@ -97,8 +97,9 @@ struct Planner {
         const std::vector<std::int32_t>& ids = idsOf(game, key.group);
         const bool known = ids.empty() ? key.id >= 1 && key.id <= ANY_ITEM_ID_MAX
                                        : std::binary_search(ids.begin(), ids.end(), key.id);
-        if (!known) return refuse(PlanRefusal::UnknownField, key, "游戏里没有这个编号");
+        // One the party holds is the game's, named or not.
         if (field != nullptr) return replace(*field, c.value);
+        if (!known) return refuse(PlanRefusal::UnknownField, key, "游戏里没有这个编号");
         if (c.value.integer == 0) return true;  // not held, and none to hold: nothing to write
         return grow(key, c.value);
       }
@@ -153,7 +154,9 @@ struct Planner {
         }
       } else {
         newExp = std::clamp<std::int64_t>(*wish.exp, 0, MAX_EXP);
-        if (level->value.type != ValueType::Integer) return refuse(PlanRefusal::ReadOnly, levelKey, level->why);
+        if (level->value.type != ValueType::Integer) {
+          return refuse(PlanRefusal::ReadOnly, levelKey, level->editable ? Text("等级不是整数，不能由经验算出") : level->why);
+        }
         newLevel = levelForExp(list, level->value.integer, newExp);
       }
       if (!replace(*level, integer(newLevel)) || !replace(*exp, integer(newExp))) return false;

@@ -1,6 +1,7 @@
 #include "save_model.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <optional>
@@ -101,11 +102,45 @@ struct Gathered {
   std::function<void(const SaveField&)> sink;
   // The summary, read in the same walk; the party's members from it.
   SummaryGathered summary;
+  // The Hash or Array whose elements are each group's fields (the actors':
+  // Game_Actors' @data), by object index; -1: none. An instance variable
+  // given twice is Ruby's the last time, so a later one replaces what an
+  // earlier one gave.
+  std::array<std::int32_t, 7> holderObject{-1, -1, -1, -1, -1, -1, -1};
+  // The first walk's, when this is the second of a listing: only fields of
+  // its last holders are given.
+  const Gathered* final = nullptr;
+  // Told when a group's fields given so far are no longer the save's.
+  std::function<void(FieldGroup)> dropped;
 };
 
+std::int32_t& holderOf(Gathered& g, FieldGroup group) { return g.holderObject[static_cast<std::size_t>(group)]; }
+
+// A group's holder begins again (`object`), or its instance variable is
+// given again as something else (-1): what came before is not Ruby's.
+void replaceHolder(Gathered& g, FieldGroup group, std::int32_t object) {
+  holderOf(g, group) = object;
+  if (group == FieldGroup::Actor) {
+    g.actors.clear();
+    g.actorOfObject.clear();
+    g.expLists.clear();
+  } else {
+    g.model.holder(group) = FieldHolder{};
+  }
+  const auto from = g.fields.lower_bound(FieldKey{group, 0});
+  const auto to = g.fields.lower_bound(FieldKey{static_cast<FieldGroup>(static_cast<int>(group) + 1), 0});
+  g.fields.erase(from, to);
+  if (g.dropped) g.dropped(group);
+}
+
 // Keeps a field unless the caller asked for others: a change set needs a
-// few fields, not the millions a hostile save may hold.
-void store(Gathered& g, const SaveField& field) {
+// few fields, not the millions a hostile save may hold. `holder`: the
+// object whose element it is.
+void store(Gathered& g, const SaveField& field, std::int32_t holder) {
+  if (g.final != nullptr && field.key.group != FieldGroup::Gold &&
+      holder != g.final->holderObject[static_cast<std::size_t>(field.key.group)]) {
+    return;
+  }
   if (g.sink) {
     g.sink(field);
     return;
@@ -114,8 +149,22 @@ void store(Gathered& g, const SaveField& field) {
   g.fields[field.key] = field;
 }
 
-FieldGroup hashGroup(ByteSpan name) {
-  return is(name, "@items") ? FieldGroup::Item : is(name, "@weapons") ? FieldGroup::Weapon : FieldGroup::Armor;
+// The group whose fields the instance variable at `place` holds, when it
+// is one: the party's @items, @weapons, @armors; @data of Game_Actors,
+// Game_Switches, Game_Variables.
+std::optional<FieldGroup> holderGroup(const Gathered& g, const MarshalPlace& place) {
+  if (place.depth != 1 || place.parent != MarshalKind::Object) return std::nullopt;
+  if (place.dump == g.partyDump) {
+    if (is(place.name, "@items")) return FieldGroup::Item;
+    if (is(place.name, "@weapons")) return FieldGroup::Weapon;
+    if (is(place.name, "@armors")) return FieldGroup::Armor;
+    return std::nullopt;
+  }
+  if (!is(place.name, "@data")) return std::nullopt;
+  if (place.dump == g.actorsDump) return FieldGroup::Actor;
+  if (place.dump == g.switchesDump) return FieldGroup::Switch;
+  if (place.dump == g.variablesDump) return FieldGroup::Variable;
+  return std::nullopt;
 }
 
 
@@ -143,17 +192,28 @@ void onEnter(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
     return;
   }
   if (place.depth != 1 || place.parent != MarshalKind::Object) return;
-  if (place.dump == g.partyDump && v.kind == MarshalKind::Hash &&
-      (is(place.name, "@items") || is(place.name, "@weapons") || is(place.name, "@armors"))) {
-    g.hashes[v.object] = hashGroup(place.name);
+  const std::optional<FieldGroup> group = holderGroup(g, place);
+  if (!group) return;
+  if (*group == FieldGroup::Item || *group == FieldGroup::Weapon || *group == FieldGroup::Armor) {
+    if (v.kind != MarshalKind::Hash) return;
+    g.hashes[v.object] = *group;
     g.hashCounts[v.object] = v.count;
-  } else if (place.dump == g.actorsDump && v.kind == MarshalKind::Array && is(place.name, "@data")) {
-    g.actorsData = v.object;
-  } else if (place.dump == g.switchesDump && v.kind == MarshalKind::Array && is(place.name, "@data")) {
-    g.switchesData = v.object;
-  } else if (place.dump == g.variablesDump && v.kind == MarshalKind::Array && is(place.name, "@data")) {
-    g.variablesData = v.object;
+  } else if (v.kind != MarshalKind::Array) {
+    return;
   }
+  replaceHolder(g, *group, v.object);
+  if (*group == FieldGroup::Actor) g.actorsData = v.object;
+  if (*group == FieldGroup::Switch) g.switchesData = v.object;
+  if (*group == FieldGroup::Variable) g.variablesData = v.object;
+}
+
+// A holder's instance variable ends: when it was not the Hash or Array
+// that began as it, nothing of its group is the save's any more.
+void onHolderValue(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
+  const std::optional<FieldGroup> group = holderGroup(g, place);
+  if (!group) return;
+  const bool begun = (v.kind == MarshalKind::Hash || v.kind == MarshalKind::Array) && v.object == holderOf(g, *group);
+  if (!begun) replaceHolder(g, *group, -1);
 }
 
 void onActorsDump(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
@@ -172,17 +232,28 @@ void onActorsDump(Gathered& g, const MarshalPlace& place, const MarshalValue& v)
       SaveField field;
       field.key = {FieldGroup::Actor, id, static_cast<ActorStat>(s)};
       describe(g.content, v, field);
-      store(g, field);  // the last of a name is Ruby's
+      store(g, field, g.actorsData);  // the last of a name is Ruby's
+    }
+    // @exp_list given again as anything but the Array that began: no
+    // levels from it.
+    if (is(place.name, "@exp_list")) {
+      const auto list = g.expLists.find(v.object);
+      if (v.kind != MarshalKind::Array || list == g.expLists.end() || list->second != id) {
+        if (list != g.expLists.end() && list->second == id) g.expLists.erase(list);
+        record.expList.clear();
+      }
     }
     return;
   }
-  // @exp_list: an Array of Fixnums, index = level.
+  // @exp_list: an Array of Fixnums, index = level; index 0 is no level
+  // and the game's scripts leave it nil (Array.new(101)).
   if (place.depth == 4 && place.parent == MarshalKind::Array) {
     const auto list = g.expLists.find(place.parentObject);
     if (list == g.expLists.end()) return;
     std::vector<std::int64_t>& exp = g.actors[list->second].expList;
-    if (v.kind == MarshalKind::Fixnum && static_cast<std::int64_t>(exp.size()) == place.index) {
-      exp.push_back(v.integer);
+    const bool fits = static_cast<std::int64_t>(exp.size()) == place.index;
+    if (fits && (v.kind == MarshalKind::Fixnum || (v.kind == MarshalKind::Nil && place.index == 0))) {
+      exp.push_back(v.kind == MarshalKind::Fixnum ? v.integer : 0);
     } else {
       g.expLists.erase(list);  // not what the game's scripts write: no levels from it
       exp.clear();
@@ -196,11 +267,12 @@ void onIndexed(Gathered& g, const MarshalPlace& place, const MarshalValue& v, Fi
   SaveField field;
   field.key = {group, static_cast<std::int32_t>(place.index)};
   describe(g.content, v, field);
-  store(g, field);
+  store(g, field, place.parentObject);
 }
 
 void onValue(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
   if (place.depth == 0) return;
+  onHolderValue(g, place, v);
   SaveModel& m = g.model;
   if (place.dump == g.partyDump) {
     if (place.depth == 1 && place.parent == MarshalKind::Object) {
@@ -208,7 +280,7 @@ void onValue(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
         SaveField field;
         field.key = {FieldGroup::Gold, 0};
         describe(g.content, v, field);
-        store(g, field);
+        store(g, field, -1);
       } else if (v.kind == MarshalKind::Hash && g.hashes.count(v.object) != 0) {
         const auto at = g.defaultAt.find(v.object);
         describeHolder(g.content, v, at == g.defaultAt.end() ? -1 : at->second, m.holder(g.hashes[v.object]));
@@ -219,7 +291,9 @@ void onValue(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
       const auto hash = g.hashes.find(place.parentObject);
       if (hash == g.hashes.end()) return;
       if (place.isKey) {
-        g.key = v.kind == MarshalKind::Fixnum ? std::optional<std::int64_t>(v.integer) : std::nullopt;
+        // A key in a Bignum's form that fits is the same Integer to Ruby.
+        const bool integer = v.kind == MarshalKind::Fixnum || (v.kind == MarshalKind::Bignum && v.fits);
+        g.key = integer ? std::optional<std::int64_t>(v.integer) : std::nullopt;
         return;
       }
       if (place.index == g.hashCounts[place.parentObject]) {
@@ -230,7 +304,7 @@ void onValue(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
         SaveField field;
         field.key = {hash->second, static_cast<std::int32_t>(*g.key)};
         describe(g.content, v, field);
-        store(g, field);  // a key given twice: Ruby keeps the last value
+        store(g, field, place.parentObject);  // a key given twice: Ruby keeps the last value
       }
       g.key.reset();
       return;
@@ -362,10 +436,45 @@ bool walkModel(ByteSpan content, Gathered& g) {
   return true;
 }
 
-// A field's key in one number, ordered as FieldKey is.
-std::uint64_t packed(const FieldKey& key) {
-  return (static_cast<std::uint64_t>(key.group) << 40) | (static_cast<std::uint64_t>(static_cast<std::uint32_t>(key.id)) << 4) |
-         static_cast<std::uint64_t>(key.stat);
+// The keys of a group's fields as the first walk of a listing meets them,
+// then, sorted, each key that comes more than once followed by how many
+// times: only its last is Ruby's. One flat vector, made over in place, so
+// that a save of millions of pairs costs 4 bytes a pair (8 an actor's
+// variable) and no more.
+template <class Key>
+struct Repeats {
+  std::vector<Key> flat;
+
+  void settle() {
+    std::sort(flat.begin(), flat.end());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < flat.size();) {
+      std::size_t j = i + 1;
+      while (j < flat.size() && flat[j] == flat[i]) ++j;
+      if (j - i > 1) {  // two slots from at least two: never ahead of i
+        const Key key = flat[i];
+        flat[kept++] = key;
+        flat[kept++] = static_cast<Key>(j - i);
+      }
+      i = j;
+    }
+    flat.resize(kept);
+  }
+
+  // True when this meeting of `key` is its last.
+  bool last(Key key) {
+    std::size_t low = 0, high = flat.size() / 2;
+    while (low < high) {
+      const std::size_t mid = (low + high) / 2;
+      if (flat[2 * mid] < key) low = mid + 1; else high = mid;
+    }
+    if (low == flat.size() / 2 || flat[2 * low] != key) return true;
+    return --flat[2 * low + 1] == 0;
+  }
+};
+
+std::uint64_t actorKey(const FieldKey& key) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(key.id)) << 4) | static_cast<std::uint64_t>(key.stat);
 }
 
 // Only a Hash's pairs and an object's instance variables can name a field
@@ -382,33 +491,35 @@ SaveModel readSaveModel(ByteSpan content, const std::vector<FieldKey>* only) {
 }
 
 SaveModel forEachSaveField(ByteSpan content, const std::function<void(const SaveField&, const SaveModel&)>& each) {
-  // The first walk keeps no field: it learns which kinds of data the save
-  // holds twice and which keys come more than once (a Hash's key, an
-  // actor's instance variable), 8 bytes for each pair or variable.
+  // The first walk keeps no field: it learns the last holder of each group,
+  // which kinds of data the save holds twice and which keys come more than
+  // once. Room for as many keys as the bytes could hold, taken as used.
   Gathered first;
-  std::vector<std::uint64_t> keys;
-  first.sink = [&keys](const SaveField& field) {
-    if (mayRepeat(field.key.group)) keys.push_back(packed(field.key));
+  std::array<Repeats<std::uint32_t>, 4> ids;  // gold, items, weapons, armours: by id
+  Repeats<std::uint64_t> actorStats;
+  for (auto& r : ids) r.flat.reserve(content.size() / 3 + 1);
+  actorStats.flat.reserve(content.size() / 3 + 1);
+  first.sink = [&](const SaveField& field) {
+    if (field.key.group == FieldGroup::Actor) {
+      actorStats.flat.push_back(actorKey(field.key));
+    } else if (mayRepeat(field.key.group)) {
+      ids[static_cast<std::size_t>(field.key.group)].flat.push_back(static_cast<std::uint32_t>(field.key.id));
+    }
+  };
+  first.dropped = [&](FieldGroup group) {
+    if (group == FieldGroup::Actor) actorStats.flat.clear();
+    if (mayRepeat(group) && group != FieldGroup::Actor) ids[static_cast<std::size_t>(group)].flat.clear();
   };
   if (!walkModel(content, first)) return std::move(first.model);
-  std::sort(keys.begin(), keys.end());
-  // Each repeated key and how many times it comes: only its last is Ruby's.
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> repeated;
-  for (std::size_t i = 0; i < keys.size();) {
-    std::size_t j = i + 1;
-    while (j < keys.size() && keys[j] == keys[i]) ++j;
-    if (j - i > 1) repeated.emplace_back(keys[i], static_cast<std::uint32_t>(j - i));
-    i = j;
-  }
-  std::vector<std::uint64_t>().swap(keys);
+  for (auto& r : ids) r.settle();
+  actorStats.settle();
   Gathered second;
+  second.final = &first;
   second.sink = [&](const SaveField& field) {
-    if (mayRepeat(field.key.group) && !repeated.empty()) {
-      const std::uint64_t key = packed(field.key);
-      const auto it = std::lower_bound(repeated.begin(), repeated.end(), key,
-                                       [](const auto& r, std::uint64_t k) { return r.first < k; });
-      if (it != repeated.end() && it->first == key && --it->second != 0) return;
-    }
+    const bool last = field.key.group == FieldGroup::Actor ? actorStats.last(actorKey(field.key))
+                      : mayRepeat(field.key.group) ? ids[static_cast<std::size_t>(field.key.group)].last(static_cast<std::uint32_t>(field.key.id))
+                                                   : true;
+    if (!last) return;
     if (!heldTwice(first, field.key.group)) {
       each(field, first.model);
       return;

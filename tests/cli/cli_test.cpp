@@ -674,6 +674,10 @@ TEST_F(CliTest, FieldsAndChangeSets) {
   EXPECT_EQ(fields["item:5"]["value"], 0);
   EXPECT_EQ(fields["item:5"]["editable"], true);
   EXPECT_EQ(fields["switch:1"]["name"], bytes(u8"开场结束"));
+  // Without --json one line a field, UTF-8 like the rest: a text shows as "—".
+  const ProcessResult plain = runProgram(cli, {"fields", pathText(save)});
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  EXPECT_NE(plain.out.find(bytes(u8"variable:33  —")), std::string::npos);
 
   const struct { std::vector<Text> changes; int exitCode; } refused[] = {
       {{"items:3=1"}, 2}, {{"item:5=abc"}, 2}, {{"switch:2=1"}, 2}, {{"gold=-1"}, 2}, {{"item:5=10000"}, 2},

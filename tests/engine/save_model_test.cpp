@@ -103,9 +103,14 @@ TEST(SaveModel, EveryFieldAsRubyReadsIt) {
     ASSERT_NE(model.actor(1), nullptr);
     EXPECT_EQ(model.actor(1)->name, std::string(reinterpret_cast<const char*>(u8"阿尔西斯")));  // UTF-8, as written
     EXPECT_EQ(model.actor(1)->expList.size(), 101u);
-    if (std::string(kind) == "repeats") {  // the name is a link to the first actor's
+    if (std::string(kind) == "repeats") {
+      // The name is a link to the first actor's; the experience list is
+      // given again, as a link: no levels from the first.
       ASSERT_NE(model.actor(3), nullptr);
       EXPECT_EQ(model.actor(3)->name, model.actor(1)->name);
+      EXPECT_TRUE(model.actor(3)->expList.empty());
+      const ChangePlan plan = planChanges(model, {{{FieldGroup::Actor, 3, ActorStat::Level}, {ValueType::Integer, 5, false}}}, GameLimits{});
+      EXPECT_EQ(plan.refusal, PlanRefusal::ReadOnly);
     }
     expectStreamedAsModel(save);
   }
@@ -178,6 +183,30 @@ TEST(SaveModel, RefusalsRefuseTheWholeSet) {
     EXPECT_FALSE(plan.why.empty());
     EXPECT_TRUE(plan.edits.empty());
   }
+}
+
+// An item the party holds is the game's even where its data names it not
+// (an entry without a name); one it does not hold must be named.
+TEST(SaveModel, HeldItemsMayBeChangedWhateverTheDataNames) {
+  const Bytes save = readFile(saveFixture("model_small.rxdata"));  // holds item 1
+  const SaveModel model = readSaveModel(save);
+  GameLimits game;
+  game.itemIds = {5};
+  const FieldValue three{ValueType::Integer, 3, false};
+  EXPECT_EQ(planChanges(model, {{{FieldGroup::Item, 1}, three}}, game).refusal, PlanRefusal::None);
+  EXPECT_EQ(planChanges(model, {{{FieldGroup::Item, 2}, three}}, game).refusal, PlanRefusal::UnknownField);
+}
+
+// An experience whose level is nil cannot move the level: refused, saying why.
+TEST(SaveModel, ExperienceOfANilLevelIsRefusedWithItsReason) {
+  const Bytes save = readFile(saveFixture("model_small.rxdata"));
+  SaveModel model = readSaveModel(save);
+  for (SaveField& f : model.fields) {
+    if (f.key == FieldKey{FieldGroup::Actor, 1, ActorStat::Level}) f.value = {ValueType::Nil, 0, false};
+  }
+  const ChangePlan plan = planChanges(model, {{{FieldGroup::Actor, 1, ActorStat::Exp}, {ValueType::Integer, 500, false}}}, GameLimits{});
+  EXPECT_EQ(plan.refusal, PlanRefusal::ReadOnly);
+  EXPECT_GT(plan.why.size(), fieldName({FieldGroup::Actor, 1, ActorStat::Level}).size() + 3);  // more than "actor:1.level："
 }
 
 // Switches and variables are numbered 1 to 5000: index 0 of their Array is
