@@ -307,6 +307,21 @@ void checkWriter(ByteSpan original, const std::vector<ByteEdit>& edits, ByteSpan
   closeSave(state, view);
 }
 
+// The listing walks twice and keeps nothing; it must give what the model
+// holds, each key once.
+void checkListing(ByteSpan save, const SaveModel& model) {
+  std::size_t given = 0;
+  bool same = true;
+  std::set<FieldKey> seen;
+  forEachSaveField(save, [&](const SaveField& field, const SaveModel&) {
+    ++given;
+    const SaveField* kept = model.find(field.key);
+    same = same && seen.insert(field.key).second && kept != nullptr && kept->value == field.value &&
+           kept->editable == field.editable && kept->at == field.at && kept->extent == field.extent;
+  });
+  check(same && given == model.fields.size(), "the listing gives the model's fields, each once");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -315,6 +330,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ByteSpan save(data + 1 + drawn, size - 1 - drawn);
   const SaveModel model = readSaveModel(save);
   if (model.reading != SaveReading::Read) return 0;
+  checkListing(save, model);
   Draw d{data + 1, drawn};
   const std::uint32_t head = d.byte();
   const bool write = (head & 0x38) == 0;  // one set in eight also goes through the writer
