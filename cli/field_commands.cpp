@@ -10,6 +10,7 @@
 #include "console_view.h"
 #include "editor_state.h"
 #include "editor_view.h"
+#include "field_list.h"
 #include "files/save_file.h"
 #include "game_data.h"
 #include "money_reader.h"
@@ -19,47 +20,9 @@
 
 namespace {
 
-GameLimits limitsFrom(const GameData& game) {
-  GameLimits limits;
-  for (const auto& [id, actor] : game.actors) {
-    if (id < 0 || id > 9999) continue;
-    if (limits.finalLevels.size() <= static_cast<std::size_t>(id)) limits.finalLevels.resize(static_cast<std::size_t>(id) + 1);
-    limits.finalLevels[static_cast<std::size_t>(id)] = static_cast<std::int32_t>(actor.finalLevel.value_or(0));
-  }
-  auto ids = [](const NamesById& names, std::vector<std::int32_t>& out) {
-    for (const auto& [id, name] : names) {
-      if (id >= 1 && id <= 999) out.push_back(static_cast<std::int32_t>(id));
-    }
-  };
-  ids(game.items, limits.itemIds);
-  ids(game.weapons, limits.weaponIds);
-  ids(game.armors, limits.armorIds);
-  return limits;
-}
-
-const NamesById* namesOf(const GameData& game, FieldGroup group) {
-  switch (group) {
-    case FieldGroup::Item: return &game.items;
-    case FieldGroup::Weapon: return &game.weapons;
-    case FieldGroup::Armor: return &game.armors;
-    case FieldGroup::Switch: return &game.switches;
-    case FieldGroup::Variable: return &game.variables;
-    default: return nullptr;
-  }
-}
-
-// The game's name of the field: its item's, switch's...; an actor's name
-// as the save holds it, else as the game's data does.
-nlohmann::json nameOfField(const FieldKey& key, const SaveModel& model, const GameData& game) {
-  if (key.group == FieldGroup::Actor) {
-    const ActorRecord* actor = model.actor(key.id);
-    if (actor != nullptr && actor->name) return *actor->name;
-    const auto data = game.actors.find(key.id);
-    if (data != game.actors.end() && !data->second.name.empty()) return data->second.name;
-    return nullptr;
-  }
-  const NamesById* names = namesOf(game, key.group);
-  const std::optional<std::string> name = names != nullptr ? nameOf(*names, key.id) : std::nullopt;
+// The game's name of the field; null when it names none.
+nlohmann::json nameJson(const FieldKey& key, const SaveModel& model, const GameData& game) {
+  const std::optional<std::string> name = nameOfField(key, model, game);
   return name ? nlohmann::json(*name) : nlohmann::json(nullptr);
 }
 
@@ -72,39 +35,12 @@ nlohmann::json valueJson(const FieldValue& value) {
 nlohmann::json fieldJson(const SaveField& field, const SaveModel& model, const GameData& game, const GameLimits& limits) {
   const FieldLimits range = limitsOf(field.key, limits);
   return {{"field", fieldName(field.key)},
-          {"name", nameOfField(field.key, model, game)},
+          {"name", nameJson(field.key, model, game)},
           {"value", valueJson(field.value)},
           {"editable", field.editable},
           {"why", field.editable ? nlohmann::json(nullptr) : nlohmann::json(textAsUtf8(field.why))},
           {"min", range.boolean ? nlohmann::json(nullptr) : nlohmann::json(range.min)},
           {"max", range.boolean ? nlohmann::json(nullptr) : nlohmann::json(range.max)}};
-}
-
-const FieldKey& keyOf(const SaveField& f) { return f.key; }
-const FieldKey& keyOf(const FieldKey& k) { return k; }
-
-// Each id the game's data names that the save does not hold yet: 0 or false.
-void addNamedButNotHeld(std::vector<SaveField>& fields, const SaveModel& model, const GameData& game) {
-  // The save's own fields come sorted by key: no set of them all.
-  const std::size_t own = fields.size();
-  auto held = [&](const FieldKey& key) {
-    return std::binary_search(fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(own), key,
-                              [](const auto& a, const auto& b) { return keyOf(a) < keyOf(b); });
-  };
-  for (FieldGroup group : {FieldGroup::Item, FieldGroup::Weapon, FieldGroup::Armor, FieldGroup::Switch, FieldGroup::Variable}) {
-    const FieldHolder& holder = model.holder(group);
-    for (const auto& [id, name] : *namesOf(game, group)) {
-      const FieldKey key{group, static_cast<std::int32_t>(id)};
-      if (id < 1 || id > 0x7FFFFFFF || held(key)) continue;
-      SaveField field;
-      field.key = key;
-      field.value = group == FieldGroup::Switch ? FieldValue{ValueType::Boolean, 0, false} : FieldValue{ValueType::Integer, 0, false};
-      field.editable = holder.found && holder.growable;
-      field.why = holder.found ? holder.why : Text("存档里没有这组数据");
-      fields.push_back(field);
-    }
-  }
-  std::sort(fields.begin(), fields.end(), [](const SaveField& a, const SaveField& b) { return a.key < b.key; });
 }
 
 // "12", "-7", "true", "false": as the field takes it; none when malformed.
@@ -113,11 +49,9 @@ std::optional<FieldValue> parseValue(const Text& text, const FieldKey& key) {
     if (text == "true" || text == "false") return FieldValue{ValueType::Boolean, 0, text == "true"};
     return std::nullopt;
   }
-  const std::size_t digits = text.starts_with("-") ? 1 : 0;
-  if (text.size() == digits || text.size() - digits > 12 || text.find_first_not_of("0123456789", digits) != Text::npos) {
-    return std::nullopt;
-  }
-  return FieldValue{ValueType::Integer, std::stoll(text), false};
+  const std::optional<std::int64_t> n = parseInteger(text);
+  if (!n) return std::nullopt;
+  return FieldValue{ValueType::Integer, *n, false};
 }
 
 // The fields a change set reads: its own, and every stat of an actor it
