@@ -77,6 +77,29 @@ SaveSummaryResult summariseSaveAt(const Text& path, const GameData& game) {
   return result;
 }
 
+namespace {
+
+// The money field whose Fixnum (its type byte 'i') is at `moneyAt`: where
+// its header byte and value bytes are, and the amount shown. False when the
+// amount is not one the open accepts.
+bool placeMoneyField(SaveEditorState& state, const EditorView& view, std::int64_t moneyAt) {
+  const ByteSpan content = state.saveContent;
+  const auto fieldAt = static_cast<std::int32_t>(moneyAt + 1);
+  state.fieldOffsetHex = toHexText(fieldAt);
+  state.headerByte = textToInt(readFieldValue(content, state.fieldOffsetHex, 1));
+  if (state.headerByte <= 4) {
+    state.valueOffsetHex = toHexText(fieldAt + 1);
+    view.setMoneyText(readFieldValue(content, state.valueOffsetHex, state.headerByte));
+  } else {
+    view.setMoneyText(intToText(state.headerByte - 5));  // short form
+  }
+  // Accept on the amount as the edit box now holds it.
+  state.moneyValue = textToInt(view.moneyText());
+  return state.moneyValue >= 0 && state.headerByte <= MAX_ACCEPTED_HEADER;
+}
+
+}  // namespace
+
 void onOpenSave(SaveEditorState& state, const EditorView& view) {
   closeSave(state, view);
   const std::optional<Text> chosen = view.askOpenPath();
@@ -108,25 +131,20 @@ void onOpenSave(SaveEditorState& state, const EditorView& view) {
       state.summary.mapName = mapNameOf(folderOf(*chosen), *state.summary.mapId);
     }
 
-    // The Fixnum's type byte 'i', then the field: its header byte and value bytes.
-    const auto fieldAt = static_cast<std::int32_t>(moneyAt + 1);
-    state.fieldOffsetHex = toHexText(fieldAt);
-    state.headerByte = textToInt(readFieldValue(content, state.fieldOffsetHex, 1));
-    if (state.headerByte <= 4) {
-      state.valueOffsetHex = toHexText(fieldAt + 1);
-      view.setMoneyText(readFieldValue(content, state.valueOffsetHex, state.headerByte));
-    } else {
-      view.setMoneyText(intToText(state.headerByte - 5));  // short form
-    }
-
-    // Accept on the amount as the edit box now holds it.
-    state.moneyValue = textToInt(view.moneyText());
-    if (state.moneyValue < 0 || state.headerByte > MAX_ACCEPTED_HEADER) {
-      return refuseLoad(state, view, MESSAGE_UNRECOGNISED_VALUE, *chosen);
-    }
+    if (!placeMoneyField(state, view, moneyAt)) return refuseLoad(state, view, MESSAGE_UNRECOGNISED_VALUE, *chosen);
     if (state.savePath != *chosen) view.showMessage(MESSAGE_OPENED_STORE_COPY + state.savePath, MessageIcon::Information);
   }
   view.setSaveEnabled(true);
+}
+
+void readSaveAgain(SaveEditorState& state, const EditorView& view) {
+  const SaveSummaryResult read = checkSave(state.saveContent);
+  if (read.reading != SaveReading::Read) return;  // never after a write that checked its edits
+  const std::optional<std::string> mapName = state.summary.mapName;  // no field edit moves the party to another map
+  state.summary = read.summary;
+  state.summary.mapName = mapName;
+  state.summary.modified = state.saveIdentity.writeTime;
+  placeMoneyField(state, view, read.summary.moneyFixnumAt);
 }
 
 void closeSave(SaveEditorState& state, const EditorView& view) {

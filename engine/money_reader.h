@@ -31,6 +31,11 @@ constexpr std::int32_t MAX_ACCEPTED_HEADER = 0x7F;
 // `state.restoreAsked`.
 void onOpenSave(SaveEditorState& state, const EditorView& view);
 
+// After a write of other fields than the money: the summary and the money
+// field read again from the kept bytes (a field added before the party's
+// dump moves the money), and the amount written shown.
+void readSaveAgain(SaveEditorState& state, const EditorView& view);
+
 // Drops the open save and resets the money controls; the button always ends
 // enabled.
 void closeSave(SaveEditorState& state, const EditorView& view);
