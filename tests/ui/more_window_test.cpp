@@ -39,6 +39,22 @@ HWND focusOf(const RunningApp& app) {
   return info.hwndFocus;
 }
 
+// Whether the program has a dialog (#32770) at all, shown yet or not.
+bool hasDialog(const RunningApp& app) {
+  bool found = false;
+  EnumThreadWindows(
+      app.process.dwThreadId,
+      [](HWND w, LPARAM out) {
+        wchar_t cls[16] = L"";
+        GetClassNameW(w, cls, 16);
+        if (std::wstring(cls) != L"#32770") return TRUE;
+        *reinterpret_cast<bool*>(out) = true;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
 // The rows the engine gives for the save's tab, as the list shows them.
 Rows engineRows(const FieldEdits& edits, FieldTab tab) {
   Rows rows;
@@ -219,8 +235,8 @@ TEST_F(MoreChangesTest, UnsavedChangesAskBeforeTheyAreLeft) {
   answerPendingQuestion(1, IDCANCEL);
   clickButton(item(IDC_OPEN_BUTTON));  // another save
   answerPendingQuestion(1, IDCANCEL);
-  SendMessageW(app.window, WM_NULL, 0, 0);  // the open button's command has ended
-  EXPECT_EQ(findDialog(app), nullptr) << "the open dialog came after 取消";
+  SendMessageW(app.window, WM_NULL, 0, 0);  // the open button's command has ended, or its dialog is made
+  EXPECT_FALSE(hasDialog(app)) << "the open dialog came after 取消";
   PostMessageW(app.window, WM_CLOSE, 0, 0);
   answerPendingQuestion(1, IDCANCEL);
   SendMessageW(app.window, WM_NULL, 0, 0);
