@@ -10,6 +10,7 @@
 #include "console_view.h"
 #include "editor_state.h"
 #include "editor_view.h"
+#include "field_list.h"
 #include "files/save_file.h"
 #include "game_data.h"
 #include "save_model.h"
@@ -18,49 +19,6 @@
 #include "text/codec.h"
 
 namespace {
-
-GameLimits limitsFrom(const GameData& game) {
-  GameLimits limits;
-  for (const auto& [id, actor] : game.actors) {
-    if (id < 0 || id > 9999) continue;
-    if (limits.finalLevels.size() <= static_cast<std::size_t>(id)) limits.finalLevels.resize(static_cast<std::size_t>(id) + 1);
-    limits.finalLevels[static_cast<std::size_t>(id)] = static_cast<std::int32_t>(actor.finalLevel.value_or(0));
-  }
-  auto ids = [](const NamesById& names, std::vector<std::int32_t>& out) {
-    for (const auto& [id, name] : names) {
-      if (id >= 1 && id <= 999) out.push_back(static_cast<std::int32_t>(id));
-    }
-  };
-  ids(game.items, limits.itemIds);
-  ids(game.weapons, limits.weaponIds);
-  ids(game.armors, limits.armorIds);
-  return limits;
-}
-
-const NamesById* namesOf(const GameData& game, FieldGroup group) {
-  switch (group) {
-    case FieldGroup::Item: return &game.items;
-    case FieldGroup::Weapon: return &game.weapons;
-    case FieldGroup::Armor: return &game.armors;
-    case FieldGroup::Switch: return &game.switches;
-    case FieldGroup::Variable: return &game.variables;
-    default: return nullptr;
-  }
-}
-
-// The game's name of the field: its item's, switch's...; an actor's name
-// as the save holds it, else as the game's data does.
-std::optional<std::string> nameOfField(const FieldKey& key, const SaveModel& model, const GameData& game) {
-  if (key.group == FieldGroup::Actor) {
-    const ActorRecord* actor = model.actor(key.id);
-    if (actor != nullptr && actor->name) return *actor->name;
-    const auto data = game.actors.find(key.id);
-    if (data != game.actors.end() && !data->second.name.empty()) return data->second.name;
-    return std::nullopt;
-  }
-  const NamesById* names = namesOf(game, key.group);
-  return names != nullptr ? nameOf(*names, key.id) : std::nullopt;
-}
 
 // A JSON string; most names need no escape and go as they are.
 std::string jsonText(const std::optional<std::string>& text) {
@@ -124,28 +82,15 @@ void markHeld(NamedIds& named, std::int32_t id) {
   if (it != named.ids.end() && *it == id) named.held[static_cast<std::size_t>(it - named.ids.begin())] = true;
 }
 
-// A field the save does not hold yet: 0 or false, editable when its group
-// can take new ones.
-SaveField notHeldField(const FieldKey& key, const FieldHolder& holder) {
-  SaveField field;
-  field.key = key;
-  field.value = key.group == FieldGroup::Switch ? FieldValue{ValueType::Boolean, 0, false} : FieldValue{ValueType::Integer, 0, false};
-  field.editable = holder.found && holder.growable;
-  field.why = holder.found ? holder.why : Text("存档里没有这组数据");
-  return field;
-}
-
 // "12", "-7", "true", "false": as the field takes it; none when malformed.
 std::optional<FieldValue> parseValue(const Text& text, const FieldKey& key) {
   if (key.group == FieldGroup::Switch) {
     if (text == "true" || text == "false") return FieldValue{ValueType::Boolean, 0, text == "true"};
     return std::nullopt;
   }
-  const std::size_t digits = text.starts_with("-") ? 1 : 0;
-  if (text.size() == digits || text.size() - digits > 12 || text.find_first_not_of("0123456789", digits) != Text::npos) {
-    return std::nullopt;
-  }
-  return FieldValue{ValueType::Integer, std::stoll(text), false};
+  const std::optional<std::int64_t> n = parseInteger(text);
+  if (!n) return std::nullopt;
+  return FieldValue{ValueType::Integer, *n, false};
 }
 
 // The fields a change set reads: its own, and every stat of an actor it
@@ -181,7 +126,7 @@ int listFields(const Text& path, bool json) {
   const GameLimits limits = limitsFrom(game);
   constexpr FieldGroup GROWING[] = {FieldGroup::Item, FieldGroup::Weapon, FieldGroup::Armor, FieldGroup::Switch, FieldGroup::Variable};
   std::map<FieldGroup, NamedIds> named;
-  for (FieldGroup group : GROWING) named[group] = namedIdsOf(namesOf(game, group));
+  for (FieldGroup group : GROWING) named[group] = namedIdsOf(groupNames(game, group));
   // The fields go out as the walk meets them, in blocks of about a
   // megabyte: none kept, whatever the save holds.
   std::string text = json ? "[" : "";

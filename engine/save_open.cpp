@@ -55,3 +55,13 @@ void onOpenSave(SaveEditorState& state, const EditorView& view) {
   }
   view.setSaveEnabled(true);
 }
+
+void readSaveAgain(SaveEditorState& state, const EditorView& view) {
+  const SaveSummaryResult read = checkSave(state.saveContent);
+  if (read.reading != SaveReading::Read) return;  // never after a write that checked its edits
+  const std::optional<std::string> mapName = state.summary.mapName;  // no field edit moves the party to another map
+  state.summary = read.summary;
+  state.summary.mapName = mapName;
+  state.summary.modified = state.saveIdentity.writeTime;
+  loadMoneyField(state, view, read.summary.moneyFixnumAt);
+}

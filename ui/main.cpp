@@ -8,6 +8,7 @@
 
 #include "editor_state.h"
 #include "main_window.h"
+#include "more_window.h"
 #include "resource.h"
 #include "text/wide_text.h"
 
@@ -106,7 +107,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (!handleWindowKey(msg)) {
+    if (!handleWindowKey(msg) && !handleMoreWindowKey(msg)) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }

@@ -6,6 +6,7 @@
 
 #include "dpi.h"
 #include "money_field.h"
+#include "more_window.h"
 #include "open_dialog.h"
 #include "resource.h"
 #include "restore_command.h"
@@ -17,22 +18,21 @@
 
 namespace {
 
-// The commands, then the summary labels as the command left the save.
-void showSummary() {
-  const SaveEditorState& state = editorState();
-  showSummaryLabels(mainWindow().window, state.summary, static_cast<bool>(state.saveFile));
-}
-
 void onOpenClicked() {
+  if (!settlePendingChanges()) return;
   onOpenSave(editorState(), editorView());
-  showSummary();
+  showSaveState();
   offerAskedRestore();
 }
 
 void onSaveClicked() {
   onSaveChanges(editorState(), editorView());
-  showSummary();
+  showSaveState();
 }
+
+// The program is left as the close button or Alt+F4 asks, unless the
+// player keeps the changes not yet saved.
+bool onCloseAsked() { return settlePendingChanges(); }
 
 void onCommand(WPARAM wParam) {
   const int id = LOWORD(wParam);
@@ -42,6 +42,7 @@ void onCommand(WPARAM wParam) {
   rememberFocus();
   if (id == IDC_OPEN_BUTTON && code == BN_CLICKED) return onOpenClicked();
   if (id == IDC_SAVE_BUTTON && code == BN_CLICKED) return onSaveClicked();
+  if (id == IDC_MORE_BUTTON && code == BN_CLICKED) return openMoreWindow();
   if (id == IDC_EXIT_BUTTON && code == BN_CLICKED) return onExitClicked();
   if (id == IDC_UPDATE_BUTTON && code == BN_CLICKED) return onCheckUpdateClicked();
   if (id == IDC_CREDIT_LABEL && code == STN_CLICKED) return onCreditPressed();  // sent on the press
@@ -63,6 +64,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_DROPFILES: onFilesDropped(reinterpret_cast<HDROP>(wParam)); return 0;
     case WM_CONTEXTMENU: onContextMenu(lParam); return 0;
     case WM_SYSCOMMAND: if (onMenuCommand(static_cast<UINT>(wParam & 0xFFF0))) return 0; break;
+    case WM_CLOSE: if (!onCloseAsked()) return 0; break;
     case WM_DESTROY: onWindowDestroying(); PostQuitMessage(0); return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);
@@ -70,12 +72,23 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
 
 }  // namespace
 
+// The commands, then the window as the command left the save: the summary
+// labels, the button of more changes, and that window's rows.
+void showSaveState() {
+  const SaveEditorState& state = editorState();
+  const bool open = static_cast<bool>(state.saveFile);
+  showSummaryLabels(mainWindow().window, state.summary, open);
+  EnableWindow(control(IDC_MORE_BUTTON), open ? TRUE : FALSE);
+  moreWindowFollowSave();
+}
+
 void openSaveAt(const std::wstring& path) {
+  if (!settlePendingChanges()) return;
   mainWindow().lastChosenPath = path;
   EditorView view = editorView();
   view.askOpenPath = [text = wideToText(path)]() -> std::optional<Text> { return text; };
   onOpenSave(editorState(), view);
-  showSummary();
+  showSaveState();
   offerAskedRestore();
 }
 
@@ -145,6 +158,7 @@ void onWindowCreated() {
   mainWindow().fileFilter = dialogFilter(SAVE_FILE_FILTER);
   editorState().dragging = 0;
   EnableWindow(control(IDC_SAVE_BUTTON), FALSE);
+  EnableWindow(control(IDC_MORE_BUTTON), FALSE);  // until a save is open
   SetWindowTextW(window, textToWide(WINDOW_CAPTION).c_str());
   DragAcceptFiles(window, TRUE);  // a save dropped onto the window opens
   addWindowMenu(window);
@@ -186,6 +200,7 @@ void onRestoreFocus() {
 }
 
 void onExitClicked() {
+  if (!settlePendingChanges()) return;
   closeSave(editorState(), editorView());
   endProgram(0);
 }

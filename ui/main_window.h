@@ -42,15 +42,23 @@ void onExitClicked();
 void onDpiChanged(WPARAM wParam, LPARAM lParam);
 void onActivate(WPARAM wParam);
 void onRestoreFocus();
+// After a command: the summary, the button of more changes and that
+// window as the command left the save.
+void showSaveState();
 // Opens the save at `path` as the open button opens a chosen one (the same
-// checks and messages, and the way back to a backup when the player asks
-// for it); the open dialog offers it next time.
+// question about changes not yet saved, checks and messages, and the way
+// back to a backup when the player asks for it); the open dialog offers it
+// next time.
 void openSaveAt(const std::wstring& path);
 void onOpenPath();
 void onFilesDropped(HDROP drop);
 // Notes the control that has the focus now, if any; the message loop calls
 // it after each message.
 void rememberFocus();
+
+// A message box of the program (title 青柚工坊) of `type`, MB_OK,
+// MB_YESNOCANCEL...: the button pressed.
+int messageBox(const Text& text, UINT type);
 
 // The window procedure's helpers in other files.
 void onDrawLabel(const DRAWITEMSTRUCT& item);

@@ -11,6 +11,7 @@
 #define IDC_SAVE_BUTTON 1006     // 写出文本按钮
 #define IDC_CREDIT_LABEL 1007    // BY青柚工坊
 #define IDC_UPDATE_BUTTON 1008   // 检查更新
+#define IDC_MORE_BUTTON 1009     // 更多修改…: the window of more changes
 
 // The open save's summary, in the window's free space (summary_labels.cpp).
 #define IDC_SUMMARY_PLAY 1101    // play time and save count
@@ -27,11 +28,27 @@
 #define IDM_RESTORE 0x0110       // 从备份还原…
 #define IDM_OPEN_FOLDER 0x0120   // 打开存档所在文件夹
 #define IDM_ABOUT 0x0130         // 关于
+#define IDM_MORE_CHANGES 0x0140  // 更多修改…
 
 // The restore dialog (restore_dialog.cpp).
 #define IDD_RESTORE 210
 #define IDC_RESTORE_LIST 1301  // the backups, a row each
 #define IDC_RESTORE_SAVE 1302  // the save they belong to
 #define IDC_RESTORE_HINT 1303  // what a restore does with the save
+
+// The window of more changes (more_window.cpp), in tab order.
+#define IDC_MORE_TABS 1401          // 物品, 武器, 防具, 角色, 开关, 变量
+#define IDC_MORE_FILTER_LABEL 1402  // 筛选：
+#define IDC_MORE_FILTER 1403        // by name or number
+#define IDC_MORE_HELD_ONLY 1404     // 只显示拥有的
+#define IDC_MORE_LIST 1405          // 编号, 名称, 数值
+#define IDC_MORE_VALUE_LABEL 1406   // 新的数值：
+#define IDC_MORE_VALUE 1407         // the value box
+#define IDC_MORE_SET 1408           // 设为
+#define IDC_MORE_RANGE 1409         // the values the selected rows take
+#define IDC_MORE_STATUS 1410        // why a value is refused, what it does besides
+#define IDC_MORE_COUNT 1411         // 已修改 N 项
+#define IDC_MORE_SAVE 1412          // 保存修改
+#define IDC_MORE_DISCARD 1413       // 放弃修改
 
 #include "base/version.h"

@@ -7,6 +7,7 @@
 #include "backup_names.h"
 #include "backup_restore.h"
 #include "main_window.h"
+#include "more_window.h"
 #include "open_dialog.h"
 #include "restore_dialog.h"
 #include "save_session.h"
@@ -37,7 +38,9 @@ void restoreSave(const std::wstring& savePath, bool wasOpen) {
   const Text save = wideToText(savePath);
   const SaveBackups backups = listBackups(save);
   if (backups.entries.empty()) return showInformation("这个存档还没有备份。");
+  enableMoreWindow(false);
   const std::optional<std::size_t> choice = chooseBackup(mainWindow().window, backups);
+  enableMoreWindow(true);
   if (!choice) return;
   const Text backup = backups.entries[*choice].path;
   closeSave(editorState(), editorView());
@@ -52,6 +55,7 @@ void restoreSave(const std::wstring& savePath, bool wasOpen) {
 }  // namespace
 
 void onRestoreChosen() {
+  if (!settlePendingChanges()) return;  // the restore reads the save again
   if (editorState().saveFile) return restoreSave(mainWindow().lastChosenPath, true);
   const std::optional<std::wstring> save = askSaveOrBackup();
   if (save) restoreSave(*save, false);

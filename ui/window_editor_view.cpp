@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "main_window.h"
+#include "more_window.h"
 #include "open_dialog.h"
 #include "resource.h"
 #include "text/wide_text.h"
@@ -13,7 +14,9 @@ namespace {
 // name, a preview of the selected save.
 std::optional<Text> askOpenPath() {
   MainWindow& w = mainWindow();
+  enableMoreWindow(false);  // the open command has closed the save it shows
   const std::optional<std::wstring> chosen = chooseFileToOpen(w.fileFilter, w.lastChosenPath);
+  enableMoreWindow(true);
   if (!chosen) return std::nullopt;
   w.lastChosenPath = *chosen;
   return wideToText(w.lastChosenPath);
@@ -30,24 +33,25 @@ void setMoneyText(const Text& text) { SetWindowTextW(control(IDC_MONEY_EDIT), te
 
 void setSaveEnabled(bool enabled) { EnableWindow(control(IDC_SAVE_BUTTON), enabled ? TRUE : FALSE); }
 
-// No owner, task-modal: every window of the program waits for it. Closed, it
-// leaves no window active where the system picks none (Wine without a window
-// manager): the main window takes the activation back, and with it the focus.
-void showMessage(const Text& text, MessageIcon icon) {
-  MessageBoxW(nullptr, textToWide(text).c_str(), textToWide(MESSAGE_TITLE).c_str(),
-              MB_OK | MB_TASKMODAL | static_cast<UINT>(icon));
-  if (GetActiveWindow() == nullptr) SetForegroundWindow(mainWindow().window);
-}
+void showMessage(const Text& text, MessageIcon icon) { messageBox(text, MB_OK | static_cast<UINT>(icon)); }
 
 // A question with 是 and 否, shown and closed as a message is.
 bool askYesNo(const Text& text, MessageIcon icon) {
-  const int answer = MessageBoxW(nullptr, textToWide(text).c_str(), textToWide(MESSAGE_TITLE).c_str(),
-                                 MB_YESNO | MB_TASKMODAL | static_cast<UINT>(icon));
-  if (GetActiveWindow() == nullptr) SetForegroundWindow(mainWindow().window);
-  return answer == IDYES;
+  return messageBox(text, MB_YESNO | static_cast<UINT>(icon)) == IDYES;
 }
 
 }  // namespace
+
+// No owner, task-modal: every window of the program waits for it. Closed, it
+// leaves no window active where the system picks none (Wine without a window
+// manager): the window that was active takes the activation back (the main
+// window when none was), and with it the focus.
+int messageBox(const Text& text, UINT type) {
+  HWND active = GetActiveWindow();
+  const int answer = MessageBoxW(nullptr, textToWide(text).c_str(), textToWide(MESSAGE_TITLE).c_str(), type | MB_TASKMODAL);
+  if (GetActiveWindow() == nullptr) SetForegroundWindow(active != nullptr && IsWindow(active) ? active : mainWindow().window);
+  return answer;
+}
 
 const EditorView& editorView() {
   static const EditorView view{askOpenPath, moneyText, setMoneyText, setSaveEnabled, showMessage, askYesNo};

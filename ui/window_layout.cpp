@@ -21,6 +21,7 @@ const ControlSpec CONTROLS[] = {
     {IDC_MONEY_EDIT, ControlKind::Edit, 144, 32, 104, 24, "", BLACK, false},
     {IDC_BETA_LABEL, ControlKind::Label, 56, 88, 208, 24, "此修改器为测试版，有问题请反馈给我", BLACK, true},
     {IDC_SAVE_BUTTON, ControlKind::Button, 224, 128, 64, 24, "保存修改", BLACK, false},
+    {IDC_MORE_BUTTON, ControlKind::Button, 8, 120, 80, 24, "更多修改…", BLACK, false},
     {IDC_CREDIT_LABEL, ControlKind::Label, 16, 152, 80, 24, "BY青柚工坊", RED, true},
     {IDC_UPDATE_BUTTON, ControlKind::Button, 224, 160, 64, 24, "检查更新", BLACK, false},
 };
@@ -45,9 +46,8 @@ ClassAndStyle classAndStyle(ControlKind kind) {
   return {L"STATIC", 0, 0};
 }
 
-// The default GUI font at `dpi`: the stock font itself at the DPI it is made
-// for, a scaled copy of it at any other. `old`, the font it replaces, is
-// deleted unless it is the stock font or the same.
+}  // namespace
+
 HFONT windowFont(int dpi, HFONT old) {
   const auto stock = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   HFONT font = stock;
@@ -61,6 +61,8 @@ HFONT windowFont(int dpi, HFONT old) {
   if (old != nullptr && old != stock && old != font) DeleteObject(old);
   return font;
 }
+
+namespace {
 
 // A multi-line edit box writes its line at the top; its formatting rectangle
 // moved down puts the line in the middle of the box.

@@ -41,6 +41,11 @@ void createControls(HWND window);
 // elsewhere the same client area scaled, in a frame of that DPI.
 SIZE windowSizeForDpi(int dpi);
 
+// The default GUI font at `dpi`: the stock font itself at the DPI it is made
+// for, a scaled copy of it at any other. `old`, the font it replaces, is
+// deleted unless it is the stock font or the same.
+HFONT windowFont(int dpi, HFONT old);
+
 // Lays the window out for `dpi`: its size (at `topLeft`), every control's
 // place and size scaled by dpi/96, and the default GUI font at that DPI,
 // which it returns (`oldFont`, the font it replaces, is deleted when it was

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include "main_window.h"
+#include "more_window.h"
 #include "resource.h"
 #include "restore_command.h"
 #include "text/wide_text.h"
@@ -13,7 +14,8 @@ struct MenuItem {
   UINT id;
   const char* text;
 };
-const MenuItem ITEMS[] = {{IDM_RESTORE, "从备份还原…"}, {IDM_OPEN_FOLDER, "打开存档所在文件夹"}, {IDM_ABOUT, "关于"}};
+const MenuItem ITEMS[] = {{IDM_MORE_CHANGES, "更多修改…"},
+                          {IDM_RESTORE, "从备份还原…"}, {IDM_OPEN_FOLDER, "打开存档所在文件夹"}, {IDM_ABOUT, "关于"}};
 
 void onOpenFolder() {
   const SaveEditorState& state = editorState();
@@ -51,6 +53,7 @@ void onContextMenu(LPARAM lParam) {
 
 bool onMenuCommand(UINT id) {
   switch (id) {
+    case IDM_MORE_CHANGES: openMoreWindow(); return true;
     case IDM_RESTORE: onRestoreChosen(); return true;
     case IDM_OPEN_FOLDER: onOpenFolder(); return true;
     case IDM_ABOUT: onAbout(); return true;

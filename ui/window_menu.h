@@ -1,9 +1,9 @@
 #pragma once
-// The window's menu, in its system menu and at a right-click: restore from a
-// backup, open the save's folder, about.
+// The window's menu, in its system menu and at a right-click: more changes,
+// restore from a backup, open the save's folder, about.
 #include <windows.h>
 
-// Adds the three items to the window's system menu.
+// Adds the items to the window's system menu.
 void addWindowMenu(HWND window);
 // The same items at the pointer (a right-click on the window).
 void onContextMenu(LPARAM lParam);

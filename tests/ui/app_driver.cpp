@@ -77,6 +77,10 @@ void closeApp(RunningApp& app) {
   app.process = {};
 }
 
+HWND findAppWindow(const RunningApp& app, const std::wstring& className) {
+  return findThreadWindow(app.process.dwThreadId, className);
+}
+
 HWND findDialog(const RunningApp& app) { return findThreadWindow(app.process.dwThreadId, L"#32770"); }
 
 HWND waitForDialog(const RunningApp& app) {
@@ -218,6 +222,34 @@ RECT listViewRowRect(HWND list, int row) {
   return r;
 }
 
+std::vector<std::wstring> tabTitles(HWND tabs) {
+  std::vector<std::wstring> titles;
+  const int count = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    TCITEMW tab{};
+    tab.mask = TCIF_TEXT;
+    titles.push_back(remoteText(tabs, TCM_GETITEMW, static_cast<WPARAM>(i), tab));
+  }
+  return titles;
+}
+
+void setDisplayDpi(DWORD dpi) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS) {
+    return;
+  }
+  RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof(dpi));
+  RegCloseKey(key);
+}
+
+void readPhysicalPixels() {
+  using SetContext = DPI_AWARENESS_CONTEXT(WINAPI*)(DPI_AWARENESS_CONTEXT);
+  const auto setContext = reinterpret_cast<SetContext>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetThreadDpiAwarenessContext")));
+  if (setContext != nullptr) setContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
+}
+
 std::wstring windowText(HWND window) {
   wchar_t buffer[4096] = L"";
   const LRESULT n = SendMessageW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(buffer));
@@ -245,8 +277,8 @@ std::wstring messageBoxText(HWND box) {
 
 void clickButton(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
 
-void pressKey(WORD virtualKey, bool shift) {
-  INPUT inputs[4]{};
+void pressKey(WORD virtualKey, bool shift, bool control) {
+  INPUT inputs[6]{};
   int n = 0;
   auto key = [&](WORD vk, bool up) {
     inputs[n].type = INPUT_KEYBOARD;
@@ -255,10 +287,12 @@ void pressKey(WORD virtualKey, bool shift) {
     inputs[n].ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
     ++n;
   };
+  if (control) key(VK_CONTROL, false);
   if (shift) key(VK_SHIFT, false);
   key(virtualKey, false);
   key(virtualKey, true);
   if (shift) key(VK_SHIFT, true);
+  if (control) key(VK_CONTROL, true);
   SendInput(static_cast<UINT>(n), inputs, sizeof(INPUT));
 }
 

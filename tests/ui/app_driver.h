@@ -26,6 +26,10 @@ int waitForExit(RunningApp& app, double seconds = 30);
 // Ends a program that is still running and releases its handles.
 void closeApp(RunningApp& app);
 
+// A visible top-level window of the program's thread of the class
+// `className`; nullptr when there is none.
+HWND findAppWindow(const RunningApp& app, const std::wstring& className);
+
 // A visible top-level dialog (#32770) of the program's thread: a message
 // box or the open-file dialog.
 HWND findDialog(const RunningApp& app);
@@ -51,9 +55,18 @@ int listViewSelectedRow(HWND list);
 void selectListViewRow(HWND list, int row);
 // Where `row` is on the screen.
 RECT listViewRowRect(HWND list, int row);
+// A tab control's titles, in order.
+std::vector<std::wstring> tabTitles(HWND tabs);
+
+// The display's DPI for programs started from now on (Wine reads LogPixels
+// as a program starts).
+void setDisplayDpi(DWORD dpi);
+// This process reads other programs' windows in physical pixels, whatever
+// their DPI: it is per-monitor aware itself.
+void readPhysicalPixels();
 
 // Real input.
-void pressKey(WORD virtualKey, bool shift = false);
+void pressKey(WORD virtualKey, bool shift = false, bool control = false);
 void leftButton(bool down);
 void movePointerTo(int x, int y);
 

@@ -122,7 +122,8 @@ TEST_F(AppTest, FirstShowLayoutAndLooks) {
     EXPECT_EQ(cr.bottom - cr.top, c.height) << c.id;
     EXPECT_EQ(windowText(control), utf8ToWide(c.text)) << c.id;
     EXPECT_TRUE(IsWindowVisible(control)) << c.id;
-    EXPECT_EQ(IsWindowEnabled(control) != 0, c.id != IDC_SAVE_BUTTON) << c.id;
+    // Saving and more changes wait for a save.
+    EXPECT_EQ(IsWindowEnabled(control) != 0, c.id != IDC_SAVE_BUTTON && c.id != IDC_MORE_BUTTON) << c.id;
   }
   EXPECT_TRUE(GetWindowLongW(item(IDC_MONEY_EDIT), GWL_STYLE) & ES_MULTILINE);
   EXPECT_TRUE(GetWindowLongW(item(IDC_MONEY_EDIT), GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
@@ -525,7 +526,7 @@ TEST_F(SaveScenarioTest, WindowShowsTheOpenSavesSummary) {
     EXPECT_EQ(classOf(control), L"Static");
     const RECT mine = windowRect(control);
     for (int id : {IDC_OPEN_BUTTON, IDC_EXIT_BUTTON, IDC_MONEY_LABEL, IDC_MONEY_EDIT, IDC_BETA_LABEL, IDC_SAVE_BUTTON,
-                   IDC_CREDIT_LABEL, IDC_UPDATE_BUTTON}) {
+                   IDC_MORE_BUTTON, IDC_CREDIT_LABEL, IDC_UPDATE_BUTTON}) {
       const RECT theirs = windowRect(item(id));
       RECT overlap{};
       EXPECT_FALSE(IntersectRect(&overlap, &mine, &theirs)) << label.id << " over " << id;

@@ -1,0 +1,278 @@
+// The rows of the window of more changes and the changes asked on them,
+// without the window: a save Ruby wrote (tests/fixtures/make_model_saves.rb)
+// with the game's data beside it (make_saves.rb's game/Data), and Ruby's
+// bytes after the same changes as the judge of the one write.
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+#include "field_edits.h"
+#include "money_field.h"
+#include "save_backup.h"
+#include "save_open.h"
+#include "save_write.h"
+#include "recording_view.h"
+#include "test_files.h"
+
+namespace {
+
+std::string u8s(std::u8string_view text) { return std::string(reinterpret_cast<const char*>(text.data()), text.size()); }
+
+struct Shown {
+  std::string number, name, value;
+  bool changed;
+  friend bool operator==(const Shown&, const Shown&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Shown& s) {
+  return out << s.number << " | " << s.name << " | " << s.value << (s.changed ? " *" : "");
+}
+
+std::vector<Shown> shown(const std::vector<FieldRow>& rows) {
+  std::vector<Shown> out;
+  for (const FieldRow& r : rows) out.push_back({r.number, r.name, r.value, r.changed});
+  return out;
+}
+
+std::vector<std::string> numbers(const std::vector<FieldRow>& rows) {
+  std::vector<std::string> out;
+  for (const FieldRow& r : rows) out.push_back(r.number);
+  return out;
+}
+
+GameData theGamesData() { return readGameData(pathText(saveFixture("game"))); }
+
+struct FieldEditsTest : ::testing::Test {
+  const Bytes save = readFile(saveFixture("model_small.rxdata"));
+  FieldEdits edits;
+  void SetUp() override { loadFieldEdits(edits, save, theGamesData()); }
+  const FieldRow* row(FieldTab tab, const std::string& number, std::size_t index = 0) {
+    static std::vector<FieldRow> rows;
+    rows = fieldRows(edits, tab, "", false);
+    for (const FieldRow& r : rows) {
+      if (r.number == number && index-- == 0) return &r;
+    }
+    return nullptr;
+  }
+};
+
+// Each tab: the save's fields with the game's names, and the items the
+// game names that the party lacks, at 0; an actor's fields a row each.
+TEST_F(FieldEditsTest, EachTabsRowsByTheGamesNames) {
+  const std::string odd = u8s(u8"星砂\uFFFDx\uFFFD");  // a cut character and a stray byte
+  EXPECT_EQ(shown(fieldRows(edits, FieldTab::Items, "", false)),
+            (std::vector<Shown>{{"1", u8s(u8"回复药"), "999", false},
+                                {"2", "Potion", "0", false},
+                                {"4", odd, "0", false},
+                                {"5", u8s(u8"回复药二"), "0", false},
+                                {"7", u8s(u8"魔力水"), "0", false}}));
+  EXPECT_EQ(shown(fieldRows(edits, FieldTab::Weapons, "", false)),
+            (std::vector<Shown>{{"1", u8s(u8"铜剑"), "0", false},
+                                {"2", "Bronze Sword", "0", false},
+                                {"3", u8s(u8"（未命名）"), "1", false},  // held, its name empty
+                                {"4", odd, "0", false},
+                                {"5", u8s(u8"铜剑二"), "0", false},
+                                {"7", u8s(u8"铜剑"), "0", false}}));
+  EXPECT_EQ(fieldRows(edits, FieldTab::Armors, "", false).size(), 5u);
+
+  const std::vector<FieldRow> actors = fieldRows(edits, FieldTab::Actors, "", false);
+  ASSERT_EQ(actors.size(), 30u);  // three actors, ten fields each
+  const std::vector<Shown> all = shown(actors);
+  const std::vector<Shown> first(all.begin(), all.begin() + 10);
+  EXPECT_EQ(first, (std::vector<Shown>{{"1", u8s(u8"阿尔西斯 · 等级"), "12", false},
+                                       {"1", u8s(u8"阿尔西斯 · 经验"), "2546", false},
+                                       {"1", u8s(u8"阿尔西斯 · HP"), "20000", false},
+                                       {"1", u8s(u8"阿尔西斯 · SP"), "40", false},
+                                       {"1", u8s(u8"阿尔西斯 · 最大HP加成"), "19440", false},
+                                       {"1", u8s(u8"阿尔西斯 · 最大SP加成"), "0", false},
+                                       {"1", u8s(u8"阿尔西斯 · 力量加成"), "19440", false},
+                                       {"1", u8s(u8"阿尔西斯 · 灵巧加成"), "-3", false},
+                                       {"1", u8s(u8"阿尔西斯 · 速度加成"), "0", false},
+                                       {"1", u8s(u8"阿尔西斯 · 魔力加成"), "7", false}}));
+  EXPECT_EQ(actors[20].name, u8s(u8"Lin · 等级"));  // the save's name, not the game's empty one
+
+  const std::vector<FieldRow> switches = fieldRows(edits, FieldTab::Switches, "", false);
+  ASSERT_EQ(switches.size(), 40u);
+  EXPECT_EQ(std::vector<Shown>(shown({switches[0], switches[1], switches[2]})),
+            (std::vector<Shown>{{"1", u8s(u8"开场结束"), u8s(u8"开"), false},
+                                {"2", u8s(u8"（未命名）"), u8s(u8"关"), false},
+                                {"3", u8s(u8"宝箱A"), u8s(u8"关"), false}}));  // nil: off, as the game reads it
+
+  const std::vector<FieldRow> variables = fieldRows(edits, FieldTab::Variables, "", false);
+  ASSERT_EQ(variables.size(), 34u);
+  EXPECT_EQ(shown({variables[0], variables[1], variables[30], variables[31], variables[32], variables[33]}),
+            (std::vector<Shown>{{"1", u8s(u8"金钱"), "-100", false},
+                                {"2", u8s(u8"（未命名）"), "-99", false},
+                                {"31", u8s(u8"（未命名）"), "99999999", false},
+                                {"32", u8s(u8"（未命名）"), "1099511627776", false},
+                                {"33", u8s(u8"（未命名）"), u8s(u8"—"), false},
+                                {"34", u8s(u8"（未命名）"), "-7", false}}));
+  // Read-only rows say why.
+  EXPECT_FALSE(variables[31].editable);
+  EXPECT_FALSE(variables[31].why.empty());
+  EXPECT_FALSE(variables[32].editable);
+  EXPECT_EQ(variables[32].why, "数值是文字，不能修改");
+  EXPECT_TRUE(variables[33].editable);
+}
+
+TEST_F(FieldEditsTest, FilterByNameOrNumberAndWhatThePartyHas) {
+  const struct {
+    FieldTab tab;
+    std::string filter;
+    bool heldOnly;
+    std::vector<std::string> numbers;
+  } cases[] = {
+      {FieldTab::Items, u8s(u8"药"), false, {"1", "5"}},
+      {FieldTab::Items, "POTION", false, {"2"}},  // ASCII letters in either case
+      {FieldTab::Items, " 7 ", false, {"7"}},     // by number, the spaces around it dropped
+      {FieldTab::Items, "x", false, {"4"}},
+      {FieldTab::Items, "", true, {"1"}},
+      {FieldTab::Items, u8s(u8"药"), true, {"1"}},
+      {FieldTab::Items, u8s(u8"没有这个"), false, {}},
+      {FieldTab::Weapons, "", true, {"3"}},
+      {FieldTab::Armors, "", true, {}},
+      {FieldTab::Switches, "", true, {"1", "4", "7", "10", "13", "16", "19", "22", "25", "28", "31", "34", "37", "40"}},
+      {FieldTab::Variables, u8s(u8"金"), false, {"1"}},
+      {FieldTab::Variables, "3", true, {"3", "13", "23", "30", "31", "32", "33", "34"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.filter + (c.heldOnly ? " held only" : ""));
+    EXPECT_EQ(numbers(fieldRows(edits, c.tab, c.filter, c.heldOnly)), c.numbers);
+  }
+  // The party's members: actors 1 and 3.
+  const std::vector<FieldRow> members = fieldRows(edits, FieldTab::Actors, "", true);
+  ASSERT_EQ(members.size(), 20u);
+  EXPECT_EQ(members.front().number, "1");
+  EXPECT_EQ(members.back().number, "3");
+  // A change keeps its row among what the party has, also at 0.
+  ASSERT_TRUE(setFieldValues(edits, {{FieldGroup::Item, 1}}, "0").done);
+  ASSERT_TRUE(setFieldValues(edits, {{FieldGroup::Item, 2}}, "3").done);
+  EXPECT_EQ(numbers(fieldRows(edits, FieldTab::Items, "", true)), (std::vector<std::string>{"1", "2"}));
+}
+
+// A value set on the selected rows: checked whole, nothing asked when any
+// of them cannot take it; the rows show it, marked, and count it.
+TEST_F(FieldEditsTest, SettingAValue) {
+  const FieldKey item1{FieldGroup::Item, 1}, item2{FieldGroup::Item, 2};
+  const FieldKey level1{FieldGroup::Actor, 1, ActorStat::Level}, hp1{FieldGroup::Actor, 1, ActorStat::Hp};
+  const FieldKey level2{FieldGroup::Actor, 2, ActorStat::Level};
+  const struct {
+    const char* what;
+    std::vector<FieldKey> keys;
+    Text text;
+    bool done;
+    Text message;
+    std::size_t count;
+  } cases[] = {
+      {"an item the party lacks", {item2}, "5", true, "", 1},
+      {"full-width digits", {item2}, "\xA3\xB1\xA3\xB2", true, "", 1},
+      {"with spaces", {item2}, " 12 ", true, "", 1},
+      {"past the default limit", {item2}, "100", true, "默认上限 99：游戏可能在下次变化时改回。", 1},
+      {"past the limit", {item2}, "10000", false, "数值超出范围：0～9999（默认上限 99）", 0},
+      {"below it", {item2}, "-1", false, "数值超出范围：0～9999（默认上限 99）", 0},
+      {"no number", {item2}, "abc", false, "请输入整数。", 0},
+      {"nothing typed", {item2}, "", false, "请输入整数。", 0},
+      {"nothing selected", {}, "5", false, "请先在列表里选中要修改的项。", 0},
+      {"the value it holds", {item1}, "999", true, "", 0},
+      {"two, one of them no change", {item1, item2}, "0", true, "", 1},
+      {"a read-only one among them", {{FieldGroup::Variable, 34}, {FieldGroup::Variable, 33}}, "1", false,
+       "选中的项里有不能修改的：数值是文字，不能修改", 0},
+      {"a switch on", {{FieldGroup::Switch, 3}}, "开", true, "", 1},
+      {"a switch on by 1", {{FieldGroup::Switch, 3}}, "1", true, "", 1},
+      {"a nil switch off: no change", {{FieldGroup::Switch, 3}}, "关", true, "", 0},
+      {"a switch given a number", {{FieldGroup::Switch, 3}}, "5", false, "请输入“开”或“关”。", 0},
+      {"a level, the experience with it", {level1}, "30", true,
+       "等级和经验一起改变（没有学会新的技能，HP 和 SP 不变）。", 2},
+      {"past the actor's final level", {level2}, "61", false, "数值超出范围：1～60", 0},
+      {"a level and HP at once", {level1, hp1}, "50", true, "等级和经验一起改变（没有学会新的技能，HP 和 SP 不变）。", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    discardFieldEdits(edits);
+    const SetOutcome outcome = setFieldValues(edits, c.keys, c.text);
+    EXPECT_EQ(outcome.done, c.done);
+    EXPECT_EQ(outcome.message, c.message);
+    EXPECT_EQ(changeCount(edits), c.count);
+  }
+
+  discardFieldEdits(edits);
+  ASSERT_TRUE(setFieldValues(edits, {item2}, "5").done);
+  EXPECT_EQ(shown({*row(FieldTab::Items, "2")}), (std::vector<Shown>{{"2", "Potion", "5", true}}));
+  // A refused value leaves the changes asked before.
+  EXPECT_FALSE(setFieldValues(edits, {item2}, "10000").done);
+  EXPECT_EQ(row(FieldTab::Items, "2")->value, "5");
+  // The level's experience is marked too; the experience set after it wins.
+  ASSERT_TRUE(setFieldValues(edits, {level1}, "30").done);
+  const FieldRow* exp = row(FieldTab::Actors, "1", 1);
+  ASSERT_NE(exp, nullptr);
+  EXPECT_TRUE(exp->changed);
+  EXPECT_EQ(exp->value, "15312");  // @exp_list[30]
+  ASSERT_TRUE(setFieldValues(edits, {{FieldGroup::Actor, 1, ActorStat::Exp}}, "0").done);
+  EXPECT_EQ(row(FieldTab::Actors, "1")->value, "1");
+  EXPECT_EQ(changeCount(edits), 3u);
+  discardFieldEdits(edits);
+  EXPECT_EQ(changeCount(edits), 0u);
+  EXPECT_EQ(row(FieldTab::Items, "2")->value, "0");
+  EXPECT_FALSE(row(FieldTab::Items, "2")->changed);
+}
+
+TEST_F(FieldEditsTest, RangeOfTheSelectedFields) {
+  const struct {
+    std::vector<FieldKey> keys;
+    Text range;
+  } cases[] = {
+      {{}, ""},
+      {{{FieldGroup::Item, 2}}, "0～9999（默认上限 99）"},
+      {{{FieldGroup::Switch, 1}, {FieldGroup::Switch, 2}}, "开 或 关"},
+      {{{FieldGroup::Variable, 1}}, "-99999999～99999999"},
+      {{{FieldGroup::Actor, 1, ActorStat::Level}}, "1～99"},  // the game's final levels
+      {{{FieldGroup::Actor, 2, ActorStat::Level}}, "1～60"},
+      {{{FieldGroup::Actor, 2, ActorStat::Level}, {FieldGroup::Actor, 1, ActorStat::Hp}}, "1～60"},
+      {{{FieldGroup::Actor, 1, ActorStat::DexPlus}}, "-999999～999999"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rangeText(edits, c.keys), c.range);
+}
+
+// The one write of the changes asked, as the window makes it beside saves
+// of the money: what Ruby writes for the same changes, and the money's
+// field found again after a switch added before the party moved it.
+TEST(FieldEditsSave, ChangesAndTheMoneyGiveWhatRubyWrites) {
+  TempDir dir;
+  const fs::path path = dir.path / "Save1.rxdata";
+  writeFile(path, readFile(saveFixture("model_small.rxdata")));
+  RecordingView recorder;
+  recorder.pathToChoose = pathText(path);
+  const EditorView view = recorder.view();
+  SaveEditorState state;
+  onOpenSave(state, view);
+  ASSERT_TRUE(state.saveFile);
+  GameData game = theGamesData();
+  game.switches[50] = "door";  // a switch the save's Array does not reach yet
+  FieldEdits edits;
+  loadFieldEdits(edits, state.saveContent, std::move(game));
+
+  ASSERT_TRUE(setFieldValues(edits, {{FieldGroup::Item, 2}}, "5").done);
+  // The money saved meanwhile: the change asked stays.
+  recorder.moneyText = "700";
+  onSaveChanges(state, view);
+  ASSERT_TRUE(state.saveFile);
+  readFieldEdits(edits, state.saveContent);
+  EXPECT_EQ(changeCount(edits), 1u);
+  ASSERT_TRUE(setFieldValues(edits, {{FieldGroup::Switch, 50}}, "开").done);
+  ASSERT_TRUE(saveFieldEdits(state, view, edits));
+  EXPECT_EQ(changeCount(edits), 0u);
+  EXPECT_EQ(recorder.moneyText, "700");
+  EXPECT_EQ(fieldRows(edits, FieldTab::Switches, "door", false).at(0).value, u8s(u8"开"));
+  EXPECT_TRUE(Bytes(state.saveContent.begin(), state.saveContent.end()) == readFile(path));
+  // The money once more, where the added switch moved it.
+  recorder.moneyText = "777";
+  onSaveChanges(state, view);
+  EXPECT_TRUE(readFile(path) == readFile(saveFixture("model_small.window.rxdata")));
+  EXPECT_EQ(state.summary.money, 777);
+  // The day's backup once, its notice once: the bytes as first opened.
+  ASSERT_EQ(recorder.messages.size(), 1u);
+  EXPECT_EQ(recorder.messages[0].text.rfind(BACKUP_NOTICE_BEFORE, 0), 0u);
+  closeSave(state, view);
+}
+
+}  // namespace

@@ -1,0 +1,351 @@
+// The window of more changes, driven from this process as a player would:
+// opened by the main window's button, its rows read across processes and
+// held against the engine's, a value set through the value box, the save
+// written and judged by Ruby's bytes (tests/fixtures/make_model_saves.rb),
+// and the question about changes not yet saved answered each way.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "app_driver.h"
+#include "field_edits.h"
+#include "resource.h"
+#include "save_model.h"
+#include "test_files.h"
+#include "text/wide_text.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<std::wstring>>;
+
+const wchar_t MORE_WINDOW_CLASS[] = L"SaveEditMoreWindow";
+
+std::wstring wide(std::u8string_view text) { return utf8ToWide(text); }
+
+RECT rectOf(HWND window) {
+  RECT r{};
+  GetWindowRect(window, &r);
+  return r;
+}
+
+HWND focusOf(const RunningApp& app) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof(info);
+  GetGUIThreadInfo(app.process.dwThreadId, &info);
+  return info.hwndFocus;
+}
+
+// Whether the program has a dialog (#32770) at all, shown yet or not.
+bool hasDialog(const RunningApp& app) {
+  bool found = false;
+  EnumThreadWindows(
+      app.process.dwThreadId,
+      [](HWND w, LPARAM out) {
+        wchar_t cls[16] = L"";
+        GetClassNameW(w, cls, 16);
+        if (std::wstring(cls) != L"#32770") return TRUE;
+        *reinterpret_cast<bool*>(out) = true;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// The rows the engine gives for the save's tab, as the list shows them.
+Rows engineRows(const FieldEdits& edits, FieldTab tab) {
+  Rows rows;
+  for (const FieldRow& r : fieldRows(edits, tab, "", false)) {
+    rows.push_back({utf8ToWide(r.number), utf8ToWide(r.name), (r.changed ? L"*" : L"") + utf8ToWide(r.value)});
+  }
+  return rows;
+}
+
+std::wstring todaysBackupNotice(const fs::path& save) {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  return wide(u8"存档已自动备份为\r\n") + save.wstring() + L".BAK" + std::to_wstring(now.wDay) +
+         wide(u8"\r\n如果修改后存档无法读取请自行手动还原！\r\n（也可以用右键菜单里的“从备份还原…”换回。）");
+}
+
+// A save Ruby wrote, with the game's data beside it, opened at start.
+struct MoreChangesTest : ::testing::Test {
+  TempDir dir;
+  fs::path folder = dir.path / fs::path(u8"星砂奇谭 存档");
+  fs::path save = folder / "Save1.rxdata";
+  RunningApp app;
+  HWND window = nullptr;  // the window of more changes, once open
+
+  void SetUp() override {
+    fs::create_directories(folder / "Data");
+    writeFile(save, readFile(saveFixture("model_small.rxdata")));
+    for (const auto& entry : fs::directory_iterator(saveFixture("game/Data"))) {
+      writeFile(folder / "Data" / entry.path().filename(), readFile(entry.path()));
+    }
+    app = launchApp(save.wstring());
+    ASSERT_NE(app.window, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return windowText(item(IDC_MONEY_EDIT)) == L"123456"; }));
+    ASSERT_TRUE(waitUntil([&] { return IsWindowEnabled(item(IDC_MORE_BUTTON)) != 0; }));
+  }
+  void TearDown() override { closeApp(app); }
+
+  HWND item(int id) const { return GetDlgItem(app.window, id); }
+  HWND more(int id) const { return GetDlgItem(window, id); }
+  HWND list() const { return more(IDC_MORE_LIST); }
+
+  // Opens the window by the main window's button (or `how` otherwise).
+  void openMoreWindow(const std::function<void()>& how = {}) {
+    if (how) {
+      how();
+    } else {
+      clickButton(item(IDC_MORE_BUTTON));
+    }
+    ASSERT_TRUE(waitUntil([&] { return (window = findAppWindow(app, MORE_WINDOW_CLASS)) != nullptr; }));
+    SetForegroundWindow(window);
+    ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == window && focusOf(app) == list(); }));
+  }
+
+  int currentTab() const { return static_cast<int>(SendMessageW(more(IDC_MORE_TABS), TCM_GETCURSEL, 0, 0)); }
+
+  std::vector<std::wstring> row(int index) const {
+    const Rows rows = listViewRows(list());
+    return index < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(index)] : std::vector<std::wstring>{};
+  }
+
+  // Selects `index` and sets it to `value` with 设为.
+  void setRow(int index, const wchar_t* value) {
+    selectListViewRow(list(), index);
+    ASSERT_TRUE(waitUntil([&] { return !windowText(more(IDC_MORE_RANGE)).empty(); }));
+    SendMessageW(more(IDC_MORE_VALUE), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(value));
+    clickButton(more(IDC_MORE_SET));
+  }
+
+  bool counted(std::u8string_view text) const { return windowText(more(IDC_MORE_COUNT)) == wide(text); }
+
+  // Waits for a message box, checks it and closes it with `button`.
+  void answerMessage(const std::wstring& text, int button) {
+    HWND box = waitForDialog(app);
+    ASSERT_NE(box, nullptr) << "no message box";
+    EXPECT_EQ(messageBoxText(box), text);
+    EXPECT_EQ(windowText(box), wide(u8"青柚工坊"));
+    clickButton(GetDlgItem(box, button));
+    ASSERT_TRUE(waitUntil([&] { return !IsWindow(box); }));
+  }
+
+  void answerPendingQuestion(int count, int button) {
+    HWND box = waitForDialog(app);
+    ASSERT_NE(box, nullptr) << "no question";
+    for (int b : {IDYES, IDNO, IDCANCEL}) EXPECT_TRUE(IsWindowVisible(GetDlgItem(box, b))) << b;
+    answerMessage(wide(u8"有 ") + std::to_wstring(count) + wide(u8" 项修改还没有保存，要保存吗？"), button);
+  }
+
+  // The save's fields as the engine reads them from the file now.
+  FieldValue fileValue(const FieldKey& key) const {
+    const SaveModel model = readSaveModel(readFile(save));
+    const SaveField* field = model.find(key);
+    return field != nullptr ? field->value : FieldValue{ValueType::Other, 0, false};
+  }
+};
+
+// Its caption, controls and texts; every tab's rows as the engine gives
+// them for the save; a value set through the value box, one refused in the
+// status line, Esc and Ctrl+S; the file then what Ruby writes for the same
+// change.
+TEST_F(MoreChangesTest, EachTabsRowsThenAValueSetAndSaved) {
+  openMoreWindow();
+  EXPECT_EQ(windowText(window), wide(u8"更多修改 - Save1.rxdata"));
+  EXPECT_EQ(GetWindow(window, GW_OWNER), app.window);
+  EXPECT_TRUE(GetWindowLongW(window, GWL_STYLE) & WS_THICKFRAME);  // resizable
+  const struct { int id; std::u8string_view text; } texts[] = {
+      {IDC_MORE_FILTER_LABEL, u8"筛选："}, {IDC_MORE_HELD_ONLY, u8"只显示拥有的"}, {IDC_MORE_VALUE_LABEL, u8"新的数值："},
+      {IDC_MORE_SET, u8"设为"},          {IDC_MORE_SAVE, u8"保存修改"},       {IDC_MORE_DISCARD, u8"放弃修改"},
+  };
+  for (const auto& t : texts) EXPECT_EQ(windowText(more(t.id)), wide(t.text)) << t.id;
+  EXPECT_EQ(SendMessageW(more(IDC_MORE_HELD_ONLY), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  EXPECT_FALSE(IsWindowEnabled(more(IDC_MORE_SAVE)));
+  // The label right before the value box, the range in a static of its own after it.
+  EXPECT_EQ(GetWindow(more(IDC_MORE_VALUE_LABEL), GW_HWNDNEXT), more(IDC_MORE_VALUE));
+  EXPECT_LE(rectOf(more(IDC_MORE_VALUE_LABEL)).right, rectOf(more(IDC_MORE_VALUE)).left);
+  EXPECT_GE(rectOf(more(IDC_MORE_RANGE)).left, rectOf(more(IDC_MORE_VALUE)).right);
+  EXPECT_EQ(tabTitles(more(IDC_MORE_TABS)), (std::vector<std::wstring>{wide(u8"物品"), wide(u8"武器"), wide(u8"防具"),
+                                                                      wide(u8"角色"), wide(u8"开关"), wide(u8"变量")}));
+  EXPECT_EQ(listViewColumnTitles(list()), (std::vector<std::wstring>{wide(u8"编号"), wide(u8"名称"), wide(u8"数值")}));
+
+  // Each tab once, by Ctrl+Tab, against the engine's rows of the save.
+  FieldEdits edits;
+  loadFieldEdits(edits, readFile(save), readGameData(pathText(folder)));
+  for (int tab = 0; tab < FIELD_TAB_COUNT; ++tab) {
+    SCOPED_TRACE(tab);
+    if (tab > 0) pressKey(VK_TAB, false, true);
+    const Rows expected = engineRows(edits, static_cast<FieldTab>(tab));
+    ASSERT_FALSE(expected.empty());
+    EXPECT_TRUE(waitUntil([&] { return currentTab() == tab && listViewRows(list()) == expected; }));
+  }
+  pressKey(VK_TAB, false, true);  // round to 物品 again
+  ASSERT_TRUE(waitUntil([&] { return currentTab() == 0; }));
+  ASSERT_TRUE(waitUntil([&] { return row(0) == std::vector<std::wstring>{L"1", wide(u8"回复药"), L"999"}; }));
+
+  // Potion, which the party lacks, set to 5.
+  ASSERT_EQ(row(1), (std::vector<std::wstring>{L"2", L"Potion", L"0"}));
+  setRow(1, L"5");
+  EXPECT_EQ(windowText(more(IDC_MORE_RANGE)), wide(u8"0～9999（默认上限 99）"));
+  ASSERT_TRUE(waitUntil([&] { return counted(u8"已修改 1 项"); }));
+  EXPECT_EQ(row(1), (std::vector<std::wstring>{L"2", L"Potion", L"*5"}));
+  EXPECT_TRUE(IsWindowEnabled(more(IDC_MORE_SAVE)));
+
+  // Enter in the value box sets it too; a value out of range is refused in
+  // the status line, without a box.
+  const RECT box = rectOf(more(IDC_MORE_VALUE));
+  movePointerTo((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+  leftButton(true);
+  leftButton(false);
+  ASSERT_TRUE(waitUntil([&] { return focusOf(app) == more(IDC_MORE_VALUE); }));
+  SendMessageW(more(IDC_MORE_VALUE), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"10000"));
+  pressKey(VK_RETURN);
+  EXPECT_TRUE(waitUntil([&] { return windowText(more(IDC_MORE_STATUS)) == wide(u8"数值超出范围：0～9999（默认上限 99）"); }));
+  EXPECT_EQ(findDialog(app), nullptr);
+  EXPECT_EQ(row(1)[2], L"*5");
+  // Esc there clears the box and closes nothing.
+  pressKey(VK_ESCAPE);
+  EXPECT_TRUE(waitUntil([&] { return windowText(more(IDC_MORE_VALUE)).empty(); }));
+  EXPECT_TRUE(IsWindowVisible(window));
+
+  // Ctrl+S: the day's backup first, then the rows as written.
+  pressKey('S', false, true);
+  answerMessage(todaysBackupNotice(save), IDOK);
+  ASSERT_TRUE(waitUntil([&] { return counted(u8""); }));
+  EXPECT_EQ(row(1), (std::vector<std::wstring>{L"2", L"Potion", L"5"}));
+  EXPECT_TRUE(readFile(save) == readFile(saveFixture("model_small.window_item.rxdata")));
+  EXPECT_EQ(windowText(item(IDC_MONEY_EDIT)), L"123456");
+  PostMessageW(app.window, WM_CLOSE, 0, 0);  // nothing left to ask about
+  EXPECT_EQ(waitForExit(app), 0);
+}
+
+// Changes not yet saved are asked about wherever the save would be left:
+// 取消 keeps everything, 否 drops them, 是 writes them.
+TEST_F(MoreChangesTest, UnsavedChangesAskBeforeTheyAreLeft) {
+  openMoreWindow();
+  setRow(1, L"5");
+  ASSERT_TRUE(waitUntil([&] { return counted(u8"已修改 1 项"); }));
+
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  answerPendingQuestion(1, IDCANCEL);
+  clickButton(item(IDC_OPEN_BUTTON));  // another save
+  answerPendingQuestion(1, IDCANCEL);
+  SendMessageW(app.window, WM_NULL, 0, 0);  // the open button's command has ended, or its dialog is made
+  EXPECT_FALSE(hasDialog(app)) << "the open dialog came after 取消";
+  PostMessageW(app.window, WM_CLOSE, 0, 0);
+  answerPendingQuestion(1, IDCANCEL);
+  SendMessageW(app.window, WM_NULL, 0, 0);
+  EXPECT_TRUE(IsWindowVisible(app.window));
+  EXPECT_TRUE(IsWindowVisible(window));
+  EXPECT_TRUE(counted(u8"已修改 1 项"));
+  EXPECT_EQ(row(1)[2], L"*5");
+
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  answerPendingQuestion(1, IDNO);
+  ASSERT_TRUE(waitUntil([&] { return !IsWindow(window); }));
+  EXPECT_TRUE(readFile(save) == readFile(saveFixture("model_small.rxdata")));
+
+  // The system menu's entry opens it again, on the save as it is.
+  openMoreWindow([&] { PostMessageW(app.window, WM_SYSCOMMAND, IDM_MORE_CHANGES, 0); });
+  ASSERT_TRUE(waitUntil([&] { return row(1) == std::vector<std::wstring>{L"2", L"Potion", L"0"}; }));
+  EXPECT_TRUE(counted(u8""));
+  setRow(1, L"5");
+  ASSERT_TRUE(waitUntil([&] { return counted(u8"已修改 1 项"); }));
+  PostMessageW(app.window, WM_CLOSE, 0, 0);
+  answerPendingQuestion(1, IDYES);
+  answerMessage(todaysBackupNotice(save), IDOK);
+  EXPECT_EQ(waitForExit(app), 0);
+  EXPECT_TRUE(readFile(save) == readFile(saveFixture("model_small.window_item.rxdata")));
+}
+
+// After either window saves, the other shows the save as written: the main
+// window's money and party, this window's rows (its changes not yet saved
+// kept on them).
+TEST_F(MoreChangesTest, BothWindowsShowTheSaveAsWritten) {
+  SendMessageW(item(IDC_MONEY_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"999"));  // typed, not saved
+  openMoreWindow();
+  for (int i = 0; i < 3; ++i) pressKey(VK_TAB, false, true);
+  ASSERT_TRUE(waitUntil([&] { return currentTab() == 3 && row(0)[1] == wide(u8"阿尔西斯 · 等级"); }));
+  setRow(0, L"30");
+  ASSERT_TRUE(waitUntil([&] { return counted(u8"已修改 2 项"); }));
+  EXPECT_EQ(windowText(more(IDC_MORE_RANGE)), L"1" + wide(u8"～") + L"99");
+  EXPECT_EQ(row(0)[2], L"*30");
+  EXPECT_EQ(row(1)[2], L"*15312");  // the experience of level 30, with it
+  EXPECT_EQ(windowText(more(IDC_MORE_STATUS)), wide(u8"等级和经验一起改变（没有学会新的技能，HP 和 SP 不变）。"));
+
+  clickButton(more(IDC_MORE_SAVE));
+  answerMessage(todaysBackupNotice(save), IDOK);
+  ASSERT_TRUE(waitUntil([&] { return counted(u8""); }));
+  EXPECT_EQ(windowText(more(IDC_MORE_STATUS)), wide(u8"已保存。"));
+  EXPECT_EQ(windowText(item(IDC_MONEY_EDIT)), L"123456");
+  EXPECT_EQ(windowText(item(IDC_SUMMARY_PARTY)).rfind(wide(u8"队伍：阿尔西斯 Lv30"), 0), 0u);
+
+  // A change asked here, then the money saved in the main window.
+  setRow(2, L"100");  // 阿尔西斯 · HP
+  ASSERT_TRUE(waitUntil([&] { return counted(u8"已修改 1 项"); }));
+  SendMessageW(item(IDC_MONEY_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"777"));
+  clickButton(item(IDC_SAVE_BUTTON));  // today's backup is made: no notice
+  ASSERT_TRUE(waitUntil([&] { return fileValue({FieldGroup::Gold}) == FieldValue{ValueType::Integer, 777, false}; }));
+  SendMessageW(app.window, WM_NULL, 0, 0);
+  EXPECT_EQ(row(0)[2], L"30");
+  EXPECT_EQ(row(2)[2], L"*100");
+  EXPECT_TRUE(counted(u8"已修改 1 项"));
+
+  clickButton(more(IDC_MORE_SAVE));
+  ASSERT_TRUE(waitUntil([&] { return counted(u8""); }));
+  EXPECT_EQ(fileValue({FieldGroup::Actor, 1, ActorStat::Hp}), (FieldValue{ValueType::Integer, 100, false}));
+  EXPECT_EQ(fileValue({FieldGroup::Actor, 1, ActorStat::Level}), (FieldValue{ValueType::Integer, 30, false}));
+  EXPECT_EQ(fileValue({FieldGroup::Gold}), (FieldValue{ValueType::Integer, 777, false}));
+  EXPECT_EQ(windowText(item(IDC_MONEY_EDIT)), L"777");
+}
+
+// Per-monitor aware as the main window is: opened at 150 %, its client
+// area is the 96-DPI one (560 x 440) scaled, inside the screen, and no
+// control lies over another or outside it.
+struct MoreChangesAt150Percent : MoreChangesTest {
+  void SetUp() override {
+    readPhysicalPixels();
+    setDisplayDpi(144);
+    MoreChangesTest::SetUp();
+  }
+  void TearDown() override {
+    MoreChangesTest::TearDown();
+    setDisplayDpi(96);
+  }
+};
+
+TEST_F(MoreChangesAt150Percent, ControlsScaledAndApart) {
+  openMoreWindow();
+  RECT client{};
+  GetClientRect(window, &client);
+  EXPECT_EQ(client.right, 840);
+  EXPECT_EQ(client.bottom, 660);
+  const RECT outer = rectOf(window);
+  EXPECT_TRUE(outer.left >= 0 && outer.top >= 0 && outer.right <= GetSystemMetrics(SM_CXSCREEN) &&
+              outer.bottom <= GetSystemMetrics(SM_CYSCREEN));
+  std::vector<std::pair<int, RECT>> controls;
+  for (int id = IDC_MORE_TABS; id <= IDC_MORE_DISCARD; ++id) {
+    HWND control = more(id);
+    ASSERT_NE(control, nullptr) << id;
+    RECT r = rectOf(control);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom) << id;
+    EXPECT_GT(r.right - r.left, 0) << id;
+    for (const auto& [other, theirs] : controls) {
+      RECT overlap{};
+      EXPECT_FALSE(IntersectRect(&overlap, &r, &theirs)) << id << " over " << other;
+    }
+    controls.emplace_back(id, r);
+  }
+  // The value box scaled with them: 112 x 24 at 96 DPI.
+  const RECT box = controls[IDC_MORE_VALUE - IDC_MORE_TABS].second;
+  EXPECT_EQ(box.right - box.left, 168);
+  EXPECT_EQ(box.bottom - box.top, 36);
+}
+
+}  // namespace
