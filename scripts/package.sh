@@ -2,7 +2,8 @@
 # Builds the Windows release and packs it for players as
 # dist/saveedit-<version>.zip: saveedit.exe, the Chinese guide 使用说明.txt
 # (UTF-8 with a byte-order mark and Windows line ends, so that Notepad on
-# Windows 7 shows it) and SHA256SUMS. The same commit gives the same zip:
+# Windows 7 shows it), the picture of the window of more changes the guide
+# names (更多修改.png) and SHA256SUMS. The same commit gives the same zip:
 # the program is built reproducibly and every entry carries the commit's
 # time (or SOURCE_DATE_EPOCH when set). usage: package.sh
 set -euo pipefail
@@ -20,9 +21,11 @@ rm -rf "$stage"
 mkdir -p "$stage" dist
 cp build/windows-release/bin/saveedit.exe "$stage/"
 { printf '\xEF\xBB\xBF'; sed 's/$/\r/' "docs/使用说明.txt"; } >"$stage/使用说明.txt"
-(cd "$stage" && sha256sum saveedit.exe 使用说明.txt >SHA256SUMS)
+cp "docs/更多修改.png" "$stage/"
+(cd "$stage" && sha256sum saveedit.exe 使用说明.txt 更多修改.png >SHA256SUMS)
 
 zip="dist/saveedit-$version.zip"
-python3 scripts/make-zip.py "$zip" "$epoch" "$stage/saveedit.exe" "$stage/使用说明.txt" "$stage/SHA256SUMS"
+python3 scripts/make-zip.py "$zip" "$epoch" "$stage/saveedit.exe" "$stage/使用说明.txt" "$stage/更多修改.png" \
+  "$stage/SHA256SUMS"
 echo "packed $zip ($(stat -c %s "$zip") bytes; saveedit.exe $(stat -c %s "$stage/saveedit.exe") bytes)"
 echo "sha256 $(sha256sum "$zip" | cut -d' ' -f1)"

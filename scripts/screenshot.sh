@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Starts saveedit.exe under Wine on a virtual screen, waits for its window
-# and saves a picture of it. usage: [SAVEEDIT_DPI=144] screenshot.sh [OUT.png]
+# and saves a picture of it.
+# usage: [SAVEEDIT_DPI=144] screenshot.sh [OUT.png [SAVE [more TAB]]]
 # SAVEEDIT_DPI: the display's DPI (96 is 100%, 144 is 150%).
+# SAVE: a save the window opens. more TAB: the picture is of the window of
+# more changes, opened by its button, on tab TAB (0 物品 ... 5 变量).
 # (build/windows must be built; scripts/start.sh does that.)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="${1:-$root/build/saveedit-window.png}"
+save="${2:-}"
+more_tab=""
+if [ "${3:-}" = more ]; then more_tab="${4:-0}"; fi
 source "$root/scripts/wine-env.sh"
 
 dpi="${SAVEEDIT_DPI:-96}"
@@ -16,7 +22,11 @@ set_dpi() {
 xvfb_start
 wine_start
 set_dpi "$dpi"
-"$WINE_RUN" "$root/build/windows/bin/saveedit.exe" >/dev/null 2>&1 </dev/null &
+if [ -n "$save" ]; then
+  "$WINE_RUN" "$root/build/windows/bin/saveedit.exe" "$("$WINE_RUN" winepath -w "$save" 2>/dev/null </dev/null)" >/dev/null 2>&1 </dev/null &
+else
+  "$WINE_RUN" "$root/build/windows/bin/saveedit.exe" >/dev/null 2>&1 </dev/null &
+fi
 app=$!
 cleanup() {
   kill "$app" 2>/dev/null || true
@@ -26,10 +36,21 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The main window's caption ends in BETA; the window of more changes names
+# the save's file.
+caption=BETA
+if [ -n "$save" ]; then
+  if [ -n "$more_tab" ]; then
+    "$WINE_RUN" "$root/build/windows/bin/screenshot_driver.exe" more "$more_tab" </dev/null >/dev/null
+    caption="$(basename "$save")\""
+  else
+    "$WINE_RUN" "$root/build/windows/bin/screenshot_driver.exe" open </dev/null >/dev/null
+  fi
+fi
 # Wait for the window under its final caption, then read where it is.
 geometry=""
 for _ in $(seq 1 600); do
-  geometry="$(xwininfo -root -tree 2>/dev/null | grep 'BETA' | grep -o '[0-9]*x[0-9]*+[0-9]*+[0-9]*' | head -1 || true)"
+  geometry="$(xwininfo -root -tree 2>/dev/null | grep -F "$caption" | grep -o '[0-9]*x[0-9]*+[0-9]*+[0-9]*' | head -1 || true)"
   [ -n "$geometry" ] && break
   sleep 0.1
 done
