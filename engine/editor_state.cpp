@@ -6,4 +6,5 @@ void releaseStateTexts(SaveEditorState& state) {
   Text().swap(state.fieldOffsetHex);
   Text().swap(state.valueOffsetHex);
   Text().swap(state.restoreAsked);
+  Text().swap(state.namedPath);
 }

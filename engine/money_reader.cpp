@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "backup_restore.h"
+#include "game_running.h"
 #include "save_location.h"
 #include "text/codec.h"
 
@@ -34,6 +35,7 @@ bool readSaveContent(SaveEditorState& state) {
 // The file the game uses for the chosen path (save_location.h). Opening
 // never makes a VirtualStore copy; the first change does (money_writer.cpp).
 SaveFile openSaveAsTheGameSeesIt(SaveEditorState& state, const Text& chosen, OpenFailure& failure) {
+  state.namedPath = chosen;
   state.savePath = fileOfSave(chosen);
   state.filePath = realPathOf(state.savePath);
   return openReadOnly(state.savePath, &failure);
@@ -124,6 +126,7 @@ void onOpenSave(SaveEditorState& state, const EditorView& view) {
     if (state.moneyValue < 0 || state.headerByte > MAX_ACCEPTED_HEADER) {
       return refuseLoad(state, view, MESSAGE_UNRECOGNISED_VALUE, *chosen);
     }
+    noteGameRunning(state);
     if (state.savePath != *chosen) view.showMessage(MESSAGE_OPENED_STORE_COPY + state.savePath, MessageIcon::Information);
   }
   view.setSaveEnabled(true);
@@ -134,6 +137,8 @@ void closeSave(SaveEditorState& state, const EditorView& view) {
   FileBytes().swap(state.saveContent);
   state.saveIdentity = FileIdentity{};
   state.summary = SaveSummary{};
+  state.savedSinceOpen = false;
+  state.gameRunning = false;
   if (!state.saveFile) return;
   view.setMoneyText("");
   close(state.saveFile);

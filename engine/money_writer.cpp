@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "base/clock.h"
+#include "game_running.h"
 #include "text/codec.h"
 #include "money_reader.h"
 
@@ -201,7 +202,6 @@ void onSaveChanges(SaveEditorState& state, const EditorView& view) {
   if (!saveEdits(state, view, {field})) return;
   state.headerByte = newByteCount;
   state.summary.money = amount;
-  state.summary.modified = state.saveIdentity.writeTime;
   view.setSaveEnabled(true);
 }
 
@@ -233,6 +233,9 @@ bool saveEdits(SaveEditorState& state, const EditorView& view, const std::vector
     closeSave(state, view);
     return false;
   }
+  state.savedSinceOpen = true;
+  state.summary.modified = state.saveIdentity.writeTime;
+  noteGameRunning(state);
   return true;
 }
 
