@@ -20,7 +20,7 @@
 
 // The open dialog's preview panel (open_preview.cpp): one line a control.
 #define IDD_OPEN_PREVIEW 200
-#define IDC_PREVIEW_FIRST_LINE 1201  // 1201 to 1207, in summaryLines' order
+#define IDC_PREVIEW_FIRST_LINE 1201  // 1201 to 1203: the numbers, the map and the time, the party
 
 // The window's menu (its system menu and a right-click): ids that keep the
 // system menu's low four bits clear.

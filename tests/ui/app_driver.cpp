@@ -218,6 +218,33 @@ RECT listViewRowRect(HWND list, int row) {
   return r;
 }
 
+HWND childWith(HWND parent, const std::function<bool(HWND)>& wanted) {
+  struct Search {
+    const std::function<bool(HWND)>* wanted;
+    HWND found;
+  } search{&wanted, nullptr};
+  EnumChildWindows(
+      parent,
+      [](HWND child, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        if (!(*s->wanted)(child)) return TRUE;
+        s->found = child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND childById(HWND parent, int id) {
+  return childWith(parent, [id](HWND child) { return GetDlgCtrlID(child) == id; });
+}
+
+std::wstring classOf(HWND window) {
+  wchar_t name[64] = L"";
+  GetClassNameW(window, name, 64);
+  return name;
+}
+
 std::wstring windowText(HWND window) {
   wchar_t buffer[4096] = L"";
   const LRESULT n = SendMessageW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(buffer));

@@ -33,6 +33,12 @@ HWND waitForDialog(const RunningApp& app);
 // One other than `other` (a message box over a dialog that stays open).
 HWND waitForDialogOtherThan(const RunningApp& app, HWND other);
 
+// The first window among all of `parent`'s descendants that is `wanted`,
+// and the one with the control id `id`.
+HWND childWith(HWND parent, const std::function<bool(HWND)>& wanted);
+HWND childById(HWND parent, int id);
+std::wstring classOf(HWND window);
+
 std::wstring windowText(HWND window);
 // The message text of a message box.
 std::wstring messageBoxText(HWND box);

@@ -108,4 +108,44 @@ TEST_F(ScaledLayoutTest, At96And120And144Dpi) {
   EXPECT_NEAR(at144.client.cy, 297, 3);
 }
 
+// The open dialog with its preview lies inside the screen's work area at
+// 100 % and 150 % on this 1024 x 768 screen, wherever the window is: over
+// the window, pushed in from the screen's edges. Its preview is three lines.
+TEST_F(ScaledLayoutTest, TheOpenDialogFitsTheScreen) {
+  for (int dpi : {96, 144}) {
+    for (const bool inTheCorner : {false, true}) {
+      SCOPED_TRACE(testing::Message() << dpi << (inTheCorner ? " DPI, the window in the screen's corner" : " DPI"));
+      setLogPixels(static_cast<DWORD>(dpi));
+      app = launchApp();
+      ASSERT_NE(app.window, nullptr);
+      if (inTheCorner) {
+        RECT r{};
+        GetWindowRect(app.window, &r);
+        SetWindowPos(app.window, nullptr, GetSystemMetrics(SM_CXSCREEN) - (r.right - r.left),
+                     GetSystemMetrics(SM_CYSCREEN) - (r.bottom - r.top), 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+      }
+      clickButton(GetDlgItem(app.window, IDC_OPEN_BUTTON));
+      HWND dialog = waitForDialog(app);
+      ASSERT_NE(dialog, nullptr);
+      MONITORINFO monitor{};
+      monitor.cbSize = sizeof(monitor);
+      GetMonitorInfoW(MonitorFromWindow(app.window, MONITOR_DEFAULTTONEAREST), &monitor);
+      const RECT area = monitor.rcWork;
+      RECT r{};
+      const bool inside = waitUntil([&] {
+        GetWindowRect(dialog, &r);
+        return r.left >= area.left && r.top >= area.top && r.right <= area.right && r.bottom <= area.bottom;
+      }, 10);
+      EXPECT_TRUE(inside) << "dialog at (" << r.left << ", " << r.top << ") - (" << r.right << ", " << r.bottom
+                          << "), work area (" << area.left << ", " << area.top << ") - (" << area.right << ", "
+                          << area.bottom << ")";
+      for (int i = 0; i < 3; ++i) EXPECT_NE(childById(dialog, IDC_PREVIEW_FIRST_LINE + i), nullptr) << i;
+      EXPECT_EQ(childById(dialog, IDC_PREVIEW_FIRST_LINE + 3), nullptr);
+      clickButton(GetDlgItem(dialog, IDCANCEL));
+      EXPECT_TRUE(waitUntil([&] { return !IsWindow(dialog); }));
+      closeApp(app);
+    }
+  }
+}
+
 }  // namespace

@@ -438,35 +438,21 @@ TEST_F(AppTest, LinksOpenTheirAddresses) {
   RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Software\\Wine\\WineBrowser", L"Browsers");
 }
 
-HWND childWith(HWND parent, const std::function<bool(HWND)>& wanted) {
-  struct Search {
-    const std::function<bool(HWND)>* wanted;
-    HWND found;
-  } search{&wanted, nullptr};
-  EnumChildWindows(
-      parent,
-      [](HWND child, LPARAM p) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(p);
-        if (!(*s->wanted)(child)) return TRUE;
-        s->found = child;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-HWND childById(HWND parent, int id) {
-  return childWith(parent, [id](HWND child) { return GetDlgCtrlID(child) == id; });
-}
-
-std::wstring classOf(HWND window) {
-  wchar_t name[64] = L"";
-  GetClassNameW(window, name, 64);
-  return name;
+// A file's last change in local time, as people read it: "2026-12-13 12:20:00".
+std::wstring localChangeTime(const fs::path& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  GetFileAttributesExW(path.wstring().c_str(), GetFileExInfoStandard, &data);
+  FILETIME local{};
+  SYSTEMTIME t{};
+  FileTimeToLocalFileTime(&data.ftLastWriteTime, &local);
+  FileTimeToSystemTime(&local, &t);
+  wchar_t text[32];
+  swprintf(text, 32, L"%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+  return text;
 }
 
 // The open dialog's panel shows the summary of the save the selection moves
-// to, line by line in static texts; on a file that is no save, why, and
+// to in three lines of static texts; on a file that is no save, why, and
 // nothing of the save before.
 TEST_F(SaveScenarioTest, OpenDialogPreviewsTheSelectedFile) {
   writeFile(save, readFile(saveFixture("gold_300.rxdata")));
@@ -483,23 +469,26 @@ TEST_F(SaveScenarioTest, OpenDialogPreviewsTheSelectedFile) {
     list = childWith(dialog, [](HWND child) { return classOf(child) == L"SysListView32"; });
     return list != nullptr && SendMessageW(list, 0x1004 /* LVM_GETITEMCOUNT */, 0, 0) == 3;  // Data\ and two saves
   }));
-  HWND lines[7];
-  for (int i = 0; i < 7; ++i) {
+  HWND lines[3];
+  for (int i = 0; i < 3; ++i) {
     lines[i] = childById(dialog, IDC_PREVIEW_FIRST_LINE + i);
     ASSERT_NE(lines[i], nullptr) << i;
   }
+  EXPECT_EQ(childById(dialog, IDC_PREVIEW_FIRST_LINE + 3), nullptr);
 
   PostMessageW(list, WM_KEYDOWN, VK_HOME, 0);  // the Data folder: nothing to show
   PostMessageW(list, WM_KEYDOWN, VK_DOWN, 0);  // Save1.rxdata
-  ASSERT_TRUE(waitUntil([&] { return windowText(lines[0]) == utf8ToWide(u8"魔币：300"); })) << windowText(lines[0]).size();
-  const std::u8string_view expected[] = {u8"游戏时间：01:02:05", u8"存档次数：7", u8"步数：4321", u8"地图：3 幽暗森林",
-                                         u8"队伍：阿尔西斯 Lv12、巴兹 Lv10"};
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(windowText(lines[i + 1]), utf8ToWide(expected[i])) << i;
-  EXPECT_EQ(windowText(lines[6]).rfind(utf8ToWide(u8"修改时间：20"), 0), 0u);
+  const std::wstring expected[] = {
+      utf8ToWide(u8"魔币：300 · 游戏时间：01:02:05 · 存档次数：7 · 步数：4321"),
+      utf8ToWide(u8"地图：3 幽暗森林 · 修改时间：") + localChangeTime(save),
+      utf8ToWide(u8"队伍：阿尔西斯 Lv12、巴兹 Lv10"),
+  };
+  ASSERT_TRUE(waitUntil([&] { return windowText(lines[0]) == expected[0]; })) << windowText(lines[0]).size();
+  for (int i = 1; i < 3; ++i) EXPECT_EQ(windowText(lines[i]), expected[i]) << i;
 
   PostMessageW(list, WM_KEYDOWN, VK_DOWN, 0);  // Save2.rxdata, no save
   ASSERT_TRUE(waitUntil([&] { return windowText(lines[0]) == utf8ToWide(u8"无法识别的存档"); }));
-  for (int i = 1; i < 7; ++i) EXPECT_EQ(windowText(lines[i]), L"") << i;
+  for (int i = 1; i < 3; ++i) EXPECT_EQ(windowText(lines[i]), L"") << i;
   clickButton(GetDlgItem(dialog, IDCANCEL));
   ASSERT_TRUE(waitUntil([&] { return !IsWindow(dialog); }));
 }
@@ -551,19 +540,6 @@ TEST_F(SaveScenarioTest, WindowShowsTheOpenSavesSummary) {
 // gold_<money>.rxdata's summary.
 const std::u8string_view BACKUP_COLUMNS[] = {u8"修改时间", u8"魔币", u8"游戏时间", u8"地图", u8"队伍", u8"文件"};
 const std::u8string_view PARTY = u8"阿尔西斯 Lv12、巴兹 Lv10";
-
-// A file's last change in local time, as people read it: "2026-12-13 12:20:00".
-std::wstring localChangeTime(const fs::path& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  GetFileAttributesExW(path.wstring().c_str(), GetFileExInfoStandard, &data);
-  FILETIME local{};
-  SYSTEMTIME t{};
-  FileTimeToLocalFileTime(&data.ftLastWriteTime, &local);
-  FileTimeToSystemTime(&local, &t);
-  wchar_t text[32];
-  swprintf(text, 32, L"%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
-  return text;
-}
 
 std::vector<std::wstring> readableRow(const fs::path& backup, const wchar_t* money, std::u8string_view map) {
   return {localChangeTime(backup), money, L"01:02:05", utf8ToWide(map), utf8ToWide(PARTY), backup.filename().wstring()};
