@@ -19,8 +19,7 @@ namespace {
 
 // The commands, then the summary labels as the command left the save.
 void showSummary() {
-  const SaveEditorState& state = editorState();
-  showSummaryLabels(mainWindow().window, state.summary, static_cast<bool>(state.saveFile));
+  showSummaryLabels(mainWindow().window, editorState());
 }
 
 void onOpenClicked() {
@@ -52,6 +51,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_COMMAND: onCommand(wParam); return 0;
     case WM_DRAWITEM: onDrawLabel(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)); return TRUE;
     case WM_SETCURSOR: if (onSetLabelCursor(reinterpret_cast<HWND>(wParam))) return TRUE; break;
+    case WM_CTLCOLORSTATIC: if (HBRUSH brush = summaryLabelBrush(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam))) return reinterpret_cast<LRESULT>(brush); break;
     case WM_LBUTTONDOWN: onBodyLeftDown(lParam); return 0;
     case WM_MOUSEMOVE: onBodyMouseMove(); return 0;
     case WM_LBUTTONUP: onBodyLeftUp(); return 0;

@@ -218,6 +218,57 @@ RECT listViewRowRect(HWND list, int row) {
   return r;
 }
 
+namespace {
+
+// The tooltip window that `owner`'s thread made, shown or not.
+HWND toolTipOf(HWND owner) {
+  struct Search {
+    HWND owner;
+    HWND found;
+  } search{owner, nullptr};
+  EnumThreadWindows(
+      GetWindowThreadProcessId(owner, nullptr),
+      [](HWND w, LPARAM param) {
+        auto* s = reinterpret_cast<Search*>(param);
+        wchar_t cls[64] = L"";
+        GetClassNameW(w, cls, 64);
+        if (std::wstring(cls) != TOOLTIPS_CLASSW || GetWindow(w, GW_OWNER) != s->owner) return TRUE;
+        s->found = w;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+}  // namespace
+
+std::wstring toolTipText(HWND owner, int id) {
+  HWND tips = toolTipOf(owner);
+  if (tips == nullptr) return L"";
+  MemoryOf memory(tips, sizeof(TTTOOLINFOW) + LONGEST_CELL * sizeof(wchar_t));
+  if (memory.address == nullptr) return L"";
+  TTTOOLINFOW tool{};
+  tool.cbSize = sizeof(tool);
+  tool.hwnd = owner;
+  tool.uId = static_cast<UINT_PTR>(id);
+  tool.lpszText = reinterpret_cast<wchar_t*>(memory.address + sizeof(tool));
+  const wchar_t none = L'\0';
+  memory.write(sizeof(tool), &none, sizeof(none));
+  memory.write(0, &tool, sizeof(tool));
+  SendMessageW(tips, TTM_GETTEXTW, LONGEST_CELL, reinterpret_cast<LPARAM>(memory.address));
+  std::wstring text(LONGEST_CELL, L'\0');
+  memory.read(sizeof(tool), text.data(), text.size() * sizeof(wchar_t));
+  text.resize(std::min(text.find(L'\0'), text.size()));
+  return text;
+}
+
+bool toolTipShown(HWND owner, std::wstring* text) {
+  HWND tips = toolTipOf(owner);
+  if (tips == nullptr || !IsWindowVisible(tips)) return false;
+  if (text != nullptr) *text = windowText(tips);
+  return true;
+}
+
 HWND childWith(HWND parent, const std::function<bool(HWND)>& wanted) {
   struct Search {
     const std::function<bool(HWND)>* wanted;

@@ -58,6 +58,12 @@ void selectListViewRow(HWND list, int row);
 // Where `row` is on the screen.
 RECT listViewRowRect(HWND list, int row);
 
+// The text of the tooltip tool `id` of `owner`, from the tooltip window
+// that `owner`'s thread made for it (empty when there is none).
+std::wstring toolTipText(HWND owner, int id);
+// Whether that tooltip is on the screen now, and its text then.
+bool toolTipShown(HWND owner, std::wstring* text = nullptr);
+
 // Real input.
 void pressKey(WORD virtualKey, bool shift = false);
 void leftButton(bool down);
