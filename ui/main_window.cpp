@@ -51,7 +51,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_COMMAND: onCommand(wParam); return 0;
     case WM_DRAWITEM: onDrawLabel(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)); return TRUE;
     case WM_SETCURSOR: if (onSetLabelCursor(reinterpret_cast<HWND>(wParam))) return TRUE; break;
-    case WM_CTLCOLORSTATIC: if (HBRUSH brush = summaryLabelBrush(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam))) return reinterpret_cast<LRESULT>(brush); break;
+    case WM_CTLCOLORSTATIC: if (HBRUSH b = summaryLabelBrush(wParam, lParam)) return reinterpret_cast<LRESULT>(b); break;
     case WM_LBUTTONDOWN: onBodyLeftDown(lParam); return 0;
     case WM_MOUSEMOVE: onBodyMouseMove(); return 0;
     case WM_LBUTTONUP: onBodyLeftUp(); return 0;

@@ -25,7 +25,7 @@ struct SummaryLabel {
 // clear of every control: right of the open button, under the money row,
 // the full width under the beta notice, left of the save button, and under
 // the credit label. Even numbers, so that no rounding at 144 DPI makes two
-// neighbours meet. Between the party and the last line, right of the credit
+// neighbours overlap. Between the party and the last line, right of the credit
 // label, room is left for a button.
 const SummaryLabel LABELS[] = {
     {IDC_SUMMARY_FILE, 80, 12, 224, 16},
@@ -134,9 +134,9 @@ bool isSummaryLabel(HWND control) {
   return false;
 }
 
-HBRUSH summaryLabelBrush(HWND label, HDC dc) {
-  if (GetDlgCtrlID(label) != IDC_SUMMARY_GAME) return nullptr;
-  SetTextColor(dc, WARNING_RED);
-  SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+HBRUSH summaryLabelBrush(WPARAM dc, LPARAM label) {
+  if (GetDlgCtrlID(reinterpret_cast<HWND>(label)) != IDC_SUMMARY_GAME) return nullptr;
+  SetTextColor(reinterpret_cast<HDC>(dc), WARNING_RED);
+  SetBkColor(reinterpret_cast<HDC>(dc), GetSysColor(COLOR_BTNFACE));
   return GetSysColorBrush(COLOR_BTNFACE);
 }

@@ -15,6 +15,6 @@ void layoutSummaryLabels(HWND window, int dpi, HFONT font);
 void showSummaryLabels(HWND window, const SaveEditorState& state);
 // True for one of them: a press there is a press on the body.
 bool isSummaryLabel(HWND control);
-// The colours of a summary label (WM_CTLCOLORSTATIC): the game's warning in
-// red. Null for any other static, which keeps the default colours.
-HBRUSH summaryLabelBrush(HWND label, HDC dc);
+// The colours of a static (WM_CTLCOLORSTATIC: its device context, itself):
+// the game's warning in red. Null for any other, which keeps the defaults.
+HBRUSH summaryLabelBrush(WPARAM dc, LPARAM label);
