@@ -4,4 +4,5 @@ void releaseStateTexts(SaveEditorState& state) {
   Text().swap(state.savePath);
   Text().swap(state.filePath);
   Text().swap(state.restoreAsked);
+  Text().swap(state.namedPath);
 }

@@ -26,6 +26,15 @@ struct SaveEditorState {
   // A refused save whose way back the player asked for: the path chosen.
   // The front end takes it and offers that save's backups.
   Text restoreAsked;
+  // The save as the player named it (savePath may be its VirtualStore copy):
+  // the game is the program in its folder.
+  Text namedPath;
+  // The open save was written since it was opened: the front ends say so.
+  bool savedSinceOpen = false;
+  // A program of the save's folder (the game) ran when the save was last
+  // opened or written: it may write its own save over the change
+  // (game_running.h).
+  bool gameRunning = false;
 
   // Drag-to-move on the window body.
   std::int32_t dragging = 0;

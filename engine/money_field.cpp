@@ -64,7 +64,6 @@ void onSaveChanges(SaveEditorState& state, const EditorView& view) {
   if (!saveEdits(state, view, {field})) return;
   state.headerByte = newByteCount;
   state.summary.money = amount;
-  state.summary.modified = state.saveIdentity.writeTime;
   view.setSaveEnabled(true);
 }
 

@@ -1,6 +1,7 @@
 #include "save_open.h"
 
 #include "backup_restore.h"
+#include "game_running.h"
 #include "game_data.h"
 #include "money_field.h"
 
@@ -51,6 +52,7 @@ void onOpenSave(SaveEditorState& state, const EditorView& view) {
     }
 
     if (!loadMoneyField(state, view, moneyAt)) return refuseLoad(state, view, MESSAGE_UNRECOGNISED_VALUE, *chosen);
+    noteGameRunning(state);
     if (state.savePath != *chosen) view.showMessage(MESSAGE_OPENED_STORE_COPY + state.savePath, MessageIcon::Information);
   }
   view.setSaveEnabled(true);

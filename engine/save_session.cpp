@@ -11,6 +11,7 @@ constexpr std::int32_t FIELD_GROWTH = 4;
 }  // namespace
 
 SaveFile openSaveAsTheGameSeesIt(SaveEditorState& state, const Text& chosen, OpenFailure& failure) {
+  state.namedPath = chosen;
   state.savePath = fileOfSave(chosen);
   state.filePath = realPathOf(state.savePath);
   return openReadOnly(state.savePath, &failure);
@@ -28,6 +29,8 @@ void closeSave(SaveEditorState& state, const EditorView& view) {
   FileBytes().swap(state.saveContent);
   state.saveIdentity = FileIdentity{};
   state.summary = SaveSummary{};
+  state.savedSinceOpen = false;
+  state.gameRunning = false;
   if (!state.saveFile) return;
   view.setMoneyText("");
   close(state.saveFile);

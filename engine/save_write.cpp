@@ -5,6 +5,7 @@
 
 #include "backup_names.h"
 #include "base/clock.h"
+#include "game_running.h"
 #include "save_backup.h"
 #include "save_session.h"
 
@@ -185,6 +186,9 @@ bool saveEdits(SaveEditorState& state, const EditorView& view, const std::vector
     closeSave(state, view);
     return false;
   }
+  state.savedSinceOpen = true;
+  state.summary.modified = state.saveIdentity.writeTime;
+  noteGameRunning(state);
   return true;
 }
 

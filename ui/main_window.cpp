@@ -53,6 +53,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_COMMAND: onCommand(wParam); return 0;
     case WM_DRAWITEM: onDrawLabel(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)); return TRUE;
     case WM_SETCURSOR: if (onSetLabelCursor(reinterpret_cast<HWND>(wParam))) return TRUE; break;
+    case WM_CTLCOLORSTATIC: if (HBRUSH b = summaryLabelBrush(wParam, lParam)) return reinterpret_cast<LRESULT>(b); break;
     case WM_LBUTTONDOWN: onBodyLeftDown(lParam); return 0;
     case WM_MOUSEMOVE: onBodyMouseMove(); return 0;
     case WM_LBUTTONUP: onBodyLeftUp(); return 0;
@@ -77,7 +78,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
 void showSaveState() {
   const SaveEditorState& state = editorState();
   const bool open = static_cast<bool>(state.saveFile);
-  showSummaryLabels(mainWindow().window, state.summary, open);
+  showSummaryLabels(mainWindow().window, state);
   EnableWindow(control(IDC_MORE_BUTTON), open ? TRUE : FALSE);
   moreWindowFollowSave();
 }

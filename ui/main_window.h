@@ -18,6 +18,7 @@ struct MainWindow {
   HFONT font = nullptr;         // the controls' font at that DPI
   HWND lastFocus = nullptr;     // the control that had the focus last, given it back on activation
   std::wstring pathToOpen;      // a save named on the command line, opened by WM_OPEN_PATH
+  HWND summaryTips = nullptr;   // the summary labels' tooltips, their whole texts
 };
 
 // Posted to the window to give the focus back once the command that is

@@ -8,10 +8,22 @@
 #include "save_open.h"
 #include "summary_lines.h"
 #include "text/wide_text.h"
+#include "work_area.h"
 
 namespace {
 
-constexpr int PREVIEW_LINES = 7;
+constexpr int PREVIEW_LINES = 3;
+
+const Text SEPARATOR = " · ";
+
+// summaryLines' seven (money, play time, save count, steps, map, party,
+// changed) in three: the numbers, the map and the time, the party.
+std::vector<std::wstring> previewLines(const SaveSummary& summary) {
+  std::vector<std::wstring> l;
+  for (const std::string& line : summaryLines(summary)) l.push_back(utf8ToWide(line));
+  const std::wstring separator = textToWide(SEPARATOR);
+  return {l[0] + separator + l[1] + separator + l[2] + separator + l[3], l[4] + separator + l[6], l[5]};
+}
 
 
 void showLines(HWND panel, const std::vector<std::wstring>& lines) {
@@ -34,9 +46,7 @@ void showPreview(HWND panel) {
   }
   const SaveSummaryResult read = summariseSaveAt(wideToText(path.data()));
   if (read.reading == SaveReading::Read) {
-    std::vector<std::wstring> lines;
-    for (const std::string& line : summaryLines(read.summary)) lines.push_back(utf8ToWide(line));
-    showLines(panel, lines);
+    showLines(panel, previewLines(read.summary));
   } else {
     showLines(panel, {textToWide(read.reading == SaveReading::Damaged ? MESSAGE_SAVE_DAMAGED : MESSAGE_UNRECOGNISED_SAVE)});
   }
@@ -45,6 +55,7 @@ void showPreview(HWND panel) {
 UINT_PTR CALLBACK previewHook(HWND panel, UINT message, WPARAM, LPARAM lParam) {
   if (message == WM_NOTIFY) {
     const auto* note = reinterpret_cast<const OFNOTIFYW*>(lParam);
+    if (note->hdr.code == CDN_INITDONE) placeInsideWorkArea(GetParent(panel), GetWindow(GetParent(panel), GW_OWNER));
     if (note->hdr.code == CDN_SELCHANGE || note->hdr.code == CDN_INITDONE) showPreview(panel);
   }
   return 0;

@@ -14,14 +14,15 @@
 #define IDC_MORE_BUTTON 1009     // 更多修改…: the window of more changes
 
 // The open save's summary, in the window's free space (summary_labels.cpp).
-#define IDC_SUMMARY_PLAY 1101    // play time and save count
-#define IDC_SUMMARY_MAP 1102     // map and steps
+#define IDC_SUMMARY_FILE 1101    // the file's name, play time and map
+#define IDC_SUMMARY_COUNTS 1102  // save count and steps
 #define IDC_SUMMARY_PARTY 1103   // the party
-#define IDC_SUMMARY_CHANGED 1104 // the file's last change
+#define IDC_SUMMARY_CHANGED 1104 // the file's last change, and 已保存 once saved here
+#define IDC_SUMMARY_GAME 1105    // the game runs and may write over the change
 
 // The open dialog's preview panel (open_preview.cpp): one line a control.
 #define IDD_OPEN_PREVIEW 200
-#define IDC_PREVIEW_FIRST_LINE 1201  // 1201 to 1207, in summaryLines' order
+#define IDC_PREVIEW_FIRST_LINE 1201  // 1201 to 1203: the numbers, the map and the time, the party
 
 // The window's menu (its system menu and a right-click): ids that keep the
 // system menu's low four bits clear.

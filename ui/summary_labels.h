@@ -1,15 +1,20 @@
 #pragma once
-// The open save's summary in a few short labels in the free space of the
+// The open save's summary in a few one-line labels in the free space of the
 // window, away from its controls: plain static texts (readable by screen
-// readers), part of the body for dragging.
+// readers), part of the body for dragging. A text too long for its label
+// ends in "…"; a tooltip holds it whole.
 #include <windows.h>
 
-#include "save_summary.h"
+#include "editor_state.h"
 
 void createSummaryLabels(HWND window);
-// Places them for `dpi` with `font`.
+// Places them (and their tooltips' areas) for `dpi` with `font`.
 void layoutSummaryLabels(HWND window, int dpi, HFONT font);
-// Shows `summary`; empty labels when no save is open (`open` false).
-void showSummaryLabels(HWND window, const SaveSummary& summary, bool open);
+// Shows the open save's summary, that it was saved here, and whether the
+// game runs; empty labels when no save is open.
+void showSummaryLabels(HWND window, const SaveEditorState& state);
 // True for one of them: a press there is a press on the body.
 bool isSummaryLabel(HWND control);
+// The colours of a static (WM_CTLCOLORSTATIC: its device context, itself):
+// the game's warning in red. Null for any other, which keeps the defaults.
+HBRUSH summaryLabelBrush(WPARAM dc, LPARAM label);

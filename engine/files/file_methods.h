@@ -83,6 +83,11 @@ struct FileMethods {
   std::uint32_t (*processId)();
   // Whether a process of that number is running now (this one is).
   bool (*processRunning)(std::uint32_t processId);
+  // Whether a process runs now whose program file lies in `folder` itself
+  // (not in a folder inside it; any spelling of the folder the OS takes for
+  // it): this process, and other runs of this same program file, do not
+  // count.
+  bool (*programRunningIn)(const Text& folder);
 };
 
 // The table of this platform's back end.

@@ -326,6 +326,8 @@ Text virtualStorePathOf(const Text& path) { return path.empty() ? Text() : fileM
 
 bool makeFoldersFor(const Text& path) { return !path.empty() && fileMethods().makeFolders(path); }
 
+bool programRunningIn(const Text& folder) { return !folder.empty() && fileMethods().programRunningIn(folder); }
+
 namespace {
 const Text TEMP_MARK = ".saveedit-tmp";
 }

@@ -187,3 +187,7 @@ bool writeWholeNewFile(const Text& path, const Text& owner, ByteSpan bytes, Save
 
 // Makes every missing folder on the way to the file `path`.
 bool makeFoldersFor(const Text& path);
+
+// Whether another program runs now from a program file in `folder` itself
+// (this program's own runs aside).
+bool programRunningIn(const Text& folder);

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <string>
 
 #include "base/clock.h"
 #include "files/file_methods.h"
@@ -301,13 +302,41 @@ bool posixProcessRunning(std::uint32_t processId) {
   return ::kill(static_cast<pid_t>(processId), 0) == 0 || errno == EPERM;
 }
 
+// The program file of process `pid` (its /proc/<pid>/exe link); empty when
+// it cannot be read (a process of another user, or one that has ended).
+std::string programFileOf(const char* pid) {
+  char target[PATH_MAX];
+  const ssize_t n = ::readlink((std::string("/proc/") + pid + "/exe").c_str(), target, sizeof target);
+  return n > 0 && static_cast<std::size_t>(n) < sizeof target ? std::string(target, static_cast<std::size_t>(n)) : "";
+}
+
+bool posixProgramRunningIn(const Text& folder) {
+  const std::unique_ptr<char, decltype(&::free)> real(::realpath(osPath(folder).c_str(), nullptr), &::free);
+  if (!real) return false;
+  const std::string wanted = std::string(real.get()) + "/";
+  const std::string own = programFileOf("self");
+  DIR* processes = ::opendir("/proc");
+  if (processes == nullptr) return false;
+  bool found = false;
+  while (!found) {
+    const dirent* entry = ::readdir(processes);
+    if (entry == nullptr) break;
+    if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;  // not a process
+    if (std::strtoul(entry->d_name, nullptr, 10) == static_cast<unsigned long>(::getpid())) continue;
+    const std::string program = programFileOf(entry->d_name);
+    found = program.starts_with(wanted) && program.find('/', wanted.size()) == std::string::npos && program != own;
+  }
+  ::closedir(processes);
+  return found;
+}
+
 constexpr FileMethods POSIX_METHODS{posixOpen,        posixCreateNew,    posixClose,           posixSize,
                                     posixReadAt,      posixWriteAt,      posixFlush,           posixIdentity,
                                     posixIdentityAt,  posixLock,         posixUnlock,          posixExists,
                                     posixReplace,     posixRenameNew,    posixRemove,          posixOpenReadOnly,
                                     posixMakeFolders, posixVirtualStorePath, posixRealPath,   posixPathInfo,
                                     posixNamesBeside, posixFolderOf,     posixInFolder,        posixNameOf,
-                                    posixProcessId,   posixProcessRunning};
+                                    posixProcessId,   posixProcessRunning, posixProgramRunningIn};
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <knownfolders.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 
@@ -372,12 +373,67 @@ bool winProcessRunning(std::uint32_t processId) {
   return running;
 }
 
+// The long full path, with no separator at its end: two spellings of one
+// file or folder (relative, short 8.3 names, the \\?\ prefix) come out
+// alike but for case.
+std::wstring comparablePath(const std::wstring& path) {
+  if (path.empty()) return {};
+  std::wstring full(32768, L'\0');
+  full.resize(GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
+  std::wstring longer(32768, L'\0');
+  const DWORD n = GetLongPathNameW(full.c_str(), longer.data(), static_cast<DWORD>(longer.size()));
+  if (n > 0 && n < longer.size()) full = longer.substr(0, n);
+  if (full.rfind(L"\\\\?\\", 0) == 0 && full.size() > 6 && full[5] == L':') full = full.substr(4);
+  while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
+  return full;
+}
+
+bool samePath(const std::wstring& a, const std::wstring& b) {
+  return !a.empty() && CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
+                                            TRUE) == CSTR_EQUAL;
+}
+
+// The program file of a process; empty when it is not ours to ask.
+std::wstring programFileOf(DWORD processId) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+  if (process == nullptr) return {};
+  std::wstring image(32768, L'\0');
+  DWORD size = static_cast<DWORD>(image.size());
+  const bool got = QueryFullProcessImageNameW(process, 0, image.data(), &size) != 0;
+  CloseHandle(process);
+  image.resize(got ? size : 0);
+  return image;
+}
+
+bool winProgramRunningIn(const Text& folder) {
+  const std::wstring wanted = comparablePath(textToWide(folder));
+  if (wanted.empty()) return false;
+  std::wstring own(32768, L'\0');
+  own.resize(GetModuleFileNameW(nullptr, own.data(), static_cast<DWORD>(own.size())));
+  own = comparablePath(own);
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return false;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  bool found = false;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry)) {
+    if (entry.th32ProcessID == 0 || entry.th32ProcessID == GetCurrentProcessId()) continue;
+    const std::wstring program = comparablePath(programFileOf(entry.th32ProcessID));
+    const auto slash = program.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) continue;
+    const std::wstring programFolder = program.substr(0, slash == 2 ? 3 : slash);  // a drive's root keeps its separator
+    found = samePath(programFolder, wanted) && !samePath(program, own);
+  }
+  CloseHandle(snapshot);
+  return found;
+}
+
 constexpr FileMethods WIN32_METHODS{winOpen,        winCreateNew,        winClose,    winSize,      winReadAt,
                                     winWriteAt,     winFlush,            winIdentity, winIdentityAt, winLock,
                                     winUnlock,      winExists,           winReplace,  winRenameNew, winRemove,
                                     winOpenReadOnly, winMakeFolders,     winVirtualStorePath, winRealPath,
                                     winPathInfo,    winNamesBeside,      winFolderOf, winInFolder,  winNameOf,
-                                    winProcessId,   winProcessRunning};
+                                    winProcessId,   winProcessRunning,   winProgramRunningIn};
 
 }  // namespace
 

@@ -250,6 +250,84 @@ void readPhysicalPixels() {
   if (setContext != nullptr) setContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
 }
 
+namespace {
+
+// The tooltip window that `owner`'s thread made, shown or not.
+HWND toolTipOf(HWND owner) {
+  struct Search {
+    HWND owner;
+    HWND found;
+  } search{owner, nullptr};
+  EnumThreadWindows(
+      GetWindowThreadProcessId(owner, nullptr),
+      [](HWND w, LPARAM param) {
+        auto* s = reinterpret_cast<Search*>(param);
+        wchar_t cls[64] = L"";
+        GetClassNameW(w, cls, 64);
+        if (std::wstring(cls) != TOOLTIPS_CLASSW || GetWindow(w, GW_OWNER) != s->owner) return TRUE;
+        s->found = w;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+}  // namespace
+
+std::wstring toolTipText(HWND owner, int id) {
+  HWND tips = toolTipOf(owner);
+  if (tips == nullptr) return L"";
+  MemoryOf memory(tips, sizeof(TTTOOLINFOW) + LONGEST_CELL * sizeof(wchar_t));
+  if (memory.address == nullptr) return L"";
+  TTTOOLINFOW tool{};
+  tool.cbSize = sizeof(tool);
+  tool.hwnd = owner;
+  tool.uId = static_cast<UINT_PTR>(id);
+  tool.lpszText = reinterpret_cast<wchar_t*>(memory.address + sizeof(tool));
+  const wchar_t none = L'\0';
+  memory.write(sizeof(tool), &none, sizeof(none));
+  memory.write(0, &tool, sizeof(tool));
+  SendMessageW(tips, TTM_GETTEXTW, LONGEST_CELL, reinterpret_cast<LPARAM>(memory.address));
+  std::wstring text(LONGEST_CELL, L'\0');
+  memory.read(sizeof(tool), text.data(), text.size() * sizeof(wchar_t));
+  text.resize(std::min(text.find(L'\0'), text.size()));
+  return text;
+}
+
+bool toolTipShown(HWND owner, std::wstring* text) {
+  HWND tips = toolTipOf(owner);
+  if (tips == nullptr || !IsWindowVisible(tips)) return false;
+  if (text != nullptr) *text = windowText(tips);
+  return true;
+}
+
+HWND childWith(HWND parent, const std::function<bool(HWND)>& wanted) {
+  struct Search {
+    const std::function<bool(HWND)>* wanted;
+    HWND found;
+  } search{&wanted, nullptr};
+  EnumChildWindows(
+      parent,
+      [](HWND child, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        if (!(*s->wanted)(child)) return TRUE;
+        s->found = child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND childById(HWND parent, int id) {
+  return childWith(parent, [id](HWND child) { return GetDlgCtrlID(child) == id; });
+}
+
+std::wstring classOf(HWND window) {
+  wchar_t name[64] = L"";
+  GetClassNameW(window, name, 64);
+  return name;
+}
+
 std::wstring windowText(HWND window) {
   wchar_t buffer[4096] = L"";
   const LRESULT n = SendMessageW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(buffer));

@@ -37,6 +37,12 @@ HWND waitForDialog(const RunningApp& app);
 // One other than `other` (a message box over a dialog that stays open).
 HWND waitForDialogOtherThan(const RunningApp& app, HWND other);
 
+// The first window among all of `parent`'s descendants that is `wanted`,
+// and the one with the control id `id`.
+HWND childWith(HWND parent, const std::function<bool(HWND)>& wanted);
+HWND childById(HWND parent, int id);
+std::wstring classOf(HWND window);
+
 std::wstring windowText(HWND window);
 // The message text of a message box.
 std::wstring messageBoxText(HWND box);
@@ -64,6 +70,12 @@ void setDisplayDpi(DWORD dpi);
 // This process reads other programs' windows in physical pixels, whatever
 // their DPI: it is per-monitor aware itself.
 void readPhysicalPixels();
+
+// The text of the tooltip tool `id` of `owner`, from the tooltip window
+// that `owner`'s thread made for it (empty when there is none).
+std::wstring toolTipText(HWND owner, int id);
+// Whether that tooltip is on the screen now, and its text then.
+bool toolTipShown(HWND owner, std::wstring* text = nullptr);
 
 // Real input.
 void pressKey(WORD virtualKey, bool shift = false, bool control = false);

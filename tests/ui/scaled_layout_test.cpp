@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "app_driver.h"
 #include "designed_layout.h"
@@ -106,6 +107,104 @@ TEST_F(ScaledLayoutTest, At96And120And144Dpi) {
   const Measured at144 = checkLayoutAt(144, at96);
   EXPECT_NEAR(at144.client.cx, 459, 3);  // 150%: about 459 x 297
   EXPECT_NEAR(at144.client.cy, 297, 3);
+}
+
+// Every control of the window with a save open (the summary filled in), at
+// 100 %, 150 % and 200 %: inside the client area, no two overlapping; each
+// summary label one line of the font high, ending in "…" where its text is
+// too long.
+TEST_F(ScaledLayoutTest, NothingOverlapsAndTheSummaryKeepsToOneLine) {
+  TempDir dir;
+  const fs::path save = dir.path / "Save3.rxdata";
+  writeFile(save, readFile(saveFixture("gold_300.rxdata")));
+  const int SUMMARY_LABELS[] = {IDC_SUMMARY_FILE, IDC_SUMMARY_COUNTS, IDC_SUMMARY_PARTY, IDC_SUMMARY_CHANGED,
+                                IDC_SUMMARY_GAME};
+  for (int dpi : {96, 144, 192}) {
+    SCOPED_TRACE(dpi);
+    setLogPixels(static_cast<DWORD>(dpi));
+    app = launchApp(save.wstring());
+    ASSERT_NE(app.window, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !windowText(GetDlgItem(app.window, IDC_SUMMARY_FILE)).empty(); }));
+
+    std::vector<HWND> controls;
+    EnumChildWindows(
+        app.window,
+        [](HWND child, LPARAM out) {
+          if (IsWindowVisible(child)) reinterpret_cast<std::vector<HWND>*>(out)->push_back(child);
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&controls));
+    EXPECT_EQ(controls.size(), std::size(DESIGNED_CONTROLS) + std::size(SUMMARY_LABELS));
+    RECT client{};
+    GetClientRect(app.window, &client);
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+      const RECT mine = clientRectOf(controls[i], app.window);
+      const int id = GetDlgCtrlID(controls[i]);
+      EXPECT_TRUE(mine.left >= 0 && mine.top >= 0 && mine.right <= client.right && mine.bottom <= client.bottom) << id;
+      for (std::size_t j = i + 1; j < controls.size(); ++j) {
+        const RECT theirs = clientRectOf(controls[j], app.window);
+        RECT overlap{};
+        EXPECT_FALSE(IntersectRect(&overlap, &mine, &theirs)) << id << " over " << GetDlgCtrlID(controls[j]);
+      }
+    }
+
+    // The money box's line is the font's height at this DPI.
+    RECT line{};
+    SendMessageW(GetDlgItem(app.window, IDC_MONEY_EDIT), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&line));
+    const LONG lineHeight = line.bottom - line.top;
+    ASSERT_GT(lineHeight, 0);
+    for (int id : SUMMARY_LABELS) {
+      HWND label = GetDlgItem(app.window, id);
+      ASSERT_NE(label, nullptr) << id;
+      const LONG style = GetWindowLongW(label, GWL_STYLE);
+      EXPECT_EQ(style & SS_TYPEMASK, SS_LEFT) << id;
+      EXPECT_NE(style & SS_ELLIPSISMASK, 0) << id;
+      const RECT r = clientRectOf(label, app.window);
+      EXPECT_GE(r.bottom - r.top, lineHeight) << id;
+      EXPECT_LT(r.bottom - r.top, 2 * lineHeight) << id;
+    }
+    closeApp(app);
+  }
+}
+
+// The open dialog with its preview lies inside the screen's work area at
+// 100 % and 150 % on this 1024 x 768 screen, wherever the window is: over
+// the window, pushed in from the screen's edges. Its preview is three lines.
+TEST_F(ScaledLayoutTest, TheOpenDialogFitsTheScreen) {
+  for (int dpi : {96, 144}) {
+    for (const bool inTheCorner : {false, true}) {
+      SCOPED_TRACE(testing::Message() << dpi << (inTheCorner ? " DPI, the window in the screen's corner" : " DPI"));
+      setLogPixels(static_cast<DWORD>(dpi));
+      app = launchApp();
+      ASSERT_NE(app.window, nullptr);
+      if (inTheCorner) {
+        RECT r{};
+        GetWindowRect(app.window, &r);
+        SetWindowPos(app.window, nullptr, GetSystemMetrics(SM_CXSCREEN) - (r.right - r.left),
+                     GetSystemMetrics(SM_CYSCREEN) - (r.bottom - r.top), 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+      }
+      clickButton(GetDlgItem(app.window, IDC_OPEN_BUTTON));
+      HWND dialog = waitForDialog(app);
+      ASSERT_NE(dialog, nullptr);
+      MONITORINFO monitor{};
+      monitor.cbSize = sizeof(monitor);
+      GetMonitorInfoW(MonitorFromWindow(app.window, MONITOR_DEFAULTTONEAREST), &monitor);
+      const RECT area = monitor.rcWork;
+      RECT r{};
+      const bool inside = waitUntil([&] {
+        GetWindowRect(dialog, &r);
+        return r.left >= area.left && r.top >= area.top && r.right <= area.right && r.bottom <= area.bottom;
+      }, 10);
+      EXPECT_TRUE(inside) << "dialog at (" << r.left << ", " << r.top << ") - (" << r.right << ", " << r.bottom
+                          << "), work area (" << area.left << ", " << area.top << ") - (" << area.right << ", "
+                          << area.bottom << ")";
+      for (int i = 0; i < 3; ++i) EXPECT_NE(childById(dialog, IDC_PREVIEW_FIRST_LINE + i), nullptr) << i;
+      EXPECT_EQ(childById(dialog, IDC_PREVIEW_FIRST_LINE + 3), nullptr);
+      clickButton(GetDlgItem(dialog, IDCANCEL));
+      EXPECT_TRUE(waitUntil([&] { return !IsWindow(dialog); }));
+      closeApp(app);
+    }
+  }
 }
 
 }  // namespace

@@ -16,7 +16,9 @@
 #include "designed_layout.h"
 #include "resource.h"
 #include "run_process.h"
+#include "files/save_file.h"
 #include "save_fixtures.h"
+#include "stand_in_game.h"
 #include "test_files.h"
 
 namespace {
@@ -439,35 +441,21 @@ TEST_F(AppTest, LinksOpenTheirAddresses) {
   RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Software\\Wine\\WineBrowser", L"Browsers");
 }
 
-HWND childWith(HWND parent, const std::function<bool(HWND)>& wanted) {
-  struct Search {
-    const std::function<bool(HWND)>* wanted;
-    HWND found;
-  } search{&wanted, nullptr};
-  EnumChildWindows(
-      parent,
-      [](HWND child, LPARAM p) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(p);
-        if (!(*s->wanted)(child)) return TRUE;
-        s->found = child;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-HWND childById(HWND parent, int id) {
-  return childWith(parent, [id](HWND child) { return GetDlgCtrlID(child) == id; });
-}
-
-std::wstring classOf(HWND window) {
-  wchar_t name[64] = L"";
-  GetClassNameW(window, name, 64);
-  return name;
+// A file's last change in local time, as people read it: "2026-12-13 12:20:00".
+std::wstring localChangeTime(const fs::path& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  GetFileAttributesExW(path.wstring().c_str(), GetFileExInfoStandard, &data);
+  FILETIME local{};
+  SYSTEMTIME t{};
+  FileTimeToLocalFileTime(&data.ftLastWriteTime, &local);
+  FileTimeToSystemTime(&local, &t);
+  wchar_t text[32];
+  swprintf(text, 32, L"%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+  return text;
 }
 
 // The open dialog's panel shows the summary of the save the selection moves
-// to, line by line in static texts; on a file that is no save, why, and
+// to in three lines of static texts; on a file that is no save, why, and
 // nothing of the save before.
 TEST_F(SaveScenarioTest, OpenDialogPreviewsTheSelectedFile) {
   writeFile(save, readFile(saveFixture("gold_300.rxdata")));
@@ -484,87 +472,133 @@ TEST_F(SaveScenarioTest, OpenDialogPreviewsTheSelectedFile) {
     list = childWith(dialog, [](HWND child) { return classOf(child) == L"SysListView32"; });
     return list != nullptr && SendMessageW(list, 0x1004 /* LVM_GETITEMCOUNT */, 0, 0) == 3;  // Data\ and two saves
   }));
-  HWND lines[7];
-  for (int i = 0; i < 7; ++i) {
+  HWND lines[3];
+  for (int i = 0; i < 3; ++i) {
     lines[i] = childById(dialog, IDC_PREVIEW_FIRST_LINE + i);
     ASSERT_NE(lines[i], nullptr) << i;
   }
+  EXPECT_EQ(childById(dialog, IDC_PREVIEW_FIRST_LINE + 3), nullptr);
 
   PostMessageW(list, WM_KEYDOWN, VK_HOME, 0);  // the Data folder: nothing to show
   PostMessageW(list, WM_KEYDOWN, VK_DOWN, 0);  // Save1.rxdata
-  ASSERT_TRUE(waitUntil([&] { return windowText(lines[0]) == utf8ToWide(u8"魔币：300"); })) << windowText(lines[0]).size();
-  const std::u8string_view expected[] = {u8"游戏时间：01:02:05", u8"存档次数：7", u8"步数：4321", u8"地图：3 幽暗森林",
-                                         u8"队伍：阿尔西斯 Lv12、巴兹 Lv10"};
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(windowText(lines[i + 1]), utf8ToWide(expected[i])) << i;
-  EXPECT_EQ(windowText(lines[6]).rfind(utf8ToWide(u8"修改时间：20"), 0), 0u);
+  const std::wstring expected[] = {
+      utf8ToWide(u8"魔币：300 · 游戏时间：01:02:05 · 存档次数：7 · 步数：4321"),
+      utf8ToWide(u8"地图：3 幽暗森林 · 修改时间：") + localChangeTime(save),
+      utf8ToWide(u8"队伍：阿尔西斯 Lv12、巴兹 Lv10"),
+  };
+  ASSERT_TRUE(waitUntil([&] { return windowText(lines[0]) == expected[0]; })) << windowText(lines[0]).size();
+  for (int i = 1; i < 3; ++i) EXPECT_EQ(windowText(lines[i]), expected[i]) << i;
 
   PostMessageW(list, WM_KEYDOWN, VK_DOWN, 0);  // Save2.rxdata, no save
   ASSERT_TRUE(waitUntil([&] { return windowText(lines[0]) == utf8ToWide(u8"无法识别的存档"); }));
-  for (int i = 1; i < 7; ++i) EXPECT_EQ(windowText(lines[i]), L"") << i;
+  for (int i = 1; i < 3; ++i) EXPECT_EQ(windowText(lines[i]), L"") << i;
   clickButton(GetDlgItem(dialog, IDCANCEL));
   ASSERT_TRUE(waitUntil([&] { return !IsWindow(dialog); }));
 }
 
-// With a save open, the window shows its summary in short labels in its
-// free space, none of them over a control; closed, they are empty.
+// With a save open, the window shows its summary in one-line labels in its
+// free space, the open file named first, each whole in its tooltip. A save
+// that makes the day's backup says so in a message; a later one says
+// "已保存" with the new time in the summary alone. Closed, they are empty.
 TEST_F(SaveScenarioTest, WindowShowsTheOpenSavesSummary) {
   writeFile(save, readFile(saveFixture("gold_300.rxdata")));
+  makeOlder(save, 2);
   withTheGamesMapNames();
   openThroughDialog(save);
   HWND edit = item(IDC_MONEY_EDIT);
   ASSERT_TRUE(waitUntil([&] { return windowText(edit) == L"300"; }));
-  const struct { int id; std::u8string_view text; } labels[] = {
-      {IDC_SUMMARY_PLAY, u8"游戏时间：01:02:05  存档次数：7"},
-      {IDC_SUMMARY_MAP, u8"地图：3 幽暗森林  步数：4321"},
-      {IDC_SUMMARY_PARTY, u8"队伍：阿尔西斯 Lv12、巴兹 Lv10"},
-      {IDC_SUMMARY_CHANGED, u8"修改时间：20"},
+  const std::wstring changedAtOpen = utf8ToWide(u8"修改时间：") + localChangeTime(save);
+  const struct {
+    int id;
+    std::wstring text;
+  } labels[] = {
+      {IDC_SUMMARY_FILE, utf8ToWide(u8"Save1.rxdata · 01:02:05 · 幽暗森林")},
+      {IDC_SUMMARY_CHANGED, changedAtOpen},
+      {IDC_SUMMARY_GAME, L""},
+      {IDC_SUMMARY_PARTY, utf8ToWide(u8"队伍：阿尔西斯 Lv12、巴兹 Lv10")},
+      {IDC_SUMMARY_COUNTS, utf8ToWide(u8"存档次数：7 · 步数：4321")},
   };
   for (const auto& label : labels) {
     HWND control = item(label.id);
-    ASSERT_NE(control, nullptr);
-    EXPECT_EQ(windowText(control).rfind(utf8ToWide(label.text), 0), 0u) << label.id;
+    ASSERT_NE(control, nullptr) << label.id;
     EXPECT_EQ(classOf(control), L"Static");
-    const RECT mine = windowRect(control);
-    for (int id : {IDC_OPEN_BUTTON, IDC_EXIT_BUTTON, IDC_MONEY_LABEL, IDC_MONEY_EDIT, IDC_BETA_LABEL, IDC_SAVE_BUTTON,
-                   IDC_MORE_BUTTON, IDC_CREDIT_LABEL, IDC_UPDATE_BUTTON}) {
-      const RECT theirs = windowRect(item(id));
-      RECT overlap{};
-      EXPECT_FALSE(IntersectRect(&overlap, &mine, &theirs)) << label.id << " over " << id;
-    }
+    EXPECT_EQ(windowText(control), label.text) << label.id;
+    EXPECT_EQ(toolTipText(app.window, label.id), label.text) << label.id;
   }
-  // Saved: the new amount in the summary's money, the labels still there.
+
+  const std::wstring saved = utf8ToWide(u8" 已保存");
   SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"40000"));
   clickButton(item(IDC_SAVE_BUTTON));
-  expectMessage(utf8ToWide(u8"存档已自动备份为\r\n") + save.wstring() + L".BAK" + std::to_wstring([] {
-                  SYSTEMTIME now{};
-                  GetLocalTime(&now);
-                  return now.wDay;
-                }()) + utf8ToWide(u8"\r\n如果修改后存档无法读取请自行手动还原！\r\n（也可以用右键菜单里的“从备份还原…”换回。）"));
-  EXPECT_EQ(windowText(item(IDC_SUMMARY_PLAY)), utf8ToWide(labels[0].text));
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  expectMessage(utf8ToWide(u8"存档已自动备份为\r\n") + save.wstring() + L".BAK" + std::to_wstring(now.wDay) +
+                utf8ToWide(u8"\r\n如果修改后存档无法读取请自行手动还原！\r\n（也可以用右键菜单里的“从备份还原…”换回。）"));
+  EXPECT_TRUE(waitUntil([&] {
+    return windowText(item(IDC_SUMMARY_CHANGED)) == utf8ToWide(u8"修改时间：") + localChangeTime(save) + saved;
+  })) << "got " << windowText(item(IDC_SUMMARY_CHANGED)).size();
+  EXPECT_NE(windowText(item(IDC_SUMMARY_CHANGED)), changedAtOpen + saved);  // the new time
+  EXPECT_EQ(windowText(item(IDC_SUMMARY_FILE)), labels[0].text);
+
+  // The day's second save: no backup, no message. The write comes before
+  // any message and the button is enabled after it: with both seen, a
+  // message would be on the screen.
+  SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"123"));
+  clickButton(item(IDC_SAVE_BUTTON));
+  const Bytes with123 = readFile(saveFixture("gold_123.rxdata"));
+  ASSERT_TRUE(waitUntil([&] { return readFile(save) == with123 && IsWindowEnabled(item(IDC_SAVE_BUTTON)); }));
+  EXPECT_EQ(findDialog(app), nullptr);
+  const std::wstring changedNow = utf8ToWide(u8"修改时间：") + localChangeTime(save) + saved;
+  EXPECT_TRUE(waitUntil([&] { return windowText(item(IDC_SUMMARY_CHANGED)) == changedNow; }));
+  EXPECT_EQ(toolTipText(app.window, IDC_SUMMARY_CHANGED), changedNow);
+
   // A refused amount closes the save: no summary.
   SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"100000000"));
   clickButton(item(IDC_SAVE_BUTTON));
   expectMessage(utf8ToWide(u8"哎呀，出错了：\r\n1、您没有打开要修改的存档。\r\n2、您输入的数值超出范围了。"));
-  EXPECT_TRUE(waitUntil([&] { return windowText(item(IDC_SUMMARY_PLAY)).empty(); }));
+  for (const auto& label : labels) {
+    EXPECT_TRUE(waitUntil([&] { return windowText(item(label.id)).empty(); })) << label.id;
+    EXPECT_EQ(toolTipText(app.window, label.id), L"") << label.id;
+  }
+}
+
+// The game running from the save's folder while the save is opened: said
+// once, in the summary's own line (no message), whole in its tooltip under
+// the pointer; gone once the save is written after the game has ended.
+TEST_F(SaveScenarioTest, SaysWhenTheGameRuns) {
+  writeFile(save, readFile(saveFixture("gold_300.rxdata")));
+  StandInGame game(folder);
+  ASSERT_TRUE(game.started());
+  ASSERT_TRUE(waitUntil([&] { return programRunningIn(pathText(folder)); }));
+  openThroughDialog(save);
+  HWND edit = item(IDC_MONEY_EDIT);
+  ASSERT_TRUE(waitUntil([&] { return windowText(edit) == L"300"; }));
+  const std::wstring warning = utf8ToWide(u8"游戏正在运行：请在游戏里读取这个存档后再存档，否则游戏会盖掉这次修改。");
+  EXPECT_TRUE(waitUntil([&] { return windowText(item(IDC_SUMMARY_GAME)) == warning; }));
+  EXPECT_EQ(findDialog(app), nullptr);
+  for (int id : {IDC_SUMMARY_FILE, IDC_SUMMARY_COUNTS, IDC_SUMMARY_PARTY, IDC_SUMMARY_CHANGED}) {
+    EXPECT_EQ(windowText(item(id)).find(warning), std::wstring::npos) << id;
+  }
+  const POINT p = centreOf(item(IDC_SUMMARY_GAME));
+  movePointerTo(p.x, p.y);
+  std::wstring shown;
+  EXPECT_TRUE(waitUntil([&] { return toolTipShown(app.window, &shown) && shown == warning; }))
+      << "shown: " << shown.size();
+
+  game.end();
+  SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"40000"));
+  clickButton(item(IDC_SAVE_BUTTON));
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  expectMessage(utf8ToWide(u8"存档已自动备份为\r\n") + save.wstring() + L".BAK" + std::to_wstring(now.wDay) +
+                utf8ToWide(u8"\r\n如果修改后存档无法读取请自行手动还原！\r\n（也可以用右键菜单里的“从备份还原…”换回。）"));
+  EXPECT_TRUE(waitUntil([&] { return windowText(item(IDC_SUMMARY_GAME)).empty(); }));
+  EXPECT_EQ(toolTipText(app.window, IDC_SUMMARY_GAME), L"");
 }
 
 // The restore dialog's columns, and a row of a backup that holds
 // gold_<money>.rxdata's summary.
 const std::u8string_view BACKUP_COLUMNS[] = {u8"修改时间", u8"魔币", u8"游戏时间", u8"地图", u8"队伍", u8"文件"};
 const std::u8string_view PARTY = u8"阿尔西斯 Lv12、巴兹 Lv10";
-
-// A file's last change in local time, as people read it: "2026-12-13 12:20:00".
-std::wstring localChangeTime(const fs::path& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  GetFileAttributesExW(path.wstring().c_str(), GetFileExInfoStandard, &data);
-  FILETIME local{};
-  SYSTEMTIME t{};
-  FileTimeToLocalFileTime(&data.ftLastWriteTime, &local);
-  FileTimeToSystemTime(&local, &t);
-  wchar_t text[32];
-  swprintf(text, 32, L"%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
-  return text;
-}
 
 std::vector<std::wstring> readableRow(const fs::path& backup, const wchar_t* money, std::u8string_view map) {
   return {localChangeTime(backup), money, L"01:02:05", utf8ToWide(map), utf8ToWide(PARTY), backup.filename().wstring()};
@@ -684,7 +718,7 @@ TEST_F(RestoreTest, ADamagedSaveOffersItsBackups) {
     for (int button : {IDYES, IDNO}) EXPECT_TRUE(IsWindowVisible(GetDlgItem(box, button))) << button;
   }
   answerMessage(question, IDNO);
-  EXPECT_TRUE(waitUntil([&] { return windowText(edit).empty() && windowText(item(IDC_SUMMARY_PLAY)).empty(); }));
+  EXPECT_TRUE(waitUntil([&] { return windowText(edit).empty() && windowText(item(IDC_SUMMARY_FILE)).empty(); }));
   // Had 否 opened anything, the open dialog would not be the next dialog.
   openThroughDialog(save);
   answerMessage(question, IDYES);
