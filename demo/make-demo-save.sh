@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Writes demo/Save1.rxdata: a tiny stand-in for a save, shaped like Marshal
-# data, holding the game's signature and a money field of 12345 (header 02,
-# bytes 39 30, least significant first).
+# Writes the demo: demo/Save1.rxdata, a save as the game writes it (twelve
+# dumps: the party with 123456 magic coins, three actors, items, switches
+# and variables, some values past the default scripts' limits), and
+# demo/Data/, the game's data that names them (items, weapons, armours,
+# actors, switches, variables, maps). Both come from the tests' Ruby
+# fixture scripts, so the demo is what the tests check.
 set -euo pipefail
-out="$(dirname "$0")/Save1.rxdata"
-{
-  printf '\x04\x08[\x07o:\x0fGame_Party\x07'
-  printf ':\x0c@actors[\x06o:\x0aGame_Actor\x06:\x14@character_name"\x10019-Thief04'
-  printf 'i\x06'
-  printf ':\x0a@goldi\x02\x39\x30'
-  printf ':\x0b@stepsi\x02\xe8\x03'
-} > "$out"
-echo "wrote $out"
+here="$(cd "$(dirname "$0")" && pwd)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+ruby "$here/../tests/fixtures/make_model_saves.rb" "$work/model"
+ruby "$here/../tests/fixtures/make_saves.rb" "$work/saves" >/dev/null
+cp "$work/model/model_small.rxdata" "$here/Save1.rxdata"
+rm -rf "$here/Data"
+cp -r "$work/saves/game/Data" "$here/Data"
+echo "wrote $here/Save1.rxdata and $here/Data"

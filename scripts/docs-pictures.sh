@@ -1,20 +1,16 @@
 #!/usr/bin/env bash
 # Takes the pictures in docs/ anew: the main window with a save open at
 # 100 % and 150 %, and the window of more changes on each of its tabs (at
-# 100 %, and its first tab at 150 %). The save is one the tests write, in a
-# folder with the game's data, so that the rows carry the game's names.
-# 更多修改.png, the first tab at 100 %, goes into the release zip.
-# usage: docs-pictures.sh   (build/native and build/windows must be built)
+# 100 %, and its first tab at 150 %), on a copy of the demo (demo/: a save
+# and the game's data that names its rows). 更多修改.png, the first tab at
+# 100 %, goes into the release zip.
+# usage: docs-pictures.sh   (build/windows must be built)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-fixtures="build/native/fixtures"
-[ -f "$fixtures/model_small.rxdata" ] && [ -d "$fixtures/game/Data" ] ||
-  { echo "build the native tests' fixtures first (cmake --build --preset native)" >&2; exit 1; }
 game="$(mktemp -d)"
 trap 'rm -rf "$game"' EXIT
-cp -r "$fixtures/game/Data" "$game/"
-cp "$fixtures/model_small.rxdata" "$game/Save1.rxdata"
+cp -r demo/Data demo/Save1.rxdata "$game/"
 
 shot() { bash scripts/screenshot.sh "$@" >/dev/null; echo "  $1"; }
 SAVEEDIT_DPI=96 shot "docs/window-100-percent.png" "$game/Save1.rxdata"

@@ -83,7 +83,13 @@ bool handleWindowKey(const MSG& msg) {
 
 // The clean-up also runs when wWinMain returns; the exit button's path calls
 // it itself, since ExitProcess ends the program without the C runtime's exit.
-void registerEndOfProgramCleanup() { std::atexit(endOfProgramCleanup); }
+// The state record is made first: the C runtime destroys what was made after
+// a handler's registration before it runs the handler, and the handler must
+// not release the texts of a record already destroyed (a double free).
+void registerEndOfProgramCleanup() {
+  editorState();
+  std::atexit(endOfProgramCleanup);
+}
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   const std::wstring startPath = pathFromCommandLine();

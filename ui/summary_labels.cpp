@@ -26,7 +26,7 @@ struct SummaryLabel {
 // the full width under the beta notice, left of the save button, and under
 // the credit label. Even numbers, so that no rounding at 144 DPI makes two
 // neighbours overlap. Between the party and the last line, right of the credit
-// label, room is left for a button.
+// label, the button of more changes.
 const SummaryLabel LABELS[] = {
     {IDC_SUMMARY_FILE, 80, 12, 224, 16},
     {IDC_SUMMARY_CHANGED, 80, 64, 224, 16},

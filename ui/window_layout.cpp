@@ -21,7 +21,7 @@ const ControlSpec CONTROLS[] = {
     {IDC_MONEY_EDIT, ControlKind::Edit, 144, 32, 104, 24, "", BLACK, false},
     {IDC_BETA_LABEL, ControlKind::Label, 56, 88, 208, 24, "此修改器为测试版，有问题请反馈给我", BLACK, true},
     {IDC_SAVE_BUTTON, ControlKind::Button, 224, 128, 64, 24, "保存修改", BLACK, false},
-    {IDC_MORE_BUTTON, ControlKind::Button, 8, 120, 80, 24, "更多修改…", BLACK, false},
+    {IDC_MORE_BUTTON, ControlKind::Button, 108, 150, 104, 24, "更多修改…", BLACK, false},
     {IDC_CREDIT_LABEL, ControlKind::Label, 16, 152, 80, 24, "BY青柚工坊", RED, true},
     {IDC_UPDATE_BUTTON, ControlKind::Button, 224, 160, 64, 24, "检查更新", BLACK, false},
 };

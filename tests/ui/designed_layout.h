@@ -18,7 +18,7 @@ inline constexpr DesignedControl DESIGNED_CONTROLS[] = {
     {IDC_MONEY_EDIT, 144, 32, 104, 24, u8""},
     {IDC_BETA_LABEL, 56, 88, 208, 24, u8"此修改器为测试版，有问题请反馈给我"},
     {IDC_SAVE_BUTTON, 224, 128, 64, 24, u8"保存修改"},
-    {IDC_MORE_BUTTON, 8, 120, 80, 24, u8"更多修改…"},
+    {IDC_MORE_BUTTON, 108, 150, 104, 24, u8"更多修改…"},
     {IDC_CREDIT_LABEL, 16, 152, 80, 24, u8"BY青柚工坊"},
     {IDC_UPDATE_BUTTON, 224, 160, 64, 24, u8"检查更新"},
 };
