@@ -5,6 +5,7 @@
 
 #include "dpi.h"
 #include "files/save_file.h"
+#include "game_running.h"
 #include "main_window.h"
 #include "resource.h"
 #include "text/wide_text.h"
@@ -83,6 +84,7 @@ void showSave() {
   loadFieldEdits(m.edits, editorState().saveContent, readGameData(folderOf(wideToText(m.savePath))));
   SetWindowTextW(m.window, (textToWide("更多修改 - ") + fileNameOf(m.savePath)).c_str());
   showRows(false);
+  showStatus(gameRunningNotice(editorState()));  // the game, running, may write over the change
 }
 
 void onTabChanged() {
@@ -113,7 +115,10 @@ bool saveMoreChanges() {
   if (changeCount(moreWindow().edits) == 0) return true;
   const bool saved = saveFieldEdits(editorState(), editorView(), moreWindow().edits);
   showSaveState();
-  if (saved && moreWindow().window != nullptr) showStatus("已保存。");
+  if (saved && moreWindow().window != nullptr) {
+    const Text notice = gameRunningNotice(editorState());
+    showStatus(notice.empty() ? Text("已保存。") : notice);
+  }
   return saved;
 }
 

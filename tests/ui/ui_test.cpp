@@ -583,6 +583,13 @@ TEST_F(SaveScenarioTest, SaysWhenTheGameRuns) {
   std::wstring shown;
   EXPECT_TRUE(waitUntil([&] { return toolTipShown(app.window, &shown) && shown == warning; }))
       << "shown: " << shown.size();
+  // The window of more changes says it too, in its status line.
+  clickButton(item(IDC_MORE_BUTTON));
+  HWND more = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (more = findAppWindow(app, L"SaveEditMoreWindow")) != nullptr; }));
+  EXPECT_TRUE(waitUntil([&] { return windowText(GetDlgItem(more, IDC_MORE_STATUS)) == warning; }));
+  SendMessageW(more, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(waitUntil([&] { return findAppWindow(app, L"SaveEditMoreWindow") == nullptr; }));
 
   game.end();
   SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"40000"));
