@@ -12,25 +12,6 @@
 
 namespace {
 
-constexpr wchar_t DESKTOP_KEY[] = L"Control Panel\\Desktop";
-
-void setLogPixels(DWORD dpi) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, DESKTOP_KEY, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof(dpi));
-  RegCloseKey(key);
-}
-
-// This test reads the program's windows in physical pixels, whatever its
-// own DPI: it is per-monitor aware itself.
-void readPhysicalPixels() {
-  using SetContext = DPI_AWARENESS_CONTEXT(WINAPI*)(DPI_AWARENESS_CONTEXT);
-  const auto setContext = reinterpret_cast<SetContext>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetThreadDpiAwarenessContext")));
-  if (setContext != nullptr) setContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
-}
-
 RECT clientRectOf(HWND control, HWND parent) {
   RECT r{};
   GetWindowRect(control, &r);
@@ -48,13 +29,13 @@ struct ScaledLayoutTest : ::testing::Test {
   void SetUp() override { readPhysicalPixels(); }
   void TearDown() override {
     closeApp(app);
-    setLogPixels(96);
+    setDisplayDpi(96);
   }
 
   // Starts the program at `dpi` and checks its layout against the 96-DPI
   // one scaled; gives what it measured.
   Measured checkLayoutAt(int dpi, const Measured& at96) {
-    setLogPixels(static_cast<DWORD>(dpi));
+    setDisplayDpi(static_cast<DWORD>(dpi));
     app = launchApp();
     EXPECT_NE(app.window, nullptr);
     if (app.window == nullptr) return {};
@@ -121,7 +102,7 @@ TEST_F(ScaledLayoutTest, NothingOverlapsAndTheSummaryKeepsToOneLine) {
                                 IDC_SUMMARY_GAME};
   for (int dpi : {96, 144, 192}) {
     SCOPED_TRACE(dpi);
-    setLogPixels(static_cast<DWORD>(dpi));
+    setDisplayDpi(static_cast<DWORD>(dpi));
     app = launchApp(save.wstring());
     ASSERT_NE(app.window, nullptr);
     ASSERT_TRUE(waitUntil([&] { return !windowText(GetDlgItem(app.window, IDC_SUMMARY_FILE)).empty(); }));
@@ -174,7 +155,7 @@ TEST_F(ScaledLayoutTest, TheOpenDialogFitsTheScreen) {
   for (int dpi : {96, 144}) {
     for (const bool inTheCorner : {false, true}) {
       SCOPED_TRACE(testing::Message() << dpi << (inTheCorner ? " DPI, the window in the screen's corner" : " DPI"));
-      setLogPixels(static_cast<DWORD>(dpi));
+      setDisplayDpi(static_cast<DWORD>(dpi));
       app = launchApp();
       ASSERT_NE(app.window, nullptr);
       if (inTheCorner) {

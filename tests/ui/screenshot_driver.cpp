@@ -16,32 +16,14 @@
 namespace {
 
 constexpr wchar_t MAIN_CLASS[] = L"SaveEditMainWindow";
-
-// The visible top-level window whose caption begins with `prefix`.
-HWND windowCaptioned(const std::wstring& prefix) {
-  struct Search {
-    std::wstring prefix;
-    HWND found = nullptr;
-  } search{prefix};
-  EnumWindows(
-      [](HWND w, LPARAM p) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(p);
-        if (IsWindowVisible(w) && windowText(w).starts_with(s->prefix)) {
-          s->found = w;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-}  // namespace
+constexpr wchar_t MORE_CLASS[] = L"SaveEditMoreWindow";
 
 int failed(const char* where) {
   std::fprintf(stderr, "screenshot_driver: %s\n", where);
   return 1;
 }
+
+}  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   const std::wstring mode = argc >= 2 ? argv[1] : L"";
@@ -59,7 +41,10 @@ int wmain(int argc, wchar_t** argv) {
   const int tab = _wtoi(argv[2]);
   clickButton(GetDlgItem(main, IDC_MORE_BUTTON));
   HWND more = nullptr;
-  if (!waitUntil([&] { return (more = windowCaptioned(utf8ToWide(u8"更多修改 - "))) != nullptr; }, 60)) {
+  if (!waitUntil([&] {
+        more = FindWindowW(MORE_CLASS, nullptr);
+        return more != nullptr && IsWindowVisible(more) && windowText(more).starts_with(utf8ToWide(u8"更多修改 - "));
+      }, 60)) {
     return failed("no window of more changes");
   }
   HWND tabs = GetDlgItem(more, IDC_MORE_TABS);
