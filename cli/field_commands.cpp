@@ -60,28 +60,6 @@ void appendLine(std::string& out, const SaveField& field, const std::optional<st
   out += "\n";
 }
 
-// The ids of a group the game's data names, and whether the save holds
-// each: the ones it does not are listed after the save's own.
-struct NamedIds {
-  std::vector<std::int32_t> ids;  // sorted
-  std::vector<bool> held;
-};
-
-NamedIds namedIdsOf(const NamesById* names) {
-  NamedIds named;
-  if (names == nullptr) return named;
-  for (const auto& [id, name] : *names) {
-    if (id >= 1 && id <= 0x7FFFFFFF) named.ids.push_back(static_cast<std::int32_t>(id));
-  }
-  named.held.assign(named.ids.size(), false);
-  return named;
-}
-
-void markHeld(NamedIds& named, std::int32_t id) {
-  const auto it = std::lower_bound(named.ids.begin(), named.ids.end(), id);
-  if (it != named.ids.end() && *it == id) named.held[static_cast<std::size_t>(it - named.ids.begin())] = true;
-}
-
 // "12", "-7", "true", "false": as the field takes it; none when malformed.
 std::optional<FieldValue> parseValue(const Text& text, const FieldKey& key) {
   if (key.group == FieldGroup::Switch) {
@@ -124,9 +102,8 @@ int listFields(const Text& path, bool json) {
   if (!openSave(state, view)) return CLI_REFUSED;
   const GameData game = readGameData(folderOf(path));
   const GameLimits limits = limitsFrom(game);
-  constexpr FieldGroup GROWING[] = {FieldGroup::Item, FieldGroup::Weapon, FieldGroup::Armor, FieldGroup::Switch, FieldGroup::Variable};
   std::map<FieldGroup, NamedIds> named;
-  for (FieldGroup group : GROWING) named[group] = namedIdsOf(groupNames(game, group));
+  for (FieldGroup group : NAMED_GROUPS) named[group] = namedIdsOf(game, group);
   // The fields go out as the walk meets them, in blocks of about a
   // megabyte: none kept, whatever the save holds.
   std::string text = json ? "[" : "";
@@ -151,11 +128,8 @@ int listFields(const Text& path, bool json) {
     put(field, model);
   });
   closeSave(state, view);
-  for (FieldGroup group : GROWING) {
-    const NamedIds& ids = named[group];
-    for (std::size_t i = 0; i < ids.ids.size(); ++i) {
-      if (!ids.held[i]) put(notHeldField({group, ids.ids[i]}, read.holder(group)), read);
-    }
+  for (FieldGroup group : NAMED_GROUPS) {
+    forEachNotHeld(named[group], read.holder(group), [&](const SaveField& field) { put(field, read); });
   }
   if (json) text += first ? "]\n" : "\n]\n";
   writeOutput(text);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace {
+
 const NamesById* groupNames(const GameData& game, FieldGroup group) {
   switch (group) {
     case FieldGroup::Item: return &game.items;
@@ -13,10 +15,16 @@ const NamesById* groupNames(const GameData& game, FieldGroup group) {
   }
 }
 
-namespace {
-
-const FieldKey& keyOf(const SaveField& f) { return f.key; }
-const FieldKey& keyOf(const FieldKey& k) { return k; }
+// A field the save does not hold yet: 0, or false for a switch, editable
+// where its Hash or Array may grow.
+SaveField notHeldField(const FieldKey& key, const FieldHolder& holder) {
+  SaveField field;
+  field.key = key;
+  field.value = key.group == FieldGroup::Switch ? FieldValue{ValueType::Boolean, 0, false} : FieldValue{ValueType::Integer, 0, false};
+  field.editable = holder.found && holder.growable;
+  field.why = holder.found ? holder.why : Text("存档里没有这组数据");
+  return field;
+}
 
 }  // namespace
 
@@ -50,29 +58,37 @@ std::optional<std::string> nameOfField(const FieldKey& key, const SaveModel& mod
   return names != nullptr ? nameOf(*names, key.id) : std::nullopt;
 }
 
-SaveField notHeldField(const FieldKey& key, const FieldHolder& holder) {
-  SaveField field;
-  field.key = key;
-  field.value = key.group == FieldGroup::Switch ? FieldValue{ValueType::Boolean, 0, false} : FieldValue{ValueType::Integer, 0, false};
-  field.editable = holder.found && holder.growable;
-  field.why = holder.found ? holder.why : Text("存档里没有这组数据");
-  return field;
+
+NamedIds namedIdsOf(const GameData& game, FieldGroup group) {
+  NamedIds named;
+  named.group = group;
+  if (const NamesById* names = groupNames(game, group)) {
+    for (const auto& [id, name] : *names) {
+      if (id >= 1 && id <= 0x7FFFFFFF) named.ids.push_back(static_cast<std::int32_t>(id));
+    }
+  }
+  named.held.assign(named.ids.size(), false);
+  return named;
+}
+
+void markHeld(NamedIds& named, std::int32_t id) {
+  const auto it = std::lower_bound(named.ids.begin(), named.ids.end(), id);
+  if (it != named.ids.end() && *it == id) named.held[static_cast<std::size_t>(it - named.ids.begin())] = true;
+}
+
+void forEachNotHeld(const NamedIds& named, const FieldHolder& holder, const std::function<void(const SaveField&)>& each) {
+  for (std::size_t i = 0; i < named.ids.size(); ++i) {
+    if (!named.held[i]) each(notHeldField({named.group, named.ids[i]}, holder));
+  }
 }
 
 void addNamedButNotHeld(std::vector<SaveField>& fields, const SaveModel& model, const GameData& game) {
-  // The save's own fields come sorted by key: no set of them all.
-  const std::size_t own = fields.size();
-  auto held = [&](const FieldKey& key) {
-    return std::binary_search(fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(own), key,
-                              [](const auto& a, const auto& b) { return keyOf(a) < keyOf(b); });
-  };
-  for (FieldGroup group : {FieldGroup::Item, FieldGroup::Weapon, FieldGroup::Armor, FieldGroup::Switch, FieldGroup::Variable}) {
-    const FieldHolder& holder = model.holder(group);
-    for (const auto& [id, name] : *groupNames(game, group)) {
-      const FieldKey key{group, static_cast<std::int32_t>(id)};
-      if (id < 1 || id > 0x7FFFFFFF || held(key)) continue;
-      fields.push_back(notHeldField(key, holder));
+  for (FieldGroup group : NAMED_GROUPS) {
+    NamedIds named = namedIdsOf(game, group);
+    for (const SaveField& f : fields) {
+      if (f.key.group == group) markHeld(named, f.key.id);
     }
+    forEachNotHeld(named, model.holder(group), [&](const SaveField& f) { fields.push_back(f); });
   }
   std::sort(fields.begin(), fields.end(), [](const SaveField& a, const SaveField& b) { return a.key < b.key; });
 }

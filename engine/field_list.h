@@ -2,6 +2,7 @@
 // The fields a player edits, as every front end lists them: the save's own,
 // and each one the game's data names that the save does not hold yet, by
 // the game's names and within the game's limits.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,13 +21,23 @@ GameLimits limitsFrom(const GameData& game);
 // data does. None when neither names it.
 std::optional<std::string> nameOfField(const FieldKey& key, const SaveModel& model, const GameData& game);
 
-// The game's names of a group's ids: items, weapons, armours, switches,
-// variables; none for the others.
-const NamesById* groupNames(const GameData& game, FieldGroup group);
+// The groups whose ids the game's data names: items, weapons, armours,
+// switches, variables.
+constexpr FieldGroup NAMED_GROUPS[] = {FieldGroup::Item, FieldGroup::Weapon, FieldGroup::Armor, FieldGroup::Switch,
+                                       FieldGroup::Variable};
 
-// A field the save does not hold yet: 0, or false for a switch, editable
-// where its Hash or Array may grow.
-SaveField notHeldField(const FieldKey& key, const FieldHolder& holder);
+// The ids of a group the game's data names (sorted), and whether the save
+// holds each, marked as its fields are met: the others are listed after
+// the save's own.
+struct NamedIds {
+  FieldGroup group = FieldGroup::Item;
+  std::vector<std::int32_t> ids;
+  std::vector<bool> held;
+};
+NamedIds namedIdsOf(const GameData& game, FieldGroup group);
+void markHeld(NamedIds& named, std::int32_t id);
+// Each id not marked held, as a field the save does not hold yet.
+void forEachNotHeld(const NamedIds& named, const FieldHolder& holder, const std::function<void(const SaveField&)>& each);
 
 // Adds to `fields` (the model's own, sorted by key) a field for each id the
 // game's data names that the save does not hold yet: 0, or false for a

@@ -408,3 +408,14 @@ std::wstring utf8ToWide(std::u8string_view text) {
       MultiByteToWideChar(CP_UTF8, 0, in.data(), static_cast<int>(in.size()), out.data(), static_cast<int>(out.size()))));
   return out;
 }
+
+fs::path todaysBackupOf(const fs::path& save) {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  return save.wstring() + L".BAK" + std::to_wstring(now.wDay);
+}
+
+std::wstring todaysBackupNotice(const fs::path& save) {
+  return utf8ToWide(u8"存档已自动备份为\r\n") + todaysBackupOf(save).wstring() +
+         utf8ToWide(u8"\r\n如果修改后存档无法读取请自行手动还原！\r\n（也可以用右键菜单里的“从备份还原…”换回。）");
+}

@@ -83,3 +83,8 @@ void leftButton(bool down);
 void movePointerTo(int x, int y);
 
 std::wstring utf8ToWide(std::u8string_view text);
+
+// Today's backup of `save` (its first of the day), and the notice the
+// program shows when it makes it.
+fs::path todaysBackupOf(const fs::path& save);
+std::wstring todaysBackupNotice(const fs::path& save);

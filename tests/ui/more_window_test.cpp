@@ -64,13 +64,6 @@ Rows engineRows(const FieldEdits& edits, FieldTab tab) {
   return rows;
 }
 
-std::wstring todaysBackupNotice(const fs::path& save) {
-  SYSTEMTIME now{};
-  GetLocalTime(&now);
-  return wide(u8"存档已自动备份为\r\n") + save.wstring() + L".BAK" + std::to_wstring(now.wDay) +
-         wide(u8"\r\n如果修改后存档无法读取请自行手动还原！\r\n（也可以用右键菜单里的“从备份还原…”换回。）");
-}
-
 // A save Ruby wrote, with the game's data beside it, opened at start.
 struct MoreChangesTest : ::testing::Test {
   TempDir dir;

@@ -210,12 +210,10 @@ TEST_F(SaveScenarioTest, OpenSaveRefuseReopenAndExit) {
   ASSERT_TRUE(waitUntil([&] { return windowText(edit) == L"300"; }));
   EXPECT_TRUE(IsWindowEnabled(item(IDC_SAVE_BUTTON)));
 
-  SYSTEMTIME now{};
-  GetLocalTime(&now);
-  const std::wstring backup = save.wstring() + L".BAK" + std::to_wstring(now.wDay);
+  const fs::path backup = todaysBackupOf(save);
   SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"40000"));
   clickButton(item(IDC_SAVE_BUTTON));
-  expectMessage(utf8ToWide(u8"存档已自动备份为\r\n") + backup + utf8ToWide(u8"\r\n如果修改后存档无法读取请自行手动还原！\r\n（也可以用右键菜单里的“从备份还原…”换回。）"));
+  expectMessage(todaysBackupNotice(save));
   ASSERT_TRUE(waitUntil([&] { return IsWindowEnabled(item(IDC_SAVE_BUTTON)) != 0; }));
   EXPECT_EQ(readFile(save), saveWithField({0x02, 0x40, 0x9C}));
   EXPECT_EQ(readFile(backup), saveWithField({0x02, 0x2C, 0x01}));
@@ -295,9 +293,7 @@ TEST_F(SaveScenarioTest, SaveChangedOrHeldByAnotherProgram) {
   expectMessage(utf8ToWide(u8"存档已被其他程序修改，请重新打开存档！"));
   EXPECT_TRUE(waitUntil([&] { return windowText(edit).empty() && IsWindowEnabled(item(IDC_SAVE_BUTTON)); }));
   EXPECT_EQ(readFile(save), byTheGame);
-  SYSTEMTIME now{};
-  GetLocalTime(&now);
-  EXPECT_FALSE(fs::exists(save.wstring() + L".BAK" + std::to_wstring(now.wDay)));
+  EXPECT_FALSE(fs::exists(todaysBackupOf(save)));
 
   HANDLE held = CreateFileW(save.wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
@@ -529,10 +525,7 @@ TEST_F(SaveScenarioTest, WindowShowsTheOpenSavesSummary) {
   const std::wstring saved = utf8ToWide(u8" 已保存");
   SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"40000"));
   clickButton(item(IDC_SAVE_BUTTON));
-  SYSTEMTIME now{};
-  GetLocalTime(&now);
-  expectMessage(utf8ToWide(u8"存档已自动备份为\r\n") + save.wstring() + L".BAK" + std::to_wstring(now.wDay) +
-                utf8ToWide(u8"\r\n如果修改后存档无法读取请自行手动还原！\r\n（也可以用右键菜单里的“从备份还原…”换回。）"));
+  expectMessage(todaysBackupNotice(save));
   EXPECT_TRUE(waitUntil([&] {
     return windowText(item(IDC_SUMMARY_CHANGED)) == utf8ToWide(u8"修改时间：") + localChangeTime(save) + saved;
   })) << "got " << windowText(item(IDC_SUMMARY_CHANGED)).size();
@@ -594,10 +587,7 @@ TEST_F(SaveScenarioTest, SaysWhenTheGameRuns) {
   game.end();
   SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"40000"));
   clickButton(item(IDC_SAVE_BUTTON));
-  SYSTEMTIME now{};
-  GetLocalTime(&now);
-  expectMessage(utf8ToWide(u8"存档已自动备份为\r\n") + save.wstring() + L".BAK" + std::to_wstring(now.wDay) +
-                utf8ToWide(u8"\r\n如果修改后存档无法读取请自行手动还原！\r\n（也可以用右键菜单里的“从备份还原…”换回。）"));
+  expectMessage(todaysBackupNotice(save));
   EXPECT_TRUE(waitUntil([&] { return windowText(item(IDC_SUMMARY_GAME)).empty(); }));
   EXPECT_EQ(toolTipText(app.window, IDC_SUMMARY_GAME), L"");
 }
