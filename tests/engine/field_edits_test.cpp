@@ -275,4 +275,29 @@ TEST(FieldEditsSave, ChangesAndTheMoneyGiveWhatRubyWrites) {
   closeSave(state, view);
 }
 
+// The game (or anything) writes the save while changes wait in the window:
+// saving them writes nothing over its bytes, says why, and keeps the file
+// as the other program left it.
+TEST(FieldEditsSave, ASaveWrittenMeanwhileIsNotWrittenOver) {
+  TempDir dir;
+  const fs::path path = dir.path / "Save1.rxdata";
+  writeFile(path, readFile(saveFixture("model_small.rxdata")));
+  RecordingView recorder;
+  recorder.pathToChoose = pathText(path);
+  const EditorView view = recorder.view();
+  SaveEditorState state;
+  onOpenSave(state, view);
+  ASSERT_TRUE(state.saveFile);
+  FieldEdits edits;
+  loadFieldEdits(edits, state.saveContent, theGamesData());
+  ASSERT_TRUE(setFieldValues(edits, {{FieldGroup::Item, 2}}, "5").done);
+  const Bytes theirs = readFile(saveFixture("model_wide.rxdata"));
+  writeFile(path, theirs);
+  EXPECT_FALSE(saveFieldEdits(state, view, edits));
+  EXPECT_TRUE(readFile(path) == theirs);
+  ASSERT_FALSE(recorder.messages.empty());
+  EXPECT_EQ(recorder.messages.back().text, MESSAGE_SAVE_CHANGED_OUTSIDE);
+  EXPECT_FALSE(state.saveFile);
+}
+
 }  // namespace
