@@ -25,8 +25,8 @@ BackupResult backupSaveOnce(SaveEditorState& state, Text& backupPath) {
   return BackupResult::Failed;
 }
 
-Text backupNotice(const Text& backupPath) {
-  return BACKUP_NOTICE_BEFORE + backupPath + BACKUP_NOTICE_AFTER + BACKUP_NOTICE_HINT;
+Text backupNotice(const Text& backupPath, const Text& hint) {
+  return BACKUP_NOTICE_BEFORE + backupPath + BACKUP_NOTICE_AFTER + hint;
 }
 
 bool keepOpenedBytes(const SaveEditorState& state, const Text& file, Text& openedAs) {

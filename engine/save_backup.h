@@ -20,8 +20,9 @@ enum class BackupResult { Made, NotDue, Failed };
 // gets the name made, or the one that could not be.
 BackupResult backupSaveOnce(SaveEditorState& state, Text& backupPath);
 
-// The notice of a backup made: where it is, and the way back.
-Text backupNotice(const Text& backupPath);
+// The notice of a backup made: where it is, and the way back (`hint`, the
+// front end's; by default the window's menu).
+Text backupNotice(const Text& backupPath, const Text& hint = BACKUP_NOTICE_HINT);
 
 // The bytes the player opened, kept beside the VirtualStore copy `file`
 // under the first free name of today's series, with the copy's permission

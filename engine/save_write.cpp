@@ -177,10 +177,11 @@ bool saveEdits(SaveEditorState& state, const EditorView& view, const std::vector
   }
   unlockFile(lock);
 
-  if (!openedAs.empty() && result != WriteResult::BackupFailed) {
-    view.showMessage(backupNotice(openedAs), MessageIcon::Information);
-  }
-  if (backupMade) view.showMessage(backupNotice(backupPath), MessageIcon::Information);
+  auto notice = [&view](const Text& made) {
+    return view.restoreHint ? backupNotice(made, view.restoreHint(made)) : backupNotice(made);
+  };
+  if (!openedAs.empty() && result != WriteResult::BackupFailed) view.showMessage(notice(openedAs), MessageIcon::Information);
+  if (backupMade) view.showMessage(notice(backupPath), MessageIcon::Information);
   if (result != WriteResult::Written) {
     view.showMessage(messageFor(result, backupPath), MessageIcon::Error);
     closeSave(state, view);

@@ -51,6 +51,15 @@ std::string consoleText(std::u8string_view utf8) {
 #endif
 }
 
+// The notice of the day's backup after a change through `save` (as the
+// command named it): where the backup went, and this tool's command that
+// puts it back.
+std::string backupNoticeOf(const fs::path& save, const fs::path& backup) {
+  return consoleText(u8"存档已自动备份为") + "\n" + consoleText(backup.u8string()) + "\n" +
+         consoleText(u8"如果修改后存档无法读取请自行手动还原！\n（也可以用 saveedit-cli restore \"") +
+         consoleText(save.u8string()) + "\" " + consoleText(backup.filename().u8string()) + consoleText(u8" 换回。）") + "\n";
+}
+
 // A text as typed on the command line, in the form runProgram takes it.
 Text typed(std::u8string_view utf8) {
 #ifdef _WIN32
@@ -177,8 +186,7 @@ TEST_F(CliTest, SavesInFoldersOfAnyName) {
     const auto backups = backupsIn(folder);
     ASSERT_EQ(backups.size(), 1u);
     EXPECT_EQ(readFile(backups[0]), original);
-    EXPECT_EQ(lines(set.err), consoleText(u8"存档已自动备份为") + "\n" + consoleText(backups[0].u8string()) + "\n" +
-                                  consoleText(u8"如果修改后存档无法读取请自行手动还原！\n（也可以用右键菜单里的“从备份还原…”换回。）") + "\n");
+    EXPECT_EQ(lines(set.err), backupNoticeOf(save, backups[0]));
   }
 }
 
@@ -351,8 +359,7 @@ TEST_F(CliTest, SaveUnderProgramFilesIsTheVirtualStoreCopy) {
   ASSERT_EQ(backups.size(), 1u);
   EXPECT_EQ(readFile(backups[0]), current);
   EXPECT_TRUE(backupsIn(game).empty());
-  EXPECT_EQ(lines(set.err), opened + consoleText(u8"存档已自动备份为") + "\n" + consoleText(backups[0].u8string()) +
-                                "\n" + consoleText(u8"如果修改后存档无法读取请自行手动还原！\n（也可以用右键菜单里的“从备份还原…”换回。）") + "\n");
+  EXPECT_EQ(lines(set.err), opened + backupNoticeOf(game / "Save1.rxdata", backups[0]));
 }
 #endif
 
@@ -446,8 +453,7 @@ TEST_F(CliTest, SetChangesEachFieldFormAndBacksUpOnce) {
     const auto backups = backupsIn(folder);
     ASSERT_EQ(backups.size(), 1u);
     EXPECT_EQ(readFile(backups[0]), original);
-    EXPECT_EQ(lines(r.err), consoleText(u8"存档已自动备份为") + "\n" + consoleText(backups[0].u8string()) + "\n" +
-                                consoleText(u8"如果修改后存档无法读取请自行手动还原！\n（也可以用右键菜单里的“从备份还原…”换回。）") + "\n");
+    EXPECT_EQ(lines(r.err), backupNoticeOf(save, backups[0]));
 
     // The same day again: no second backup, no notice.
     const ProcessResult again = runProgram(cli, {"set", pathText(save), "7"});

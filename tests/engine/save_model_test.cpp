@@ -102,15 +102,19 @@ TEST(SaveModel, EveryFieldAsRubyReadsIt) {
     EXPECT_EQ(model.party, (std::vector<std::int32_t>{1, 3}));
     ASSERT_NE(model.actor(1), nullptr);
     EXPECT_EQ(model.actor(1)->name, std::string(reinterpret_cast<const char*>(u8"阿尔西斯")));  // UTF-8, as written
-    EXPECT_EQ(model.actor(1)->expList.size(), 101u);
+    EXPECT_EQ(expListOf(model, *model.actor(1)).size(), 101u);
     if (std::string(kind) == "repeats") {
       // The name is a link to the first actor's; the experience list is
-      // given again, as a link: no levels from the first.
+      // given again, as a link to the first actor's: no levels from its
+      // own first one, the first actor's levels instead (Ruby's last).
       ASSERT_NE(model.actor(3), nullptr);
       EXPECT_EQ(model.actor(3)->name, model.actor(1)->name);
-      EXPECT_TRUE(model.actor(3)->expList.empty());
+      const ExpList first = expListOf(model, *model.actor(1));
+      EXPECT_EQ(expListOf(model, *model.actor(3)), first);
       const ChangePlan plan = planChanges(model, {{{FieldGroup::Actor, 3, ActorStat::Level}, {ValueType::Integer, 5, false}}}, GameLimits{});
-      EXPECT_EQ(plan.refusal, PlanRefusal::ReadOnly);
+      EXPECT_EQ(plan.refusal, PlanRefusal::None) << plan.why;
+      ASSERT_EQ(plan.follows.size(), 1u);
+      EXPECT_EQ(plan.follows[0].value.integer, first[5]);
     }
     expectStreamedAsModel(save);
   }
