@@ -1,0 +1,34 @@
+#include "session/outcome_texts.h"
+
+#include "files/save_file.h"
+
+Text backupNotice(const Text& backupPath, const Text& hint) {
+  return BACKUP_NOTICE_BEFORE + backupPath + BACKUP_NOTICE_AFTER + hint;
+}
+
+Text commandLineRestoreHint(const Text& savePath, const Text& backupPath) {
+  return "\r\n（也可以用 saveedit-cli restore \"" + savePath + "\" " + nameOf(backupPath) + " 换回。）";
+}
+
+Text writeRefusal(WriteResult result, const Text& backupPath) {
+  switch (result) {
+    case WriteResult::ChangedOutside: return MESSAGE_SAVE_CHANGED_OUTSIDE;
+    case WriteResult::NotWritable: return MESSAGE_SAVE_NOT_WRITABLE;
+    case WriteResult::BackupFailed: return BACKUP_FAILED_BEFORE + backupPath + BACKUP_FAILED_AFTER;
+    case WriteResult::HardLinked: return MESSAGE_SAVE_HARD_LINKED;
+    default: return MESSAGE_WRITE_FAILED;
+  }
+}
+
+Text restoreRefusal(RestoreResult result) {
+  switch (result) {
+    case RestoreResult::NoSuchBackup: return MESSAGE_NO_SUCH_BACKUP;
+    case RestoreResult::NotABackup: return MESSAGE_NOT_A_BACKUP;
+    case RestoreResult::BackupUnusable: return MESSAGE_BACKUP_UNUSABLE;
+    case RestoreResult::ChangedOutside: return MESSAGE_SAVE_CHANGED_OUTSIDE;
+    case RestoreResult::NotWritable: return MESSAGE_RESTORE_NOT_WRITABLE;
+    case RestoreResult::InUse: return MESSAGE_SAVE_NOT_WRITABLE;
+    case RestoreResult::HardLinked: return MESSAGE_SAVE_HARD_LINKED;
+    default: return MESSAGE_RESTORE_FAILED;
+  }
+}
