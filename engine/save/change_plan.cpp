@@ -79,6 +79,20 @@ struct Planner {
     return true;
   }
 
+  // A value changed beside the one asked (an actor's experience for a
+  // level, and back): its bytes must be a value alone. What else keeps a
+  // field from changing (a link, data held twice, a level past the list
+  // for an experience asked) has refused the one asked already.
+  bool follow(const SaveField& field, const FieldValue& value) {
+    const bool inside = field.at >= 0 && field.at < static_cast<std::int64_t>(model.content.size());
+    const char first = inside ? static_cast<char>(model.content[static_cast<std::size_t>(field.at)]) : '\0';
+    if (first == '\0' || std::string_view("i0TF").find(first) == std::string_view::npos) {
+      return refuse(PlanRefusal::ReadOnly, field.key, field.why);
+    }
+    replaced[field.at] = ByteEdit{field.at, field.extent, encodeValue(value)};
+    return true;
+  }
+
   bool change(const FieldChange& c) {
     const FieldKey& key = c.key;
     const FieldLimits limits = limitsOf(key, game);
@@ -195,7 +209,8 @@ struct Planner {
       if (*moved < 1) return refuse(PlanRefusal::OutOfRange, expKey, "这个经验会让等级低于 1");
       newLevel = *moved;
     }
-    if (!replace(*level, integer(newLevel)) || !replace(*exp, integer(newExp))) return false;
+    const bool levelSet = wish.level ? replace(*level, integer(newLevel)) : follow(*level, integer(newLevel));
+    if (!levelSet || !(wish.exp ? replace(*exp, integer(newExp)) : follow(*exp, integer(newExp)))) return false;
     if (!wish.level) plan.follows.push_back({levelKey, integer(newLevel)});
     if (!wish.exp) plan.follows.push_back({expKey, integer(newExp)});
     return true;
