@@ -12,7 +12,8 @@
 // field back as asked (level and experience matching through @exp_list)
 // and every other field as before. Some planned sets are also written by
 // the real writer: the file then holds exactly the planned bytes and the
-// backup the original.
+// backup the original. And whatever the model lists as editable a set
+// takes with the field's own value.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -325,6 +326,33 @@ void checkListing(ByteSpan save, const SaveModel& model) {
   check(same && given == model.fields.size(), "the listing gives the model's fields, each once");
 }
 
+// What the listing gives as editable a change takes, with the field's own
+// value or the nearest in its range: never refused as unknown or
+// read-only; a level or an experience only as out of range, where its
+// @exp_list cannot take the value. Up to 64 fields, spread over the save.
+void checkEditableTaken(const SaveModel& model) {
+  std::vector<const SaveField*> editable;
+  for (const SaveField& field : model.fields) {
+    if (field.editable) editable.push_back(&field);
+  }
+  const std::size_t step = editable.size() / 64 + 1;
+  for (std::size_t i = 0; i < editable.size(); i += step) {
+    const SaveField& field = *editable[i];
+    const FieldLimits limits = limitsOf(field.key, GameLimits{});
+    FieldValue value = field.value;
+    if (limits.boolean && value.type != ValueType::Boolean) value = {ValueType::Boolean, 0, false};
+    if (!limits.boolean) {
+      value = integer(std::clamp(value.type == ValueType::Integer ? value.integer : 0, limits.min, limits.max));
+    }
+    currentSet = {{field.key, value}};
+    const PlanRefusal refusal = planChanges(model, currentSet, GameLimits{}).refusal;
+    const bool levelOrExp = field.key.group == FieldGroup::Actor &&
+                            (field.key.stat == ActorStat::Level || field.key.stat == ActorStat::Exp);
+    check(refusal == PlanRefusal::None || (levelOrExp && refusal == PlanRefusal::OutOfRange),
+          "a field listed editable is taken with its own value");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -334,6 +362,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const SaveModel model = readSaveModel(save);
   if (model.reading != SaveReading::Read) return 0;
   checkListing(save, model);
+  checkEditableTaken(model);
   Draw d{data + 1, drawn};
   const std::uint32_t head = d.byte();
   const bool write = (head & 0x38) == 0;  // one set in eight also goes through the writer

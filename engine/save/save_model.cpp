@@ -35,6 +35,8 @@ const Text WHY_ACTOR_LINK = "这个角色是对存档里另一个角色的引用
 const Text WHY_EXP_LIST_LINK = "这个角色的经验表是对存档里另一处的引用，不能改等级和经验";
 const Text WHY_NO_LEVEL = "存档里没有这个角色的等级，不能改经验";
 const Text WHY_NO_EXP = "存档里没有这个角色的经验，不能改等级";
+const Text WHY_EXP_FIXED = "这个角色的经验不能改写，等级和它一起改变，也不能修改";
+const Text WHY_LEVEL_FIXED = "这个角色的等级不能改写，经验和它一起改变，也不能修改";
 
 bool partyHash(FieldGroup group) {
   return group == FieldGroup::Item || group == FieldGroup::Weapon || group == FieldGroup::Armor;
@@ -293,6 +295,13 @@ void onEnter(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
     return;
   }
   replaceHolder(g, *group, v.object);
+  if (*group == FieldGroup::Actor && g.actorsWanted) {
+    // Room for each element an actor with a list, as many as it may hold:
+    // pages are touched only as used, and no growth copies a vector.
+    const auto count = static_cast<std::size_t>(v.count);
+    g.actorObjects.reserve(count);
+    g.expLists.reserve(g.expLists.size() + count);
+  }
 }
 
 // A holder's instance variable ends: when it was not the Hash or Array
@@ -340,6 +349,9 @@ void finishActor(Gathered& g) {
   if (shown != g.summary.gameActors.actors.end() && shown->second.member.name) record.name = shown->second.member.name;
   const bool hasLevel = a.has[static_cast<std::size_t>(ActorStat::Level)];
   const SaveField& level = a.stats[static_cast<std::size_t>(ActorStat::Level)];
+  // Each of the two is written with the other: both must be values alone.
+  const bool levelPlain = hasLevel && level.editable;
+  const bool expPlain = a.has[static_cast<std::size_t>(ActorStat::Exp)] && a.stats[static_cast<std::size_t>(ActorStat::Exp)].editable;
   for (int s = 0; s < ACTOR_STATS; ++s) {
     if (!a.has[static_cast<std::size_t>(s)]) continue;
     SaveField& field = a.stats[static_cast<std::size_t>(s)];
@@ -352,8 +364,12 @@ void finishActor(Gathered& g) {
         refuse(field, *a.whyNoList);
       } else if (stat == ActorStat::Level && !a.has[static_cast<std::size_t>(ActorStat::Exp)]) {
         refuse(field, WHY_NO_EXP);
+      } else if (stat == ActorStat::Level && !expPlain) {
+        refuse(field, WHY_EXP_FIXED);
       } else if (stat == ActorStat::Exp && !hasLevel) {
         refuse(field, WHY_NO_LEVEL);
+      } else if (stat == ActorStat::Exp && !levelPlain && level.value.type == ValueType::Integer) {
+        refuse(field, WHY_LEVEL_FIXED);
       } else if (stat == ActorStat::Exp && level.value.type != ValueType::Integer) {
         refuse(field, WHY_LEVEL_NOT_INTEGER);
       } else if (stat == ActorStat::Exp && (level.value.integer < 1 || level.value.integer > record.expListCount - 2)) {
@@ -722,17 +738,23 @@ SaveModel forEachSaveField(ByteSpan content, const std::function<void(const Save
   // which kinds of data the save holds twice, which group is another's
   // Hash and which keys come more than once.
   Gathered first;
+  // Room for as many keys as the bytes could hold (3 bytes a pair at
+  // least), taken as used: no growth copies one vector into another.
   std::array<Repeats, 4> ids;  // gold, items, weapons, armours: by id
+  for (Repeats& r : ids) r.flat.reserve(content.size() / 3 + 1);
   first.sink = [&](const SaveField& field, const ActorRecord*) {
     if (mayRepeat(field.key.group)) {
       ids[static_cast<std::size_t>(field.key.group)].flat.push_back(static_cast<std::uint32_t>(field.key.id));
     }
   };
   first.dropped = [&](FieldGroup group) {
-    if (mayRepeat(group) && group != FieldGroup::Gold) std::vector<std::uint32_t>().swap(ids[static_cast<std::size_t>(group)].flat);
+    if (mayRepeat(group) && group != FieldGroup::Gold) ids[static_cast<std::size_t>(group)].flat.clear();
   };
   if (!walkModel(content, first)) return std::move(first.model);
   for (auto& r : ids) r.settle();
+  // The second walk finds the actors and their lists again.
+  std::vector<std::int32_t>().swap(first.actorObjects);
+  std::vector<ExpSpot>().swap(first.expLists);
   // The second gives each field of the last holders, its last time; an
   // actor's with its actor alone.
   SaveModel view;
