@@ -44,20 +44,22 @@ enum class Ivars : std::uint8_t {
 // these. Other: a name not known here, which Ruby may or may not know.
 enum class Given : std::uint8_t { Nothing, Binary, Utf8, UsAscii, Other };
 
-// A symbol of the dump's table, in 8 bytes (a hostile dump may define
-// millions): where its length is written, read again when a link names it,
-// and whether Ruby compares it with "E", "encoding" and "K", which it does
-// only while its encoding is US-ASCII (its bytes are ASCII and no encoding
-// of its own says otherwise).
+// A symbol of the dump's table, in 4 bytes (a hostile dump may define one
+// every 3 bytes): where its length is written, read again when a link
+// names it, and whether Ruby compares it with "E", "encoding" and "K",
+// which it does only while its encoding is US-ASCII (its bytes are ASCII
+// and no encoding of its own says otherwise). Offsets fit in 31 bits: a
+// file of 2 GiB or more is not read.
 struct SymbolEntry {
-  std::uint64_t packed = 0;  // offset << 1 | compared
+  std::uint32_t packed = 0;  // offset << 1 | compared
   static SymbolEntry make(std::int64_t at, bool compared) {
-    return {static_cast<std::uint64_t>(at) << 1 | (compared ? 1u : 0u)};
+    return {static_cast<std::uint32_t>(at) << 1 | (compared ? 1u : 0u)};
   }
   std::int64_t at() const { return static_cast<std::int64_t>(packed >> 1); }
   bool compared() const { return (packed & 1) != 0; }
-  void stopComparing() { packed &= ~std::uint64_t{1}; }
+  void stopComparing() { packed &= ~std::uint32_t{1}; }
 };
+constexpr std::int64_t MAX_FILE = std::int64_t{1} << 31;
 
 // What a link to an object may need to know of it, in a byte: a dump may
 // hold millions of objects.
@@ -175,6 +177,16 @@ class Walker {
 
   MarshalWalk run() {
     MarshalWalk walk;
+    if (size_ >= MAX_FILE) {
+      walk.errorOffset = 0;
+      walk.error = "a file of 2 GiB or more";
+      return walk;
+    }
+    // Room for as many symbols and objects as the bytes could define (3
+    // bytes a symbol, 2 an object at least), taken as used: pages are
+    // touched only as entries are, and no growth copies a table.
+    symbols_.reserve(static_cast<std::size_t>(size_ / 3 + 1));
+    objects_.reserve(static_cast<std::size_t>(size_ / 2 + 1));
     while (walk.dumps < std::numeric_limits<std::int32_t>::max() && dumpBegins()) {
       pos_ += 2;
       if (!readDump(walk.dumps)) {
