@@ -6,6 +6,9 @@
 // scripts replace the party's own copies of its actors with these), with
 // the party's members and their order from the party's dump; the switches
 // and variables (Game_Switches, Game_Variables @data: index to value).
+// Whatever Ruby reads there is listed: a group that is another's Hash, an
+// actor in @data twice, an id no change can name are read-only, saying
+// why, and what is editable a change set takes.
 #include <cstdint>
 #include <functional>
 #include <string>
