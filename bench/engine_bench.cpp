@@ -350,7 +350,7 @@ void benchSummary(const fs::path& folder) {
                 showTime / catTime);
   }
   FileBytes content;
-  const SaveFile file = openReadOnly(many.string());
+  const SaveFile file = openReadOnly(many.string()).value;
   readWholeFile(file, content);
   close(file);
   const double walkTime = best(5, [&] { summariseSave(content); });

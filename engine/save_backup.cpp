@@ -19,8 +19,8 @@ BackupResult backupSaveOnce(SaveEditorState& state, Text& backupPath) {
     }
     // A new file, so its last-write time is when it was made. Its temporary
     // name is the save's, whose leftovers a later save removes.
-    return writeWholeNewFile(backupPath, state.filePath, state.saveContent, state.saveFile) ? BackupResult::Made
-                                                                                           : BackupResult::Failed;
+    const FileStatus made = writeWholeNewFile(backupPath, state.filePath, state.saveContent, state.saveFile);
+    return made ? BackupResult::Made : BackupResult{BackupResult::Failed, made.error};
   }
   return BackupResult::Failed;
 }
@@ -29,14 +29,14 @@ Text backupNotice(const Text& backupPath) {
   return BACKUP_NOTICE_BEFORE + backupPath + BACKUP_NOTICE_AFTER + BACKUP_NOTICE_HINT;
 }
 
-bool keepOpenedBytes(const SaveEditorState& state, const Text& file, Text& openedAs) {
+FileStatus keepOpenedBytes(const SaveEditorState& state, const Text& file, Text& openedAs) {
   openedAs = firstFreeBackupName(file);
   if (openedAs.empty()) {
     openedAs = backupName(file, dayOfMonth(), 1);  // named in the message
-    return false;
+    return {{FileErrorKind::Exists, 0}};
   }
-  const SaveFile like = openReadOnly(file);
-  const bool kept = writeWholeNewFile(openedAs, file, state.saveContent, like);
+  const SaveFile like = openReadOnly(file).value;  // without it, the owner's permission bits
+  const FileStatus kept = writeWholeNewFile(openedAs, file, state.saveContent, like);
   close(like);
   return kept;
 }

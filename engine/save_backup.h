@@ -3,6 +3,7 @@
 // read, before its first change of the day; the notice of where it went,
 // and what is said when it cannot be made.
 #include "editor_state.h"
+#include "files/file_error.h"
 #include "text/text.h"
 
 inline const Text BACKUP_NOTICE_BEFORE = "存档已自动备份为\r\n";
@@ -12,7 +13,17 @@ inline const Text BACKUP_NOTICE_HINT = "\r\n（也可以用右键菜单里的“
 inline const Text BACKUP_FAILED_BEFORE = "无法创建备份文件\r\n";
 inline const Text BACKUP_FAILED_AFTER = "\r\n存档未修改！";
 
-enum class BackupResult { Made, NotDue, Failed };
+// What became of the day's backup, and the system's error behind Failed
+// (none when the name was taken by a folder or the day's names ran out).
+struct BackupResult {
+  enum class Outcome { Made, NotDue, Failed };
+  using enum Outcome;
+  Outcome outcome = Made;
+  FileError error;
+  BackupResult() = default;
+  BackupResult(Outcome o, FileError e = {}) : outcome(o), error(e) {}
+  friend bool operator==(const BackupResult& r, Outcome o) { return r.outcome == o; }
+};
 // The day's backup of the kept bytes beside the save: .BAK<day>, or when a
 // file of that name was made on another day, .BAK<day>-2, -3, ...; not due
 // when one of them was made today. Whole or absent, never over another
@@ -27,4 +38,4 @@ Text backupNotice(const Text& backupPath);
 // under the first free name of today's series, with the copy's permission
 // bits: the way back to the save they saw. `openedAs` gets the name made,
 // or the one that could not be.
-bool keepOpenedBytes(const SaveEditorState& state, const Text& file, Text& openedAs);
+FileStatus keepOpenedBytes(const SaveEditorState& state, const Text& file, Text& openedAs);

@@ -9,8 +9,7 @@ namespace {
 // The summary without the map's name.
 SaveSummaryResult summariseSaveBytesAt(const Text& path) {
   SaveEditorState state;
-  OpenFailure failure = OpenFailure::None;
-  state.saveFile = openSaveAsTheGameSeesIt(state, path, failure);
+  state.saveFile = openSaveAsTheGameSeesIt(state, path).value;
   const FileIdentity identity = identityOf(state.saveFile);
   const bool read = state.saveFile && readSaveContent(state);
   close(state.saveFile);

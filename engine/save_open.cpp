@@ -24,10 +24,10 @@ void onOpenSave(SaveEditorState& state, const EditorView& view) {
   closeSave(state, view);
   const std::optional<Text> chosen = view.askOpenPath();
   if (chosen) {
-    OpenFailure failure = OpenFailure::None;
-    state.saveFile = openSaveAsTheGameSeesIt(state, *chosen, failure);
+    const FileResult<SaveFile> opened = openSaveAsTheGameSeesIt(state, *chosen);
+    state.saveFile = opened.value;
     if (!state.saveFile) {
-      const bool notWritable = failure == OpenFailure::NotWritable || failure == OpenFailure::Denied;
+      const bool notWritable = opened.error.kind == FileErrorKind::InUse || isDenied(opened.error);
       if (notWritable) return refuseLoad(state, view, MESSAGE_SAVE_NOT_WRITABLE);
       return refuseLoad(state, view, MESSAGE_UNRECOGNISED_SAVE, *chosen);
     }

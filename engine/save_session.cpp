@@ -10,17 +10,17 @@ constexpr std::int32_t FIELD_GROWTH = 4;
 
 }  // namespace
 
-SaveFile openSaveAsTheGameSeesIt(SaveEditorState& state, const Text& chosen, OpenFailure& failure) {
+FileResult<SaveFile> openSaveAsTheGameSeesIt(SaveEditorState& state, const Text& chosen) {
   state.namedPath = chosen;
   state.savePath = fileOfSave(chosen);
   state.filePath = realPathOf(state.savePath);
-  return openReadOnly(state.savePath, &failure);
+  return openReadOnly(state.savePath);
 }
 
-bool readSaveContent(SaveEditorState& state) {
-  const std::int32_t fileLength = length(state.saveFile);
-  if (fileLength < 0) return false;
-  state.saveContent.reserve(static_cast<std::size_t>(fileLength) + FIELD_GROWTH);
+FileStatus readSaveContent(SaveEditorState& state) {
+  const FileResult<std::int32_t> fileLength = length(state.saveFile);
+  if (!fileLength) return {fileLength.error};
+  state.saveContent.reserve(static_cast<std::size_t>(fileLength.value) + FIELD_GROWTH);
   return readWholeFile(state.saveFile, state.saveContent);
 }
 

@@ -13,13 +13,14 @@
 inline const Text MESSAGE_SAVE_NOT_WRITABLE = "无法打开存档（文件只读或正被其他程序使用）！";
 
 // The file the game uses for the chosen path (save_location.h), opened to
-// read; `state.savePath` and `state.filePath` name it. Opening never makes
-// a VirtualStore copy; the first change does (save_write.cpp).
-SaveFile openSaveAsTheGameSeesIt(SaveEditorState& state, const Text& chosen, OpenFailure& failure);
+// read, or why it could not be; `state.savePath` and `state.filePath` name
+// it. Opening never makes a VirtualStore copy; the first change does
+// (save_write.cpp).
+FileResult<SaveFile> openSaveAsTheGameSeesIt(SaveEditorState& state, const Text& chosen);
 
 // The whole save, read once through the open handle and kept in
 // `state.saveContent`.
-bool readSaveContent(SaveEditorState& state);
+FileStatus readSaveContent(SaveEditorState& state);
 
 // Drops the open save and resets the money controls; the button always ends
 // enabled.

@@ -38,11 +38,11 @@ void discardNewFile(SaveFile file, const Text& path) {
 WriteResult replaceWhileUnchanged(SaveFile target, const Text& targetPath, const Text& namedPath,
                                   const FileIdentity& expected, SaveFile newFile, const Text& tempPath) {
   for (std::int32_t waited = 0;; waited += REPLACE_RETRY_MS) {
-    bool inUse = false;
-    if (replaceFileWith(target, targetPath, newFile, tempPath, &inUse)) return WriteResult::Written;
-    if (!inUse || waited >= REPLACE_WAIT_MS) {
+    const FileStatus replaced = replaceFileWith(target, targetPath, newFile, tempPath);
+    if (replaced) return WriteResult::Written;
+    if (replaced.error.kind != FileErrorKind::InUse || waited >= REPLACE_WAIT_MS) {
       discardNewFile(newFile, tempPath);
-      return WriteResult::Failed;
+      return {WriteResult::Failed, replaced.error};
     }
     pauseMilliseconds(REPLACE_RETRY_MS);
     if (!sameFileState(identityAt(namedPath), expected)) {
@@ -72,22 +72,25 @@ WriteResult copyToVirtualStore(SaveEditorState& state, const Text& store, FileLo
   if (!sameFileState(identityAt(state.savePath), state.saveIdentity)) return WriteResult::ChangedOutside;
   if (fileExists(store)) {
     unlockFile(lock);
-    lock = lockFile(store, SAVE_LOCK_WAIT_MS);
+    lock = lockFile(store, SAVE_LOCK_WAIT_MS).value;
     if (!lock) return WriteResult::ChangedOutside;
     const Text file = realPathOf(store);
     if (file.empty()) return WriteResult::Failed;
     removeLeftoverTempFiles(file);
-    if (!keepOpenedBytes(state, file, openedAs)) return WriteResult::BackupFailed;
+    const FileStatus opened = keepOpenedBytes(state, file, openedAs);
+    if (!opened) return {WriteResult::BackupFailed, opened.error};
     Text keptAs;
     const WriteResult kept = keepAndReplace(file, state.saveContent, keptAs);
     if (kept != WriteResult::Written) return kept;
   } else {
-    if (!makeFoldersFor(store) || !writeWholeNewFile(store, store, state.saveContent)) {
+    FileStatus copied = makeFoldersFor(store);
+    if (copied) copied = writeWholeNewFile(store, store, state.saveContent);
+    if (!copied) {
       // Another run's copy that came first is a change all the same.
-      return fileExists(store) ? WriteResult::ChangedOutside : WriteResult::Failed;
+      return {fileExists(store) ? WriteResult::ChangedOutside : WriteResult::Failed, copied.error};
     }
     unlockFile(lock);
-    lock = lockFile(store, SAVE_LOCK_WAIT_MS);
+    lock = lockFile(store, SAVE_LOCK_WAIT_MS).value;
     if (!lock) return WriteResult::ChangedOutside;
   }
   state.savePath = store;
@@ -99,18 +102,21 @@ WriteResult copyToVirtualStore(SaveEditorState& state, const Text& store, FileLo
 // The save was read, and its handle given back: the change goes through a
 // handle with write access, which must reach the very file that was read.
 WriteResult openForWriting(SaveEditorState& state, FileLock& lock, Text& openedAs) {
-  OpenFailure failure = OpenFailure::None;
-  bool opened = reopenForWriting(state.saveFile, state.savePath, &failure);
-  if (!opened && failure == OpenFailure::Denied) {
+  FileStatus opened = reopenForWriting(state.saveFile, state.savePath);
+  if (!opened && isDenied(opened.error)) {
     const Text store = virtualStorePathOf(state.savePath);
     if (!store.empty()) {
       const WriteResult copied = copyToVirtualStore(state, store, lock, openedAs);
       if (copied != WriteResult::Written) return copied;
-      opened = reopenForWriting(state.saveFile, state.savePath, &failure);
+      opened = reopenForWriting(state.saveFile, state.savePath);
     }
   }
-  // No file there any more: deleted or renamed since it was read.
-  if (!opened) return failure == OpenFailure::NotFound ? WriteResult::ChangedOutside : WriteResult::NotWritable;
+  // Refused with reason (read-only, held without sharing); else no file
+  // there any more: deleted or renamed since it was read.
+  if (!opened) {
+    const bool refused = isDenied(opened.error) || opened.error.kind == FileErrorKind::InUse;
+    return {refused ? WriteResult::NotWritable : WriteResult::ChangedOutside, opened.error};
+  }
   if (!lock) {
     // Another run kept the lock past the wait: it is changing this save.
     releaseHandle(state.saveFile);
@@ -125,7 +131,8 @@ WriteResult saveLocked(SaveEditorState& state, const std::vector<ByteEdit>& edit
   // save renamed there would take the link's place.
   if (state.filePath.empty()) return WriteResult::Failed;
   const FileMatch match = checkSaveUnchanged(state);
-  if (match != FileMatch::Same) return match == FileMatch::Different ? WriteResult::ChangedOutside : WriteResult::Failed;
+  if (match == FileMatch::Different) return WriteResult::ChangedOutside;
+  if (match != FileMatch::Same) return {WriteResult::Failed, match.error};
   // No other run is inside a save of this file now, so what temporary files
   // are left beside it were left by runs that were killed.
   removeLeftoverTempFiles(state.filePath);
@@ -140,14 +147,14 @@ WriteResult saveLocked(SaveEditorState& state, const std::vector<ByteEdit>& edit
   if (!inPlace && identityOf(state.saveFile).links > 1) return WriteResult::HardLinked;
 
   const BackupResult backup = backupSaveOnce(state, backupPath);
-  if (backup == BackupResult::Failed) return WriteResult::BackupFailed;
+  if (backup == BackupResult::Failed) return {WriteResult::BackupFailed, backup.error};
   backupMade = backup == BackupResult::Made;
 
   return inPlace ? writeInPlace(state, edits[0].at, edits[0].inserted) : rewriteWithEdits(state, edits);
 }
 
 Text messageFor(WriteResult result, const Text& backupPath) {
-  switch (result) {
+  switch (result.outcome) {
     case WriteResult::ChangedOutside: return MESSAGE_SAVE_CHANGED_OUTSIDE;
     case WriteResult::NotWritable: return MESSAGE_SAVE_NOT_WRITABLE;
     case WriteResult::BackupFailed: return BACKUP_FAILED_BEFORE + backupPath + BACKUP_FAILED_AFTER;
@@ -164,7 +171,7 @@ bool saveEdits(SaveEditorState& state, const EditorView& view, const std::vector
   // The lock first, holding no handle on the save while waiting for it (on
   // Linux it cannot be had without write access: then the open below says
   // why).
-  FileLock lock = lockFile(state.savePath, SAVE_LOCK_WAIT_MS);
+  FileLock lock = lockFile(state.savePath, SAVE_LOCK_WAIT_MS).value;
   // A backup of the bytes opened, made beside the VirtualStore copy that
   // the change goes to.
   Text openedAs;
@@ -213,14 +220,17 @@ WriteResult writeInPlace(SaveEditorState& state, std::int64_t offset, ByteSpan b
   // queries and a system call.
   if (!identityHolds(state)) return WriteResult::ChangedOutside;
   const auto position = static_cast<std::int32_t>(offset);
-  if (seekFromStart(state.saveFile, position) && writeBytes(state.saveFile, bytes) && flushFile(state.saveFile)) {
+  FileStatus written = seekFromStart(state.saveFile, position);
+  if (written) written = writeBytes(state.saveFile, bytes);
+  if (written) written = flushFile(state.saveFile);
+  if (written) {
     std::memcpy(content.data() + at, bytes.data(), bytes.size());
     state.saveIdentity = identityOf(state.saveFile);  // the file as this write left it
     return WriteResult::Written;
   }
   // A write cut short may have put part of the value in: put the old bytes back.
   if (seekFromStart(state.saveFile, position)) writeBytes(state.saveFile, oldBytes);
-  return WriteResult::Failed;
+  return {WriteResult::Failed, written.error};
 }
 
 WriteResult rewriteWithEdits(SaveEditorState& state, const std::vector<ByteEdit>& edits) {
@@ -236,8 +246,9 @@ WriteResult rewriteWithEdits(SaveEditorState& state, const std::vector<ByteEdit>
   }
   const std::vector<ByteSpan> pieces = editedPieces(content, edits);
   Text tempPath;
-  const SaveFile newFile = writeNewTempFile(state.filePath, pieces, state.saveFile, tempPath);
-  if (!newFile) return WriteResult::Failed;
+  const FileResult<SaveFile> written = writeNewTempFile(state.filePath, pieces, state.saveFile, tempPath);
+  if (!written) return {WriteResult::Failed, written.error};
+  const SaveFile newFile = written.value;
 
   // Writing and flushing the new file took time: the last look before the
   // replace. From here to the rename there are a close and the rename.
@@ -264,19 +275,23 @@ WriteResult rewriteWithEdits(SaveEditorState& state, const std::vector<ByteEdit>
 
 WriteResult keepAndReplace(const Text& file, ByteSpan bytes, Text& keptAs) {
   keptAs.clear();
-  const SaveFile current = file.empty() ? NO_SAVE_FILE : openReadOnly(file);
+  const FileResult<SaveFile> opened = openReadOnly(file);
+  const SaveFile current = opened.value;
   const FileIdentity identity = identityOf(current);
   FileBytes before;
+  const FileStatus read = opened ? readWholeFile(current, before) : FileStatus{opened.error};
   WriteResult result = WriteResult::Written;
-  if (!current || !readWholeFile(current, before)) {
-    result = WriteResult::Failed;
+  if (!read) {
+    result = {WriteResult::Failed, read.error};
   } else if (!sameFileState(identityOf(current), identity) || !sameFileState(identityAt(file), identity)) {
     result = WriteResult::ChangedOutside;  // written during the read, or no longer the file the path names
   } else if (identity.links > 1) {
     result = WriteResult::HardLinked;  // a new file in its place would leave its other names on the old one
   } else {
     keptAs = firstFreeBackupName(file);
-    if (keptAs.empty() || !writeWholeNewFile(keptAs, file, before, current)) result = WriteResult::BackupFailed;
+    const FileStatus kept =
+        keptAs.empty() ? FileStatus{{FileErrorKind::Exists, 0}} : writeWholeNewFile(keptAs, file, before, current);
+    if (!kept) result = {WriteResult::BackupFailed, kept.error};
   }
   if (result != WriteResult::Written) {
     close(current);
@@ -284,10 +299,11 @@ WriteResult keepAndReplace(const Text& file, ByteSpan bytes, Text& keptAs) {
     return result;
   }
   Text temporary;
-  const SaveFile replacement = writeNewTempFile(file, {bytes}, current, temporary);
+  const FileResult<SaveFile> written = writeNewTempFile(file, {bytes}, current, temporary);
+  const SaveFile replacement = written.value;
   const FileIdentity replacementIdentity = identityOf(replacement);
-  if (!replacement) {
-    result = WriteResult::Failed;
+  if (!written) {
+    result = {WriteResult::Failed, written.error};
   } else if (!sameFileState(identityAt(file), identity)) {
     // The last look before the replace: from here to the rename there are
     // a close and the rename.

@@ -19,7 +19,19 @@ inline const Text MESSAGE_WRITE_FAILED = "尝试写入失败，程序退出执�
 inline const Text MESSAGE_SAVE_CHANGED_OUTSIDE = "存档已被其他程序修改，请重新打开存档！";
 inline const Text MESSAGE_SAVE_HARD_LINKED = "存档有多个硬链接，这次修改会改变存档的长度，只能拆开这些链接。\r\n存档未修改！";
 
-enum class WriteResult { Written, ChangedOutside, Failed, NotWritable, BackupFailed, HardLinked };
+// What became of a write, and the system's error behind it where there was
+// one (Failed, NotWritable, BackupFailed; at times ChangedOutside, when the
+// file was gone), for a text chosen by its kind. Compares with its outcome:
+// `result == WriteResult::Written`.
+struct WriteResult {
+  enum class Outcome { Written, ChangedOutside, Failed, NotWritable, BackupFailed, HardLinked };
+  using enum Outcome;
+  Outcome outcome = Written;
+  FileError error;
+  WriteResult() = default;
+  WriteResult(Outcome o, FileError e = {}) : outcome(o), error(e) {}
+  friend bool operator==(const WriteResult& r, Outcome o) { return r.outcome == o; }
+};
 
 // Whether the open save is still the file, in the same state, and holds the
 // bytes, that this program last read or wrote: its identity through the

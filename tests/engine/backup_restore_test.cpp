@@ -173,7 +173,7 @@ TEST_F(RestoreTest, OntoADamagedOrMissingSave) {
 // Which backups are the save's: its own, by name and place; a backup that
 // is not there is told apart from one that is none of the save's.
 TEST_F(RestoreTest, OnlyTheSavesOwnBackups) {
-  const struct { Text backup; RestoreResult result; } cases[] = {
+  const struct { Text backup; RestoreResult::Outcome result; } cases[] = {
       {pathText(dir.path / "Save1.rxdata.BAK7"), RestoreResult::NoSuchBackup},
       {"Save1.rxdata.BAK7", RestoreResult::NoSuchBackup},
       {pathText(dir.path / "Save2.rxdata.BAK5"), RestoreResult::NotABackup},
@@ -207,7 +207,7 @@ TEST_F(RestoreTest, OnlyTheSavesOwnBackups) {
 struct ChangeWhileRestoring {
   static inline int createsBeforeChange = 0;
   static inline std::function<void()> change;
-  static OsHandle createNew(const Text& path, OsHandle like) {
+  static FileResult<OsHandle> createNew(const Text& path, OsHandle like) {
     if (createsBeforeChange-- == 0) change();
     return systemFileMethods().createNew(path, like);
   }
@@ -426,24 +426,24 @@ bool waitForMark(const fs::path& marker) {
 // renames and waits for the lock; once B holds it, C saves too.
 struct ThreeRuns {
   static inline fs::path folder;
-  static bool replaceSlowly(const Text& from, const Text& to, bool* inUse) {
+  static FileStatus replaceSlowly(const Text& from, const Text& to) {
     mark(folder / "A-renaming");
     waitForMark(folder / "B-waiting");
     pauseMilliseconds(300);  // the slow rename: B has opened the old file by now
-    return systemFileMethods().replace(from, to, inUse);
+    return systemFileMethods().replace(from, to);
   }
-  static OsHandle lockWatched(const Text& path, std::int32_t waitMs, FileIdentity* locked) {
+  static FileResult<OsHandle> lockWatched(const Text& path, std::int32_t waitMs, FileIdentity* locked) {
     mark(folder / "B-waiting");
     return systemFileMethods().lock(path, waitMs, locked);
   }
   // B's first new file is made under the lock, once its wait is over.
-  static OsHandle createWatched(const Text& path, OsHandle like) {
+  static FileResult<OsHandle> createWatched(const Text& path, OsHandle like) {
     mark(folder / "B-locked");
     return systemFileMethods().createNew(path, like);
   }
-  static bool replaceAfterC(const Text& from, const Text& to, bool* inUse) {
+  static FileStatus replaceAfterC(const Text& from, const Text& to) {
     waitForMark(folder / "C-ended");
-    return systemFileMethods().replace(from, to, inUse);
+    return systemFileMethods().replace(from, to);
   }
 };
 

@@ -25,7 +25,7 @@ struct SaveFileTest : ::testing::Test {
 
   SaveFile openWith(const Bytes& content) {
     writeFile(path, content);
-    file = openReadWrite(pathText(path));
+    file = openReadWrite(pathText(path)).value;
     EXPECT_TRUE(file);
     return file;
   }
@@ -33,18 +33,21 @@ struct SaveFileTest : ::testing::Test {
 };
 
 TEST_F(SaveFileTest, OpenRefusals) {
-  OpenFailure failure = OpenFailure::None;
-  EXPECT_FALSE(openReadWrite("", &failure));
-  EXPECT_EQ(failure, OpenFailure::NotFound);
-  EXPECT_FALSE(openReadWrite(pathText(dir.path / "missing.rxdata"), &failure));
-  EXPECT_EQ(failure, OpenFailure::NotFound);
+  FileResult<SaveFile> opened = openReadWrite("");
+  EXPECT_FALSE(opened.value);
+  EXPECT_EQ(opened.error.kind, FileErrorKind::NotFound);
+  opened = openReadWrite(pathText(dir.path / "missing.rxdata"));
+  EXPECT_FALSE(opened.value);
+  EXPECT_EQ(opened.error.kind, FileErrorKind::NotFound);
   EXPECT_FALSE(fs::exists(dir.path / "missing.rxdata"));  // never creates
-  EXPECT_FALSE(openReadWrite(pathText(dir.path), &failure));  // a directory
-  EXPECT_EQ(failure, OpenFailure::NotFound);
+  opened = openReadWrite(pathText(dir.path));  // a directory
+  EXPECT_FALSE(opened.value);
+  EXPECT_EQ(opened.error.kind, FileErrorKind::NotAFile);
   writeFile(path, TEN);
-  file = openReadWrite(pathText(path), &failure);
+  opened = openReadWrite(pathText(path));
+  file = opened.value;
   EXPECT_TRUE(file);
-  EXPECT_EQ(failure, OpenFailure::None);
+  EXPECT_EQ(opened.error.kind, FileErrorKind::None);
 }
 
 TEST_F(SaveFileTest, OpenRefusesReadOnlyFile) {
@@ -55,9 +58,9 @@ TEST_F(SaveFileTest, OpenRefusesReadOnlyFile) {
     fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
     GTEST_SKIP() << "this user may write read-only files (root, or Wine run by root)";
   }
-  OpenFailure failure = OpenFailure::None;
-  EXPECT_FALSE(openReadWrite(pathText(path), &failure));
-  EXPECT_EQ(failure, OpenFailure::Denied);
+  const FileResult<SaveFile> opened = openReadWrite(pathText(path));
+  EXPECT_FALSE(opened.value);
+  EXPECT_EQ(opened.error.kind, FileErrorKind::AccessDenied);
   fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(readFile(path), TEN);
 }
@@ -70,18 +73,18 @@ TEST_F(SaveFileTest, HeldByAnotherProgram) {
   writeFile(path, TEN);
   HANDLE held = CreateFileW(path.wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  OpenFailure failure = OpenFailure::None;
-  EXPECT_FALSE(openReadWrite(pathText(path), &failure));
-  EXPECT_EQ(failure, OpenFailure::NotWritable);
+  const FileResult<SaveFile> opened = openReadWrite(pathText(path));
+  EXPECT_FALSE(opened.value);
+  EXPECT_EQ(opened.error.kind, FileErrorKind::InUse);
   CloseHandle(held);
 
-  file = openReadWrite(pathText(path));
+  file = openReadWrite(pathText(path)).value;
   ASSERT_TRUE(file);
   held = CreateFileW(path.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                      OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   const Text newPath = pathText(path) + ".new";
-  const SaveFile newFile = createNewFile(newPath);
+  const SaveFile newFile = createNewFile(newPath).value;
   ASSERT_TRUE(writeBytes(newFile, Bytes{1, 2}));
   EXPECT_FALSE(replaceFileWith(file, pathText(path), newFile, newPath));
   CloseHandle(held);
@@ -92,28 +95,28 @@ TEST_F(SaveFileTest, HeldByAnotherProgram) {
 
 TEST_F(SaveFileTest, OpenNeverTruncates) {
   openWith(TEN);
-  EXPECT_EQ(length(file), 10);
+  EXPECT_EQ(length(file).value, 10);
   EXPECT_EQ(positionOf(file), 0);
 }
 
 TEST_F(SaveFileTest, ReadsAndSeeks) {
   openWith(TEN);
-  EXPECT_EQ(readBytes(file, 10), TEN);
+  EXPECT_EQ(readBytes(file, 10).value, TEN);
   EXPECT_EQ(positionOf(file), 10);
-  EXPECT_EQ(readBytes(file, 1), Bytes{});
+  EXPECT_EQ(readBytes(file, 1).value, Bytes{});
 
   ASSERT_TRUE(seekFromStart(file, 7));
-  EXPECT_EQ(readBytes(file, 4), (Bytes{7, 8, 9}));
+  EXPECT_EQ(readBytes(file, 4).value, (Bytes{7, 8, 9}));
   EXPECT_EQ(positionOf(file), 10);
 
   ASSERT_TRUE(seekFromStart(file, 2));
-  EXPECT_EQ(readBytes(file, 0), Bytes{});
-  EXPECT_EQ(readBytes(file, -3), Bytes{});
+  EXPECT_EQ(readBytes(file, 0).value, Bytes{});
+  EXPECT_EQ(readBytes(file, -3).value, Bytes{});
   EXPECT_EQ(positionOf(file), 2);
 
   EXPECT_TRUE(seekFromStart(file, 15));
-  EXPECT_EQ(length(file), 10);
-  EXPECT_EQ(readBytes(file, 1), Bytes{});
+  EXPECT_EQ(length(file).value, 10);
+  EXPECT_EQ(readBytes(file, 1).value, Bytes{});
   EXPECT_FALSE(seekFromStart(file, -1));
   EXPECT_EQ(positionOf(file), 15);
   EXPECT_EQ(readFile(path), TEN);
@@ -127,12 +130,12 @@ TEST_F(SaveFileTest, Writes) {
 
   ASSERT_TRUE(seekFromStart(file, 8));
   ASSERT_TRUE(writeBytes(file, Bytes{1, 1, 1, 1, 1}));
-  EXPECT_EQ(length(file), 13);
+  EXPECT_EQ(length(file).value, 13);
   EXPECT_EQ(positionOf(file), 13);
   EXPECT_EQ(readFile(path), (Bytes{0xAA, 0xBB, 0xCC, 3, 4, 5, 6, 7, 1, 1, 1, 1, 1}));
 
   EXPECT_TRUE(writeBytes(file, {}));
-  EXPECT_EQ(length(file), 13);
+  EXPECT_EQ(length(file).value, 13);
 }
 
 TEST_F(SaveFileTest, ClosedAndNoneHandlesTouchNothing) {
@@ -141,9 +144,9 @@ TEST_F(SaveFileTest, ClosedAndNoneHandlesTouchNothing) {
   close(file);
   close(file);  // a second close does nothing
   for (SaveFile h : {closed, NO_SAVE_FILE, SaveFile{987654}}) {
-    EXPECT_EQ(length(h), -1);
+    EXPECT_EQ(length(h).value, -1);
     EXPECT_FALSE(seekFromStart(h, 0));
-    EXPECT_EQ(readBytes(h, 4), Bytes{});
+    EXPECT_EQ(readBytes(h, 4).value, Bytes{});
     EXPECT_FALSE(writeBytes(h, Bytes{1}));
     EXPECT_FALSE(flushFile(h));
     FileBytes whole;
@@ -155,9 +158,9 @@ TEST_F(SaveFileTest, ClosedAndNoneHandlesTouchNothing) {
   }
   EXPECT_EQ(readFile(path), TEN);
   // A new open never revives an old handle number.
-  file = openReadWrite(pathText(path));
+  file = openReadWrite(pathText(path)).value;
   EXPECT_NE(file, closed);
-  EXPECT_EQ(length(closed), -1);
+  EXPECT_EQ(length(closed).value, -1);
 }
 
 TEST_F(SaveFileTest, PathsExistRenameAndRemove) {
@@ -187,9 +190,9 @@ TEST_F(SaveFileTest, PathsExistRenameAndRemove) {
   // A new file only where none is.
   EXPECT_FALSE(createNewFile(pathText(path)));
   EXPECT_EQ(readFile(path), TEN);
-  const SaveFile created = createNewFile(pathText(temp));
+  const SaveFile created = createNewFile(pathText(temp)).value;
   ASSERT_TRUE(created);
-  EXPECT_EQ(length(created), 0);
+  EXPECT_EQ(length(created).value, 0);
   close(created);
 }
 
@@ -252,15 +255,15 @@ TEST_F(SaveFileTest, ReplaceFileWith) {
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 #endif
   const Text newPath = pathText(path) + ".new";
-  const SaveFile newFile = createNewFile(newPath);
+  const SaveFile newFile = createNewFile(newPath).value;
   ASSERT_TRUE(newFile);
   ASSERT_TRUE(writeBytes(newFile, Bytes{7, 7, 7}));
   ASSERT_TRUE(flushFile(newFile));
   ASSERT_TRUE(replaceFileWith(file, pathText(path), newFile, newPath));
   EXPECT_EQ(readFile(path), (Bytes{7, 7, 7}));
   EXPECT_FALSE(fs::exists(path.string() + ".new"));
-  EXPECT_EQ(length(newFile), -1);  // its handle is the save's now
-  EXPECT_EQ(length(file), 3);
+  EXPECT_EQ(length(newFile).value, -1);  // its handle is the save's now
+  EXPECT_EQ(length(file).value, 3);
   EXPECT_EQ(positionOf(file), 0);
   EXPECT_TRUE(isFileAt(file, pathText(path)));
   ASSERT_TRUE(writeBytes(file, Bytes{9}));
@@ -273,13 +276,13 @@ TEST_F(SaveFileTest, ReplaceFileWith) {
 #endif
 
   // A replacement that fails leaves the old file; the old handle is closed.
-  const SaveFile another = createNewFile(newPath);
+  const SaveFile another = createNewFile(newPath).value;
   ASSERT_TRUE(another);
   {
     FaultInjection fault(FAULT_RENAME, 1);
     EXPECT_FALSE(replaceFileWith(file, pathText(path), another, newPath));
   }
-  EXPECT_EQ(length(file), -1);
+  EXPECT_EQ(length(file).value, -1);
   EXPECT_TRUE(another);
   close(another);
   EXPECT_EQ(readFile(path), (Bytes{9, 7, 7}));
@@ -294,12 +297,12 @@ TEST_F(SaveFileTest, ChineseFolderAndFileName) {
   // The engine's text is GBK: the name's bytes in code page 936.
   EXPECT_NE(pathText(save).find("\xD0\xC7\xC9\xB0"), Text::npos);  // 星砂
 #endif
-  file = openReadWrite(pathText(save));
+  file = openReadWrite(pathText(save)).value;
   ASSERT_TRUE(file);
-  EXPECT_EQ(length(file), 10);
+  EXPECT_EQ(length(file).value, 10);
   EXPECT_TRUE(fileExists(pathText(save)));
   EXPECT_TRUE(isFileAt(file, pathText(save)));
-  const SaveFile backup = createNewFile(pathText(save) + ".tmp");
+  const SaveFile backup = createNewFile(pathText(save) + ".tmp").value;
   ASSERT_TRUE(writeBytes(backup, TEN));
   close(backup);
   EXPECT_TRUE(renameNewFile(pathText(save) + ".tmp", pathText(save) + ".BAK1"));
@@ -311,10 +314,10 @@ TEST_F(SaveFileTest, FilesOf2GiBHaveNoLength) {
   std::error_code error;
   fs::resize_file(path, std::uintmax_t{1} << 31, error);  // sparse: costs no disk
   if (error) GTEST_SKIP() << "cannot make a 2 GiB file here: " << error.message();
-  file = openReadWrite(pathText(path));
+  file = openReadWrite(pathText(path)).value;
   ASSERT_TRUE(file);
-  EXPECT_EQ(length(file), -1);
-  EXPECT_EQ(readBytes(file, 4), (Bytes{0, 0, 0, 0}));
+  EXPECT_EQ(length(file).value, -1);
+  EXPECT_EQ(readBytes(file, 4).value, (Bytes{0, 0, 0, 0}));
   FileBytes whole;
   EXPECT_FALSE(readWholeFile(file, whole));
   ASSERT_TRUE(seekFromStart(file, 0x7FFFFFFE));
@@ -341,14 +344,14 @@ TEST_F(SaveFileTest, FailingReadGivesNothingAndMovesToTheEnd) {
   openWith(TEN);
   ASSERT_TRUE(seekFromStart(file, 3));
   FaultInjection fault(FAULT_READ, 1);
-  EXPECT_EQ(readBytes(file, 4), Bytes{});
+  EXPECT_EQ(readBytes(file, 4).value, Bytes{});
   EXPECT_EQ(positionOf(file), 10);
 }
 
 TEST_F(SaveFileTest, FailingSizeGivesMinusOne) {
   openWith(TEN);
   FaultInjection fault(FAULT_SIZE, 1);
-  EXPECT_EQ(length(file), -1);
+  EXPECT_EQ(length(file).value, -1);
   EXPECT_EQ(positionOf(file), 0);
 }
 

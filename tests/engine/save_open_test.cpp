@@ -232,18 +232,18 @@ TEST_F(SaveOpenTest, OpensTheSaveTheGameUsesInTheVirtualStore) {
   const struct {
     const char* what;
     Copy copy;
-    OpenFailure gameFolderFails;
+    FileErrorKind gameFolderFails;
     bool opensTheStore;       // the copy there is the save afterwards
     Text money;
     Text message;
   } cases[] = {
-      {"a newer copy in the store", NEWER, OpenFailure::None, true, "300", opened},
-      {"a copy written at the same time: the copy", SAME_TIME, OpenFailure::None, true, "300", opened},
-      {"a newer copy, the game folder denied", NEWER, OpenFailure::Denied, true, "300", opened},
-      {"the original written later (the game as administrator)", OLDER, OpenFailure::None, false, "100", ""},
-      {"no copy, the game folder writable", NONE, OpenFailure::None, false, "100", ""},
-      {"no copy, the game folder denied: no copy made by opening", NONE, OpenFailure::Denied, false, "100", ""},
-      {"no copy, the save in use: not copied", NONE, OpenFailure::NotWritable, false, "", MESSAGE_SAVE_NOT_WRITABLE},
+      {"a newer copy in the store", NEWER, FileErrorKind::None, true, "300", opened},
+      {"a copy written at the same time: the copy", SAME_TIME, FileErrorKind::None, true, "300", opened},
+      {"a newer copy, the game folder denied", NEWER, FileErrorKind::AccessDenied, true, "300", opened},
+      {"the original written later (the game as administrator)", OLDER, FileErrorKind::None, false, "100", ""},
+      {"no copy, the game folder writable", NONE, FileErrorKind::None, false, "100", ""},
+      {"no copy, the game folder denied: no copy made by opening", NONE, FileErrorKind::AccessDenied, false, "100", ""},
+      {"no copy, the save in use: not copied", NONE, FileErrorKind::InUse, false, "", MESSAGE_SAVE_NOT_WRITABLE},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

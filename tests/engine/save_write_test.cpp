@@ -410,19 +410,19 @@ struct ChangeInsideTheSave {
     armed = false;
     change();
   }
-  static OsHandle lock(const Text& path, std::int32_t waitMs, FileIdentity* locked) {
-    const OsHandle held = systemFileMethods().lock(path, waitMs, locked);
+  static FileResult<OsHandle> lock(const Text& path, std::int32_t waitMs, FileIdentity* locked) {
+    const FileResult<OsHandle> held = systemFileMethods().lock(path, waitMs, locked);
     armed = true;
     return held;
   }
   // After the comparison's first block, which is the whole of a small save.
-  static std::int64_t readAt(OsHandle file, std::int64_t offset, std::uint8_t* buffer, std::int64_t count) {
-    const std::int64_t got = systemFileMethods().readAt(file, offset, buffer, count);
+  static FileResult<std::int64_t> readAt(OsHandle file, std::int64_t offset, std::uint8_t* buffer, std::int64_t count) {
+    const FileResult<std::int64_t> got = systemFileMethods().readAt(file, offset, buffer, count);
     if (armed && moment == InTheComparison) fire();
     return got;
   }
-  static OsHandle createNew(const Text& path, OsHandle like) {
-    const OsHandle made = systemFileMethods().createNew(path, like);
+  static FileResult<OsHandle> createNew(const Text& path, OsHandle like) {
+    const FileResult<OsHandle> made = systemFileMethods().createNew(path, like);
     if (armed && moment == WhileTheBackupIsWritten) fire();
     return made;
   }
@@ -516,7 +516,7 @@ TEST_F(SaveWriteTest, FirstChangeMakesTheVirtualStoreCopy) {
   const fs::path game = dir.path / "Program Files (x86)" / "Game";
   const fs::path store = dir.path / "VirtualStore" / "Program Files (x86)" / "Game";
   StandInVirtualStore standIn(game.parent_path(), store.parent_path());
-  StandInVirtualStore::gameFolderFails = OpenFailure::Denied;
+  StandInVirtualStore::gameFolderFails = FileErrorKind::AccessDenied;
   fs::create_directories(game);
   path = game / "Save1.rxdata";
   const Bytes original = saveWithField({0x69});
@@ -549,7 +549,7 @@ TEST_F(SaveWriteTest, NewerOriginalThatMayNotBeWrittenGoesToTheCopy) {
   const fs::path game = dir.path / "Program Files (x86)" / "Game";
   const fs::path store = dir.path / "VirtualStore" / "Program Files (x86)" / "Game";
   StandInVirtualStore standIn(game.parent_path(), store.parent_path());
-  StandInVirtualStore::gameFolderFails = OpenFailure::Denied;
+  StandInVirtualStore::gameFolderFails = FileErrorKind::AccessDenied;
   fs::create_directories(game);
   fs::create_directories(store);
   const Bytes stale = saveWithField({0x02, 0x2C, 0x01});

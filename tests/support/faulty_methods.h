@@ -3,7 +3,10 @@
 // fails, the way a full disk, an I/O error or another program would make
 // it fail; or, in a child process, so that the program is killed right there.
 // While installed, every counted call goes through the real back end until
-// the chosen one.
+// the chosen one. The failing call says why as the back end would: with a
+// system error number (errno, GetLastError) and the kind its table gives.
+#include <cstdint>
+
 #include "files/file_methods.h"
 
 enum FaultKind : unsigned {
@@ -20,7 +23,10 @@ enum class FaultAction {
 
 struct FaultInjection {
   // Fail the `failAt`-th call (1-based) among the kinds in `kinds`; 0 never.
-  FaultInjection(unsigned kinds, int failAt, FaultAction action = FaultAction::Fail);
+  // It fails with the system error number `code`; 0 takes the usual one of
+  // the call: a write finds the disk full, an open finds the file held
+  // without sharing, any other call an I/O error.
+  FaultInjection(unsigned kinds, int failAt, FaultAction action = FaultAction::Fail, std::int32_t code = 0);
   ~FaultInjection();  // puts the real methods back
   FaultInjection(const FaultInjection&) = delete;
   FaultInjection& operator=(const FaultInjection&) = delete;
