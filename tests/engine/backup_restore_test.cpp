@@ -321,6 +321,42 @@ TEST_F(RestoreTest, RefusalsSayWhy) {
 #endif
 }
 
+// A restore that a failing OS call stops says why: its outcome is chosen by
+// the kind of the system's error and carries it, for a text picked by kind;
+// the player's text for the outcome stays as it was. Nothing changes.
+TEST_F(RestoreTest, AFailingCallsErrorReachesTheOutcome) {
+  using enum FileErrorKind;
+  const struct {
+    const char* what;
+    unsigned fault;
+    std::int32_t code;
+    RestoreResult::Outcome outcome;
+    FileErrorKind kind;
+  } cases[] = {
+      {"the backup unreadable", FAULT_READ, OS_IO_ERROR, RestoreResult::Failed, Io},
+      {"the save held without sharing", FAULT_OPEN, OS_HELD, RestoreResult::InUse, InUse},
+      {"the save not this user's to write", FAULT_OPEN, OS_DENIED, RestoreResult::NotWritable, AccessDenied},
+      {"the disk full as the save is kept", FAULT_WRITE, OS_DISK_FULL, RestoreResult::Failed, DiskFull},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    lay(SaveState::Whole, good);
+    const auto before = filesIn(dir.path);
+    Text keptAs;
+    RestoreResult result;
+    {
+      FaultInjection fault(c.fault, 1, FaultAction::Fail, c.code);
+      result = restore(keptAs);
+    }
+    EXPECT_EQ(result, c.outcome);
+    EXPECT_EQ(result.error, (FileError{c.kind, c.code}));
+    EXPECT_EQ(restoreRefusal(result), restoreRefusal(c.outcome));
+    EXPECT_TRUE(keptAs.empty());
+    expectSaveIs(SaveState::Whole);
+    EXPECT_EQ(filesIn(dir.path), before);
+  }
+}
+
 // Every OS call of a restore fails in turn, onto a save as it is, a damaged
 // one and one that is gone: the save is the old one or the restored one;
 // unless restored, nothing is left (no kept copy, no temporary file).

@@ -8,6 +8,11 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
 #endif
 
 #include "faulty_methods.h"
@@ -354,5 +359,108 @@ TEST_F(SaveFileTest, FailingSizeGivesMinusOne) {
   EXPECT_EQ(length(file).value, -1);
   EXPECT_EQ(positionOf(file), 0);
 }
+
+// The back end's one table: each system number that the callers tell apart
+// has its kind and keeps its number; any other is Other.
+TEST(SystemFileError, EachNumberHasItsKind) {
+  using enum FileErrorKind;
+  const struct { std::int32_t code; FileErrorKind kind; } cases[] = {
+#ifndef _WIN32
+      {ENOENT, NotFound},      {ENOTDIR, NotFound},      {EISDIR, NotAFile},    {EACCES, AccessDenied},
+      {EPERM, AccessDenied},   {EROFS, ReadOnlyFileSystem}, {ETXTBSY, InUse},   {EBUSY, InUse},
+      {EEXIST, Exists},        {ENOSPC, DiskFull},       {EDQUOT, DiskFull},    {EFBIG, TooLarge},
+      {ENAMETOOLONG, NameTooLong}, {EBADF, NotOpen},     {ENOMEM, OutOfMemory}, {EIO, Io},
+      {EXDEV, Other},          {0x7FFF, Other},
+#else
+      {ERROR_FILE_NOT_FOUND, NotFound},          {ERROR_PATH_NOT_FOUND, NotFound},
+      {ERROR_ACCESS_DENIED, AccessDenied},       {ERROR_WRITE_PROTECT, ReadOnlyFileSystem},
+      {ERROR_SHARING_VIOLATION, InUse},          {ERROR_LOCK_VIOLATION, InUse},
+      {ERROR_FILE_EXISTS, Exists},               {ERROR_ALREADY_EXISTS, Exists},
+      {ERROR_DISK_FULL, DiskFull},               {ERROR_HANDLE_DISK_FULL, DiskFull},
+      {ERROR_DISK_QUOTA_EXCEEDED, DiskFull},     {ERROR_FILE_TOO_LARGE, TooLarge},
+      {ERROR_FILENAME_EXCED_RANGE, NameTooLong}, {ERROR_INVALID_HANDLE, NotOpen},
+      {ERROR_NOT_ENOUGH_MEMORY, OutOfMemory},    {ERROR_IO_DEVICE, Io},
+      {ERROR_NOT_SAME_DEVICE, Other},            {0x7FFF, Other},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(systemFileError(c.code), (FileError{c.kind, c.code}));
+  }
+}
+
+// The OS call that fails says why, and its number and kind reach the
+// caller of the file layer, through the steps in between.
+TEST_F(SaveFileTest, AFailingCallsErrorReachesTheCaller) {
+  using enum FileErrorKind;
+  openWith(TEN);
+  const Text copy = pathText(dir.path / "copy");
+  FileBytes whole;
+  const struct {
+    const char* what;
+    unsigned fault;
+    std::int32_t code;
+    FileErrorKind kind;
+    std::function<FileError()> call;
+  } cases[] = {
+      {"a write on a full disk", FAULT_WRITE, OS_DISK_FULL, DiskFull, [&] { return writeBytes(file, TEN).error; }},
+      {"a flush", FAULT_FLUSH, OS_IO_ERROR, Io, [&] { return flushFile(file).error; }},
+      {"the length", FAULT_SIZE, OS_IO_ERROR, Io, [&] { return length(file).error; }},
+      {"a read", FAULT_READ, OS_IO_ERROR, Io, [&] { return readBytes(file, 4).error; }},
+      {"the whole file read", FAULT_READ, OS_IO_ERROR, Io, [&] { return readWholeFile(file, whole).error; }},
+      {"the comparison", FAULT_READ, OS_IO_ERROR, Io, [&] { return matchFileContent(file, TEN).error; }},
+      {"an open of a file held without sharing", FAULT_OPEN, OS_HELD, InUse,
+       [&] { return openReadWrite(pathText(path)).error; }},
+      {"an open of a file this user may not write", FAULT_OPEN, OS_DENIED, AccessDenied,
+       [&] { return openReadWrite(pathText(path)).error; }},
+      {"the lock", FAULT_LOCK, OS_IO_ERROR, Io, [&] { return lockFile(pathText(path), 0).error; }},
+      {"a whole new file, its write on a full disk", FAULT_WRITE, OS_DISK_FULL, DiskFull,
+       [&] { return writeWholeNewFile(copy, copy, TEN).error; }},
+      {"a whole new file, its name taken meanwhile", FAULT_RENAME, OS_NAME_TAKEN, Exists,
+       [&] { return writeWholeNewFile(copy, copy, TEN).error; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FileError error;
+    {
+      FaultInjection fault(c.fault, 1, FaultAction::Fail, c.code);
+      error = c.call();
+      EXPECT_TRUE(FaultInjection::failed());
+    }
+    EXPECT_EQ(error, (FileError{c.kind, c.code}));
+    EXPECT_FALSE(fs::exists(dir.path / "copy"));
+    EXPECT_TRUE(tempFilesIn(dir.path).empty());
+  }
+}
+
+#ifndef _WIN32
+// A real refusal of the system: the process's file-size limit (ulimit -f)
+// stops a write with EFBIG, which says TooLarge; the new file that could
+// not be written whole is not left.
+TEST_F(SaveFileTest, FileSizeLimitSaysTooLarge) {
+  constexpr rlim_t LIMIT = 4096;
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  if (old.rlim_cur != RLIM_INFINITY && old.rlim_cur < LIMIT) GTEST_SKIP() << "a file-size limit below the test's";
+  openWith(TEN);
+  ASSERT_TRUE(seekFromStart(file, LIMIT - 6));
+  const Text copy = pathText(dir.path / "copy");
+  // Beyond the limit the write fails with EFBIG, not with the signal that
+  // would end the process.
+  const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = old;
+  limited.rlim_cur = LIMIT;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const FileStatus written = writeBytes(file, Bytes(100, 1));
+  const FileStatus whole = writeWholeNewFile(copy, copy, Bytes(2 * LIMIT, 2));
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, handler);
+  EXPECT_EQ(written.error, (FileError{FileErrorKind::TooLarge, EFBIG}));
+  EXPECT_EQ(positionOf(file), static_cast<std::int32_t>(LIMIT - 6));
+  EXPECT_EQ(whole.error, (FileError{FileErrorKind::TooLarge, EFBIG}));
+  EXPECT_FALSE(fs::exists(dir.path / "copy"));
+  EXPECT_TRUE(tempFilesIn(dir.path).empty());
+}
+#endif
 
 }  // namespace

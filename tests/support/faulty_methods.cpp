@@ -11,6 +11,20 @@
 #include <cstdlib>
 #endif
 
+#ifndef _WIN32
+const std::int32_t OS_DISK_FULL = ENOSPC;
+const std::int32_t OS_IO_ERROR = EIO;
+const std::int32_t OS_HELD = EBUSY;
+const std::int32_t OS_DENIED = EACCES;
+const std::int32_t OS_NAME_TAKEN = EEXIST;
+#else
+const std::int32_t OS_DISK_FULL = ERROR_DISK_FULL;
+const std::int32_t OS_IO_ERROR = ERROR_IO_DEVICE;
+const std::int32_t OS_HELD = ERROR_SHARING_VIOLATION;
+const std::int32_t OS_DENIED = ERROR_ACCESS_DENIED;
+const std::int32_t OS_NAME_TAKEN = ERROR_ALREADY_EXISTS;
+#endif
+
 namespace {
 
 unsigned faultKinds = 0;
@@ -23,13 +37,7 @@ std::int32_t faultCode = 0;
 // The error of the failing call, as the back end reports its number.
 FileError faultError(FaultKind kind) {
   if (faultCode != 0) return systemFileError(faultCode);
-#ifndef _WIN32
-  return systemFileError(kind == FAULT_WRITE ? ENOSPC : kind == FAULT_OPEN ? EBUSY : EIO);
-#else
-  return systemFileError(static_cast<std::int32_t>(kind == FAULT_WRITE  ? ERROR_DISK_FULL
-                                                   : kind == FAULT_OPEN ? ERROR_SHARING_VIOLATION
-                                                                        : ERROR_IO_DEVICE));
-#endif
+  return systemFileError(kind == FAULT_WRITE ? OS_DISK_FULL : kind == FAULT_OPEN ? OS_HELD : OS_IO_ERROR);
 }
 
 [[noreturn]] void killNow() {

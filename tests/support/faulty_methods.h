@@ -16,6 +16,13 @@ enum FaultKind : unsigned {
   FAULT_REMOVE = 128,  // not part of FAULT_ANY: a temporary file that cannot be removed stays
 };
 
+// This platform's numbers (errno, GetLastError) for the failures tests make.
+extern const std::int32_t OS_DISK_FULL;   // ENOSPC, ERROR_DISK_FULL
+extern const std::int32_t OS_IO_ERROR;    // EIO, ERROR_IO_DEVICE
+extern const std::int32_t OS_HELD;        // EBUSY, ERROR_SHARING_VIOLATION
+extern const std::int32_t OS_DENIED;      // EACCES, ERROR_ACCESS_DENIED
+extern const std::int32_t OS_NAME_TAKEN;  // EEXIST, ERROR_ALREADY_EXISTS
+
 enum class FaultAction {
   Fail,  // the call fails; a write puts half its bytes in first
   Kill,  // the process is killed (SIGKILL) at the call; a write puts half its bytes in first
