@@ -11,6 +11,10 @@
 #include "files/file_methods.h"
 #include "text/wide_text.h"
 
+#ifndef ERROR_DISK_QUOTA_EXCEEDED
+#define ERROR_DISK_QUOTA_EXCEEDED 1295L  // the user's quota spent; missing from MinGW's headers
+#endif
+
 namespace {
 
 // What each GetLastError number means to the callers; any other is Other.

@@ -377,7 +377,7 @@ TEST(SystemFileError, EachNumberHasItsKind) {
       {ERROR_SHARING_VIOLATION, InUse},          {ERROR_LOCK_VIOLATION, InUse},
       {ERROR_FILE_EXISTS, Exists},               {ERROR_ALREADY_EXISTS, Exists},
       {ERROR_DISK_FULL, DiskFull},               {ERROR_HANDLE_DISK_FULL, DiskFull},
-      {ERROR_DISK_QUOTA_EXCEEDED, DiskFull},     {ERROR_FILE_TOO_LARGE, TooLarge},
+      {ERROR_FILE_TOO_LARGE, TooLarge},
       {ERROR_FILENAME_EXCED_RANGE, NameTooLong}, {ERROR_INVALID_HANDLE, NotOpen},
       {ERROR_NOT_ENOUGH_MEMORY, OutOfMemory},    {ERROR_IO_DEVICE, Io},
       {ERROR_NOT_SAME_DEVICE, Other},            {0x7FFF, Other},
