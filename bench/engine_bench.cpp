@@ -30,11 +30,11 @@
 
 #include "base/bytes.h"
 #include "base/clock.h"
-#include "money_field.h"
-#include "save_file_summary.h"
-#include "save_open.h"
+#include "session/money_field.h"
+#include "store/save_file_summary.h"
+#include "session/save_open.h"
 #include "files/save_file.h"
-#include "save_summary.h"
+#include "save/save_summary.h"
 
 namespace fs = std::filesystem;
 
@@ -271,8 +271,8 @@ void benchPairs(const fs::path& folder, int pairs) {
         SaveEditorState state;
         onOpenSave(state, view);
         quiet.money = amounts[k];
-        if (state.saveFile) onSaveChanges(state, view);
-        _exit(state.saveFile ? 0 : 1);
+        if (state.stored.saveFile) onSaveChanges(state, view);
+        _exit(state.stored.saveFile ? 0 : 1);
       }
     }
     // In the order they end: of two that said done, the later wrote last.

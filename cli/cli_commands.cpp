@@ -6,17 +6,17 @@
 #include "console_output.h"
 #include "console_view.h"
 #include "field_commands.h"
-#include "editor_state.h"
-#include "editor_view.h"
-#include "money_field.h"
-#include "save_file_summary.h"
-#include "save_open.h"
-#include "backup_restore.h"
+#include "session/editor_state.h"
+#include "session/editor_view.h"
+#include "session/money_field.h"
+#include "store/save_file_summary.h"
+#include "session/save_open.h"
+#include "session/outcome_texts.h"
 #include "base/clock.h"
 #include "base/version.h"
 #include "files/save_file.h"
-#include "game_data.h"
-#include "summary_lines.h"
+#include "game/game_data.h"
+#include "save/summary_lines.h"
 #include "summary_output.h"
 
 namespace {
@@ -66,7 +66,7 @@ int showMoney(const Text& path) {
   const EditorView view = consoleView(session);
   SaveEditorState state;
   onOpenSave(state, view);
-  if (!state.saveFile) return CLI_REFUSED;
+  if (!state.stored.saveFile) return CLI_REFUSED;
   std::printf("%s\n", session.moneyText.c_str());
   closeSave(state, view);
   return CLI_OK;
@@ -77,10 +77,10 @@ int setMoney(const Text& path, const Text& amountText) {
   const EditorView view = consoleView(session);
   SaveEditorState state;
   onOpenSave(state, view);
-  if (!state.saveFile) return CLI_REFUSED;
+  if (!state.stored.saveFile) return CLI_REFUSED;
   session.moneyText = amountText;
   onSaveChanges(state, view);
-  if (!state.saveFile) return CLI_REFUSED;  // refused or failed: the command closed the save
+  if (!state.stored.saveFile) return CLI_REFUSED;  // refused or failed: the command closed the save
   closeSave(state, view);
   return CLI_OK;
 }

@@ -4,18 +4,18 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "change_plan.h"
-#include "cli_commands.h"
+#include "save/change_plan.h"
+#include "cli_status.h"
 #include "console_output.h"
 #include "console_view.h"
-#include "editor_state.h"
-#include "editor_view.h"
-#include "field_list.h"
+#include "session/editor_state.h"
+#include "session/editor_view.h"
+#include "save/field_list.h"
 #include "files/save_file.h"
-#include "game_data.h"
-#include "save_model.h"
-#include "save_open.h"
-#include "save_write.h"
+#include "game/game_data.h"
+#include "save/save_model.h"
+#include "session/save_open.h"
+#include "session/outcome_texts.h"
 #include "text/codec.h"
 
 namespace {
@@ -90,7 +90,7 @@ std::vector<FieldKey> fieldsOfChanges(const std::vector<FieldChange>& changes) {
 // Opens the save as the open command does (its refusals and messages).
 bool openSave(SaveEditorState& state, const EditorView& view) {
   onOpenSave(state, view);
-  return static_cast<bool>(state.saveFile);
+  return static_cast<bool>(state.stored.saveFile);
 }
 
 }  // namespace
@@ -122,7 +122,7 @@ int listFields(const Text& path, bool json) {
       text.clear();
     }
   };
-  const SaveModel read = forEachSaveField(state.saveContent, [&](const SaveField& field, const SaveModel& model) {
+  const SaveModel read = forEachSaveField(state.stored.saveContent, [&](const SaveField& field, const SaveModel& model) {
     const auto group = named.find(field.key.group);
     if (group != named.end()) markHeld(group->second, field.key.id);
     put(field, model);
@@ -153,7 +153,7 @@ int setFields(const Text& path, const std::vector<Text>& assignments) {
   SaveEditorState state;
   if (!openSave(state, view)) return CLI_REFUSED;
   const std::vector<FieldKey> wanted = fieldsOfChanges(changes);
-  const SaveModel model = readSaveModel(state.saveContent, &wanted);
+  const SaveModel model = readSaveModel(state.stored.saveContent, &wanted);
   const ChangePlan plan = planChanges(model, changes, limitsFrom(readGameData(folderOf(path))));
   if (plan.refusal != PlanRefusal::None) {
     writeMessage(plan.why + "\r\n存档未修改！");

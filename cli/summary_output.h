@@ -3,7 +3,7 @@
 // for a missing field.
 #include <nlohmann/json.hpp>
 
-#include "save_summary.h"
+#include "save/save_summary.h"
 
 // money, play_time_seconds, save_count, steps, map_id, map_name, party
 // ([{name, level}]), modified (ISO 8601, UTC).

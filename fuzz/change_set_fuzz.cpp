@@ -27,11 +27,11 @@
 #include <string>
 
 #include "base/clock.h"
-#include "change_plan.h"
+#include "save/change_plan.h"
 #include "marshal/marshal_reader.h"
-#include "save_model.h"
-#include "save_open.h"
-#include "save_write.h"
+#include "save/save_model.h"
+#include "session/save_open.h"
+#include "store/save_write.h"
 #include "text/codec.h"
 
 namespace {
@@ -297,7 +297,7 @@ void checkWriter(ByteSpan original, const std::vector<ByteEdit>& edits, ByteSpan
   view.showMessage = [](const Text&, MessageIcon) {};
   SaveEditorState state;
   onOpenSave(state, view);
-  if (!state.saveFile) {
+  if (!state.stored.saveFile) {
     check(readWhole(path) == Bytes(original.begin(), original.end()), "a refused open leaves the file as it was");
     return;
   }

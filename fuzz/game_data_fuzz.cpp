@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "game_data.h"
-#include "game_data_files.h"
-#include "rgssad.h"
+#include "game/game_data.h"
+#include "game/game_data_files.h"
+#include "game/rgssad.h"
 
 namespace {
 

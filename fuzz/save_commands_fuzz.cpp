@@ -26,8 +26,8 @@
 
 #include "base/clock.h"
 #include "text/codec.h"
-#include "money_field.h"
-#include "save_open.h"
+#include "session/money_field.h"
+#include "session/save_open.h"
 #include "marshal/marshal_reader.h"
 
 namespace {
@@ -160,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SaveEditorState state;
   onOpenSave(state, view);
   check(script.enabled, "the open command leaves the button enabled");
-  if (!state.saveFile) {
+  if (!state.stored.saveFile) {
     check(readWhole(path) == original, "a refused load leaves the file unchanged");
     return 0;
   }
@@ -179,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     writeWhole(path, changed);
     script.money = amountText;
     onSaveChanges(state, view);
-    check(!state.saveFile, "a save changed by another program is closed");
+    check(!state.stored.saveFile, "a save changed by another program is closed");
     check(readWhole(path) == changed, "a save changed by another program is not written");
     check(access(backup.c_str(), F_OK) != 0, "a save changed by another program is not backed up");
     check(!temporaryFileLeft(), "no temporary file stays");
@@ -193,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int32_t amount = textToInt(amountText);
   const bool valid = !amountText.empty() && amount >= 0 && amount <= MAX_AMOUNT;
   check(!temporaryFileLeft(), "no temporary file stays");
-  if (!state.saveFile) {
+  if (!state.stored.saveFile) {
     check(!valid, "a valid amount is written (no write fails here)");
     check(after == original, "a refused save leaves the file unchanged");
     check(access(backup.c_str(), F_OK) != 0, "a refused save makes no backup");
@@ -213,7 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   closeSave(state, view);
   SaveEditorState reread;
   onOpenSave(reread, view);
-  if (reread.saveFile) check(textToInt(script.money) == amount, "the field reads back as the amount");
+  if (reread.stored.saveFile) check(textToInt(script.money) == amount, "the field reads back as the amount");
   closeSave(reread, view);
   return 0;
 }

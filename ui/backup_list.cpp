@@ -5,8 +5,8 @@
 
 #include "base/clock.h"
 #include "dpi.h"
-#include "save_check.h"
-#include "summary_lines.h"
+#include "save/save_check.h"
+#include "save/summary_lines.h"
 #include "text/wide_text.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "backup_restore.h"
+#include "session/outcome_texts.h"
 
 // Only a backup the game can load is restored.
 bool canRestore(const BackupEntry& backup);

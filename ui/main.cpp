@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "editor_state.h"
+#include "session/editor_state.h"
 #include "main_window.h"
 #include "more_window.h"
 #include "resource.h"

@@ -5,12 +5,12 @@
 #include <shellapi.h>
 
 #include "dpi.h"
-#include "money_field.h"
+#include "session/money_field.h"
 #include "more_window.h"
 #include "open_dialog.h"
 #include "resource.h"
 #include "restore_command.h"
-#include "save_open.h"
+#include "session/save_open.h"
 #include "summary_labels.h"
 #include "text/wide_text.h"
 #include "window_layout.h"
@@ -77,7 +77,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
 // labels, the button of more changes, and that window's rows.
 void showSaveState() {
   const SaveEditorState& state = editorState();
-  const bool open = static_cast<bool>(state.saveFile);
+  const bool open = static_cast<bool>(state.stored.saveFile);
   showSummaryLabels(mainWindow().window, state);
   EnableWindow(control(IDC_MORE_BUTTON), open ? TRUE : FALSE);
   moreWindowFollowSave();

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "editor_state.h"
-#include "editor_view.h"
+#include "session/editor_state.h"
+#include "session/editor_view.h"
 
 struct MainWindow {
   HWND window = nullptr;

@@ -5,7 +5,7 @@
 
 #include "dpi.h"
 #include "files/save_file.h"
-#include "game_running.h"
+#include "session/save_session.h"
 #include "main_window.h"
 #include "resource.h"
 #include "text/wide_text.h"
@@ -81,7 +81,7 @@ void showRows(bool sameRows) {
 void showSave() {
   MoreWindow& m = moreWindow();
   m.savePath = mainWindow().lastChosenPath;
-  loadFieldEdits(m.edits, editorState().saveContent, readGameData(folderOf(wideToText(m.savePath))));
+  loadFieldEdits(m.edits, editorState().stored.saveContent, readGameData(folderOf(wideToText(m.savePath))));
   SetWindowTextW(m.window, (textToWide("更多修改 - ") + fileNameOf(m.savePath)).c_str());
   showRows(false);
   showStatus(gameRunningNotice(editorState()));  // the game, running, may write over the change
@@ -267,7 +267,7 @@ MoreWindow& moreWindow() {
 }
 
 void openMoreWindow() {
-  if (!editorState().saveFile) return editorView().showMessage("请先打开存档。", MessageIcon::Error);
+  if (!editorState().stored.saveFile) return editorView().showMessage("请先打开存档。", MessageIcon::Error);
   MoreWindow& m = moreWindow();
   if (m.window != nullptr) {
     if (IsIconic(m.window)) ShowWindow(m.window, SW_RESTORE);
@@ -314,12 +314,12 @@ void moreWindowFollowSave() {
   MoreWindow& m = moreWindow();
   if (m.window == nullptr) return;
   const SaveEditorState& state = editorState();
-  if (!state.saveFile) {
+  if (!state.stored.saveFile) {
     DestroyWindow(m.window);  // nothing left to change; its changes were settled or refused with the save
     return;
   }
   if (mainWindow().lastChosenPath != m.savePath) return showSave();
-  readFieldEdits(m.edits, state.saveContent);
+  readFieldEdits(m.edits, state.stored.saveContent);
   showRows(true);
 }
 

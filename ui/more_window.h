@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "field_edits.h"
+#include "session/field_edits.h"
 
 struct MoreWindow {
   HWND window = nullptr;

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "resource.h"
-#include "save_file_summary.h"
-#include "save_open.h"
-#include "summary_lines.h"
+#include "store/save_file_summary.h"
+#include "session/save_open.h"
+#include "save/summary_lines.h"
 #include "text/wide_text.h"
 #include "work_area.h"
 

@@ -4,13 +4,13 @@
 #include <string>
 #include <utility>
 
-#include "backup_names.h"
-#include "backup_restore.h"
+#include "store/backup_names.h"
+#include "session/outcome_texts.h"
 #include "main_window.h"
 #include "more_window.h"
 #include "open_dialog.h"
 #include "restore_dialog.h"
-#include "save_session.h"
+#include "session/save_session.h"
 #include "text/wide_text.h"
 #include "window_layout.h"
 
@@ -56,7 +56,7 @@ void restoreSave(const std::wstring& savePath, bool wasOpen) {
 
 void onRestoreChosen() {
   if (!settlePendingChanges()) return;  // the restore reads the save again
-  if (editorState().saveFile) return restoreSave(mainWindow().lastChosenPath, true);
+  if (editorState().stored.saveFile) return restoreSave(mainWindow().lastChosenPath, true);
   const std::optional<std::wstring> save = askSaveOrBackup();
   if (save) restoreSave(*save, false);
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "backup_list.h"
-#include "editor_view.h"
+#include "session/editor_view.h"
 #include "files/save_file.h"
 #include "resource.h"
 #include "text/wide_text.h"

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "backup_restore.h"
+#include "session/outcome_texts.h"
 
 // The index in `backups.entries` of the backup chosen, one the game can
 // load; none when the dialog is cancelled.

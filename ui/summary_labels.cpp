@@ -8,10 +8,10 @@
 
 #include "dpi.h"
 #include "files/save_file.h"
-#include "game_running.h"
+#include "session/save_session.h"
 #include "main_window.h"
 #include "resource.h"
-#include "summary_lines.h"
+#include "save/summary_lines.h"
 #include "text/wide_text.h"
 
 namespace {
@@ -59,7 +59,7 @@ TTTOOLINFOW toolOf(HWND window, int id) {
 // name is not known.
 std::wstring fileLine(const SaveEditorState& state) {
   const SaveSummary& s = state.summary;
-  std::wstring line = textToWide(nameOf(state.savePath));
+  std::wstring line = textToWide(nameOf(state.stored.savePath));
   if (s.playTimeSeconds) line += textToWide(SEPARATOR) + utf8ToWide(playTimeText(*s.playTimeSeconds));
   if (s.mapName) {
     line += textToWide(SEPARATOR) + utf8ToWide(*s.mapName);
@@ -71,7 +71,7 @@ std::wstring fileLine(const SaveEditorState& state) {
 
 // The labels' texts, in the order of LABELS.
 std::vector<std::wstring> labelTexts(const SaveEditorState& state) {
-  if (!state.saveFile) return std::vector<std::wstring>(std::size(LABELS));
+  if (!state.stored.saveFile) return std::vector<std::wstring>(std::size(LABELS));
   // summaryLines: money, play time, save count, steps, map, party, changed.
   const std::vector<std::string> lines = summaryLines(state.summary);
   std::wstring changed = utf8ToWide(lines[6]);

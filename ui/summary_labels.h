@@ -5,7 +5,7 @@
 // ends in "…"; a tooltip holds it whole.
 #include <windows.h>
 
-#include "editor_state.h"
+#include "session/editor_state.h"
 
 void createSummaryLabels(HWND window);
 // Places them (and their tooltips' areas) for `dpi` with `font`.

@@ -19,8 +19,8 @@ const MenuItem ITEMS[] = {{IDM_MORE_CHANGES, "更多修改…"},
 
 void onOpenFolder() {
   const SaveEditorState& state = editorState();
-  if (!state.saveFile) return editorView().showMessage("请先打开存档。", MessageIcon::Error);
-  const std::wstring select = L"/select,\"" + textToWide(state.filePath.empty() ? state.savePath : state.filePath) + L"\"";
+  if (!state.stored.saveFile) return editorView().showMessage("请先打开存档。", MessageIcon::Error);
+  const std::wstring select = L"/select,\"" + textToWide(state.stored.filePath.empty() ? state.stored.savePath : state.stored.filePath) + L"\"";
   ShellExecuteW(nullptr, L"open", L"explorer.exe", select.c_str(), nullptr, SW_SHOWNORMAL);
 }
 

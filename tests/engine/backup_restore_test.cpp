@@ -7,17 +7,17 @@
 #include <algorithm>
 #include <functional>
 
-#include "backup_names.h"
-#include "backup_restore.h"
+#include "store/backup_names.h"
+#include "store/backup_restore.h"
 #include "base/clock.h"
 #include "faulty_methods.h"
 #include "files/file_methods.h"
 #include "marshal/marshal_reader.h"
-#include "money_field.h"
+#include "session/money_field.h"
 #include "recording_view.h"
 #include "save_fixtures.h"
-#include "save_open.h"
-#include "save_write.h"
+#include "session/save_open.h"
+#include "store/save_write.h"
 #include "stand_in_virtual_store.h"
 #include "test_files.h"
 
@@ -414,7 +414,7 @@ TEST_F(RestoreTest, BackupsFollowTheFileThePathMeans) {
   SaveEditorState state;
   recorder.pathToChoose = pathText(original);
   onOpenSave(state, view);
-  ASSERT_TRUE(state.saveFile);
+  ASSERT_TRUE(state.stored.saveFile);
   recorder.moneyText = "200";
   onSaveChanges(state, view);
   closeSave(state, view);
@@ -489,12 +489,12 @@ int setMoney(const fs::path& save, const Text& amount, const FileMethods* method
   SaveEditorState state;
   recorder.pathToChoose = pathText(save);
   onOpenSave(state, view);
-  if (!state.saveFile) return 2;
+  if (!state.stored.saveFile) return 2;
   setFileMethods(methods);
   recorder.moneyText = amount;
   onSaveChanges(state, view);
   setFileMethods(nullptr);
-  const bool done = static_cast<bool>(state.saveFile);
+  const bool done = static_cast<bool>(state.stored.saveFile);
   closeSave(state, view);
   return done ? 0 : 1;
 }

@@ -6,11 +6,11 @@
 
 #include <string_view>
 
-#include "field_edits.h"
-#include "money_field.h"
-#include "save_backup.h"
-#include "save_open.h"
-#include "save_write.h"
+#include "session/field_edits.h"
+#include "session/money_field.h"
+#include "store/save_backup.h"
+#include "session/save_open.h"
+#include "store/save_write.h"
 #include "recording_view.h"
 #include "test_files.h"
 
@@ -245,25 +245,25 @@ TEST(FieldEditsSave, ChangesAndTheMoneyGiveWhatRubyWrites) {
   const EditorView view = recorder.view();
   SaveEditorState state;
   onOpenSave(state, view);
-  ASSERT_TRUE(state.saveFile);
+  ASSERT_TRUE(state.stored.saveFile);
   GameData game = theGamesData();
   game.switches[50] = "door";  // a switch the save's Array does not reach yet
   FieldEdits edits;
-  loadFieldEdits(edits, state.saveContent, std::move(game));
+  loadFieldEdits(edits, state.stored.saveContent, std::move(game));
 
   ASSERT_TRUE(setFieldValues(edits, {{FieldGroup::Item, 2}}, "5").done);
   // The money saved meanwhile: the change asked stays.
   recorder.moneyText = "700";
   onSaveChanges(state, view);
-  ASSERT_TRUE(state.saveFile);
-  readFieldEdits(edits, state.saveContent);
+  ASSERT_TRUE(state.stored.saveFile);
+  readFieldEdits(edits, state.stored.saveContent);
   EXPECT_EQ(changeCount(edits), 1u);
   ASSERT_TRUE(setFieldValues(edits, {{FieldGroup::Switch, 50}}, "开").done);
   ASSERT_TRUE(saveFieldEdits(state, view, edits));
   EXPECT_EQ(changeCount(edits), 0u);
   EXPECT_EQ(recorder.moneyText, "700");
   EXPECT_EQ(fieldRows(edits, FieldTab::Switches, "door", false).at(0).value, u8s(u8"开"));
-  EXPECT_TRUE(Bytes(state.saveContent.begin(), state.saveContent.end()) == readFile(path));
+  EXPECT_TRUE(Bytes(state.stored.saveContent.begin(), state.stored.saveContent.end()) == readFile(path));
   // The money once more, where the added switch moved it.
   recorder.moneyText = "777";
   onSaveChanges(state, view);
@@ -287,9 +287,9 @@ TEST(FieldEditsSave, ASaveWrittenMeanwhileIsNotWrittenOver) {
   const EditorView view = recorder.view();
   SaveEditorState state;
   onOpenSave(state, view);
-  ASSERT_TRUE(state.saveFile);
+  ASSERT_TRUE(state.stored.saveFile);
   FieldEdits edits;
-  loadFieldEdits(edits, state.saveContent, theGamesData());
+  loadFieldEdits(edits, state.stored.saveContent, theGamesData());
   ASSERT_TRUE(setFieldValues(edits, {{FieldGroup::Item, 2}}, "5").done);
   const Bytes theirs = readFile(saveFixture("model_wide.rxdata"));
   writeFile(path, theirs);
@@ -297,7 +297,7 @@ TEST(FieldEditsSave, ASaveWrittenMeanwhileIsNotWrittenOver) {
   EXPECT_TRUE(readFile(path) == theirs);
   ASSERT_FALSE(recorder.messages.empty());
   EXPECT_EQ(recorder.messages.back().text, MESSAGE_SAVE_CHANGED_OUTSIDE);
-  EXPECT_FALSE(state.saveFile);
+  EXPECT_FALSE(state.stored.saveFile);
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "game_data.h"
-#include "rgssad.h"
+#include "game/game_data.h"
+#include "game/rgssad.h"
 #include "test_files.h"
 
 namespace {

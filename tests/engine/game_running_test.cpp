@@ -7,10 +7,10 @@
 
 #include "base/clock.h"
 #include "files/save_file.h"
-#include "game_running.h"
-#include "money_field.h"
-#include "save_open.h"
-#include "save_write.h"
+#include "store/game_running.h"
+#include "session/money_field.h"
+#include "session/save_open.h"
+#include "store/save_write.h"
 #include "recording_view.h"
 #include "save_fixtures.h"
 #include "stand_in_game.h"
@@ -84,7 +84,7 @@ TEST_F(GameRunningTest, AProgramRunningFromTheFolderItself) {
 // and never shown as a message: the front ends show it where they choose.
 TEST_F(GameRunningTest, OpenAndSaveNoteItForTheFrontEnds) {
   open(save);
-  ASSERT_TRUE(state.saveFile);
+  ASSERT_TRUE(state.stored.saveFile);
   EXPECT_FALSE(state.gameRunning);
   EXPECT_EQ(gameRunningNotice(state), "");
   EXPECT_FALSE(state.savedSinceOpen);
@@ -138,7 +138,7 @@ TEST_F(GameRunningTest, TheOriginalsFolderForAVirtualStoreCopy) {
     StandInGame game(c.gameIn);
     ASSERT_TRUE(becomes([&] { return programRunningIn(pathText(c.gameIn)); }));
     open(save);
-    ASSERT_EQ(state.savePath, pathText(copy));
+    ASSERT_EQ(state.stored.savePath, pathText(copy));
     EXPECT_EQ(state.gameRunning, c.running);
     closeSave(state, view);
   }

@@ -9,12 +9,12 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "change_plan.h"
+#include "save/change_plan.h"
 #include "faulty_methods.h"
 #include "recording_view.h"
-#include "save_model.h"
-#include "save_open.h"
-#include "save_write.h"
+#include "save/save_model.h"
+#include "session/save_open.h"
+#include "store/save_write.h"
 #include "test_files.h"
 
 #ifndef _WIN32
@@ -248,13 +248,13 @@ struct WriteOfManyChanges : ::testing::Test {
     SaveEditorState state;
     recorder.pathToChoose = pathText(path);
     onOpenSave(state, view);
-    if (!state.saveFile) return false;
-    const SaveModel model = readSaveModel(state.saveContent);
+    if (!state.stored.saveFile) return false;
+    const SaveModel model = readSaveModel(state.stored.saveContent);
     const ChangePlan plan = planChanges(model, readChanges(saveFixture("model_wider.ten.changes")), GameLimits{});
     const bool done = plan.refusal == PlanRefusal::None && saveEdits(state, view, plan.edits);
     if (done) {
       // The kept bytes are the file's: the model reads afresh from them.
-      EXPECT_TRUE(Bytes(state.saveContent.begin(), state.saveContent.end()) == after);
+      EXPECT_TRUE(Bytes(state.stored.saveContent.begin(), state.stored.saveContent.end()) == after);
     }
     closeSave(state, view);
     return done;

@@ -3,8 +3,8 @@
 
 #include "text/codec.h"
 #include "files/file_methods.h"
-#include "money_field.h"
-#include "save_open.h"
+#include "session/money_field.h"
+#include "session/save_open.h"
 #include "recording_view.h"
 #include "stand_in_virtual_store.h"
 #include "save_fixtures.h"
@@ -103,7 +103,7 @@ TEST_F(SaveOpenTest, FieldFormsAndRefusals) {
     open(c.content);
     const bool accepted = c.message.empty();
     EXPECT_EQ(recorder.moneyText, c.money);
-    EXPECT_EQ(static_cast<bool>(state.saveFile), accepted);
+    EXPECT_EQ(static_cast<bool>(state.stored.saveFile), accepted);
     EXPECT_TRUE(recorder.saveEnabled);
     if (accepted) {
       EXPECT_TRUE(recorder.messages.empty());
@@ -129,7 +129,7 @@ TEST_F(SaveOpenTest, PartyMembersAsRubyWouldReadThem) {
       {'o', ';', 0x07, 0x07, ';', 0x08, '@', 0x08, ';', 0x09, 'i', 0x07},
       MONEY_BYTES, {0x01, 0x09}});
   open(joinBytes({charactersDump(), party}));
-  ASSERT_TRUE(state.saveFile);
+  ASSERT_TRUE(state.stored.saveFile);
   ASSERT_TRUE(state.summary.party);
   const std::vector<PartyMember> expected{{"Ann", 1}, {}, {"Ann", 1}, {"Ann", 2}};
   ASSERT_EQ(state.summary.party->size(), expected.size());
@@ -143,14 +143,14 @@ TEST_F(SaveOpenTest, PartyMembersAsRubyWouldReadThem) {
 TEST_F(SaveOpenTest, RecordsWhereTheFieldLies) {
   const Bytes content = saveWithField({0x02, 0x2C, 0x01});
   open(content);
-  ASSERT_TRUE(state.saveFile);
+  ASSERT_TRUE(state.stored.saveFile);
   const auto goldAt =
       std::search(content.begin(), content.end(), MONEY_BYTES.begin(), MONEY_BYTES.end()) - content.begin() + 3;
   EXPECT_EQ(state.fieldOffset, goldAt + 5);
   EXPECT_EQ(state.valueOffset, goldAt + 6);
   EXPECT_EQ(state.headerByte, 2);
   EXPECT_EQ(state.moneyValue, 300);
-  EXPECT_EQ(state.savePath, pathText(path));
+  EXPECT_EQ(state.stored.savePath, pathText(path));
 }
 
 TEST_F(SaveOpenTest, AcceptsOnTheAmountReadBackFromTheEditBox) {
@@ -158,15 +158,15 @@ TEST_F(SaveOpenTest, AcceptsOnTheAmountReadBackFromTheEditBox) {
   // goes by what the box holds.
   view.moneyText = [] { return Text("-3"); };
   open(saveWithField({0x69}));
-  EXPECT_FALSE(state.saveFile);
+  EXPECT_FALSE(state.stored.saveFile);
   EXPECT_EQ(recorder.messages, (std::vector<ShownMessage>{{MESSAGE_UNRECOGNISED_VALUE, MessageIcon::Error}}));
 }
 
 TEST_F(SaveOpenTest, MissingFileIsRefusedAndKeepsThePath) {
   recorder.pathToChoose = pathText(dir.path / "gone.rxdata");
   onOpenSave(state, view);
-  EXPECT_FALSE(state.saveFile);
-  EXPECT_EQ(state.savePath, pathText(dir.path / "gone.rxdata"));
+  EXPECT_FALSE(state.stored.saveFile);
+  EXPECT_EQ(state.stored.savePath, pathText(dir.path / "gone.rxdata"));
   EXPECT_EQ(recorder.messages, (std::vector<ShownMessage>{{MESSAGE_UNRECOGNISED_SAVE, MessageIcon::Error}}));
   EXPECT_TRUE(recorder.saveEnabled);
 }
@@ -178,17 +178,17 @@ TEST_F(SaveOpenTest, FileOf2GiBIsRefusedLikeAnyUnrecognisedSave) {
   if (error) GTEST_SKIP() << "cannot make a 2 GiB file here: " << error.message();
   recorder.pathToChoose = pathText(path);
   onOpenSave(state, view);
-  EXPECT_FALSE(state.saveFile);
+  EXPECT_FALSE(state.stored.saveFile);
   EXPECT_EQ(recorder.messages, (std::vector<ShownMessage>{{MESSAGE_UNRECOGNISED_SAVE, MessageIcon::Error}}));
 }
 
 TEST_F(SaveOpenTest, CancelClosesTheOpenSave) {
   open(saveWithField({0x69}));
-  ASSERT_TRUE(state.saveFile);
+  ASSERT_TRUE(state.stored.saveFile);
   recorder.saveEnabled = false;
   recorder.pathToChoose.reset();
   onOpenSave(state, view);
-  EXPECT_FALSE(state.saveFile);
+  EXPECT_FALSE(state.stored.saveFile);
   EXPECT_EQ(recorder.moneyText, "");
   EXPECT_TRUE(recorder.saveEnabled);
   EXPECT_TRUE(recorder.messages.empty());
@@ -266,7 +266,7 @@ TEST_F(SaveOpenTest, OpensTheSaveTheGameUsesInTheVirtualStore) {
     onOpenSave(state, view);
     EXPECT_EQ(recorder.moneyText, c.money);
     EXPECT_EQ(recorder.messages.empty() ? Text() : recorder.messages[0].text, c.message);
-    EXPECT_EQ(state.savePath, pathText((c.opensTheStore ? store : game) / relative));
+    EXPECT_EQ(state.stored.savePath, pathText((c.opensTheStore ? store : game) / relative));
     EXPECT_EQ(fs::exists(store / relative), c.copy != NONE);
     EXPECT_EQ(readFile(game / relative), old);  // opening never changes a file
     closeSave(state, view);
@@ -282,7 +282,7 @@ TEST_F(SaveOpenTest, SaveHeldWithoutSharingIsNamed) {
   recorder.pathToChoose = pathText(path);
   onOpenSave(state, view);
   CloseHandle(held);
-  EXPECT_FALSE(state.saveFile);
+  EXPECT_FALSE(state.stored.saveFile);
   EXPECT_EQ(recorder.messages, (std::vector<ShownMessage>{{MESSAGE_SAVE_NOT_WRITABLE, MessageIcon::Error}}));
   EXPECT_TRUE(recorder.saveEnabled);
 }
@@ -298,12 +298,12 @@ TEST_F(SaveOpenTest, ReadOnlySaveOpensAndRefusesAChange) {
   inUnprivilegedChild([&] {
     recorder.pathToChoose = pathText(path);
     onOpenSave(state, view);
-    EXPECT_TRUE(state.saveFile);
+    EXPECT_TRUE(state.stored.saveFile);
     EXPECT_EQ(recorder.moneyText, "100");
     EXPECT_TRUE(recorder.messages.empty());
     recorder.moneyText = "200";
     onSaveChanges(state, view);
-    EXPECT_FALSE(state.saveFile);
+    EXPECT_FALSE(state.stored.saveFile);
     EXPECT_EQ(recorder.messages, (std::vector<ShownMessage>{{MESSAGE_SAVE_NOT_WRITABLE, MessageIcon::Error}}));
   });
   EXPECT_EQ(readFile(path), original);

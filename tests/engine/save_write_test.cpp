@@ -3,17 +3,17 @@
 // the save exactly as it was or exactly as asked.
 #include <gtest/gtest.h>
 
-#include "backup_restore.h"
+#include "store/backup_restore.h"
 #include "base/clock.h"
 #include "faulty_methods.h"
 #include "files/file_methods.h"
 #include "lock_holder.h"
-#include "money_field.h"
+#include "session/money_field.h"
 #include "recording_view.h"
-#include "save_backup.h"
+#include "store/save_backup.h"
 #include "save_fixtures.h"
-#include "save_open.h"
-#include "save_write.h"
+#include "session/save_open.h"
+#include "store/save_write.h"
 #include "stand_in_virtual_store.h"
 #include "test_files.h"
 
@@ -62,7 +62,7 @@ struct SaveWriteTest : ::testing::Test {
     writeFile(path, content);
     recorder.pathToChoose = pathText(path);
     onOpenSave(state, view);
-    ASSERT_TRUE(state.saveFile);
+    ASSERT_TRUE(state.stored.saveFile);
     recorder.messages.clear();
   }
   void save(const Text& amount) {
@@ -84,7 +84,7 @@ struct SaveWriteTest : ::testing::Test {
   void expectRefused(const ShownMessage& message) {
     ASSERT_FALSE(recorder.messages.empty());
     EXPECT_EQ(recorder.messages.back(), message);
-    EXPECT_FALSE(state.saveFile);
+    EXPECT_FALSE(state.stored.saveFile);
     EXPECT_EQ(recorder.moneyText, "");
     EXPECT_TRUE(recorder.saveEnabled);
     EXPECT_TRUE(tempFilesIn(dir.path).empty());
@@ -117,7 +117,7 @@ TEST_F(SaveWriteTest, WritesEachFieldForm) {
     load(original);
     save(c.amount);
     EXPECT_EQ(readFile(path), saveWithField(c.after));
-    EXPECT_TRUE(state.saveFile);
+    EXPECT_TRUE(state.stored.saveFile);
     EXPECT_TRUE(recorder.saveEnabled);
     EXPECT_EQ(state.headerByte, c.after[0]);
     EXPECT_EQ(recorder.moneyText, c.amount);
@@ -155,7 +155,7 @@ TEST_F(SaveWriteTest, RefusedAmountsTouchNothing) {
     load(original);
     save(amount);
     EXPECT_EQ(recorder.messages, (std::vector<ShownMessage>{{MESSAGE_AMOUNT_REFUSED, MessageIcon::Error}}));
-    EXPECT_FALSE(state.saveFile);
+    EXPECT_FALSE(state.stored.saveFile);
     EXPECT_EQ(recorder.moneyText, "");
     EXPECT_TRUE(recorder.saveEnabled);
     EXPECT_EQ(readFile(path), original);
@@ -312,7 +312,7 @@ TEST_F(SaveWriteTest, BackupNoticeComesAfterTheSave) {
     onOpenSave(other, otherView);
     otherRecorder.moneyText = "5";
     onSaveChanges(other, otherView);
-    otherSaved = static_cast<bool>(other.saveFile) && otherRecorder.messages.empty();
+    otherSaved = static_cast<bool>(other.stored.saveFile) && otherRecorder.messages.empty();
     closeSave(other, otherView);
   };
   save("70000");
@@ -341,7 +341,7 @@ TEST_F(SaveWriteTest, SavesThatRubyWrote) {
     SCOPED_TRACE(std::to_string(c.from) + " to " + c.to);
     load(readFile(saveFixture("gold_" + std::to_string(c.from) + ".rxdata")));
     save(c.to);
-    EXPECT_TRUE(state.saveFile);
+    EXPECT_TRUE(state.stored.saveFile);
     EXPECT_EQ(readFile(path), readFile(saveFixture("gold_" + std::string(c.to) + ".rxdata")));
     closeSave(state, view);
   }
@@ -360,7 +360,7 @@ TEST_F(SaveWriteTest, PartysOwnMoneyInSavesRubyWrote) {
     load(readFile(saveFixture(std::string(kind) + "_300.rxdata")));
     EXPECT_EQ(recorder.moneyText, "300");
     save("70000");
-    EXPECT_TRUE(state.saveFile);
+    EXPECT_TRUE(state.stored.saveFile);
     EXPECT_EQ(readFile(path), readFile(saveFixture(std::string(kind) + "_70000.rxdata")));
     closeSave(state, view);
   }
@@ -386,7 +386,7 @@ TEST_F(SaveWriteTest, OneRunAtATimeOnASave) {
       ASSERT_TRUE(other.held);
       save(amount);
       if (c.saved) {
-        EXPECT_TRUE(state.saveFile);
+        EXPECT_TRUE(state.stored.saveFile);
         EXPECT_EQ(recorder.messages, std::vector<ShownMessage>{backupNotice()});
         EXPECT_NE(readFile(path), original);
       } else {
@@ -466,7 +466,7 @@ TEST_F(SaveWriteTest, ChangeDuringTheCheckIsNeverOverwritten) {
       makeOlder(path, 1);  // written by the game some time ago
       recorder.pathToChoose = pathText(path);
       onOpenSave(state, view);
-      ASSERT_TRUE(state.saveFile);
+      ASSERT_TRUE(state.stored.saveFile);
       ChangeInsideTheSave::moment = c.moment;
       ChangeInsideTheSave::armed = false;
       ChangeInsideTheSave::change = c.change;
@@ -496,14 +496,14 @@ TEST_F(SaveWriteTest, HardLinkedSave) {
   fs::create_hard_link(path, second);
   recorder.pathToChoose = pathText(path);
   onOpenSave(state, view);
-  ASSERT_TRUE(state.saveFile);
+  ASSERT_TRUE(state.stored.saveFile);
   save("70000");
   expectRefused({MESSAGE_SAVE_HARD_LINKED, MessageIcon::Error});
   EXPECT_EQ(readFile(path), original);
   EXPECT_FALSE(fs::exists(backupPath()));
   onOpenSave(state, view);
   save("40000");
-  EXPECT_TRUE(state.saveFile);
+  EXPECT_TRUE(state.stored.saveFile);
   EXPECT_EQ(readFile(second), saveWithField({0x02, 0x40, 0x9C}));
   EXPECT_EQ(readFile(path), readFile(second));
 }
@@ -523,14 +523,14 @@ TEST_F(SaveWriteTest, FirstChangeMakesTheVirtualStoreCopy) {
   writeFile(path, original);
   recorder.pathToChoose = pathText(path);
   onOpenSave(state, view);
-  ASSERT_TRUE(state.saveFile);
+  ASSERT_TRUE(state.stored.saveFile);
   EXPECT_FALSE(fs::exists(store));
   save("200");
-  EXPECT_TRUE(state.saveFile);
+  EXPECT_TRUE(state.stored.saveFile);
   EXPECT_EQ(readFile(path), original);
   EXPECT_EQ(readFile(store / "Save1.rxdata"), saveWithField({0x01, 0xC8}));
   path = store / "Save1.rxdata";
-  EXPECT_EQ(state.savePath, pathText(path));
+  EXPECT_EQ(state.stored.savePath, pathText(path));
   EXPECT_EQ(recorder.messages, std::vector<ShownMessage>{backupNotice()});
   EXPECT_EQ(readFile(backupPath()), original);
   save("70000");  // the copy from now on
@@ -560,14 +560,14 @@ TEST_F(SaveWriteTest, NewerOriginalThatMayNotBeWrittenGoesToTheCopy) {
   writeFile(path, original);
   recorder.pathToChoose = pathText(path);
   onOpenSave(state, view);
-  ASSERT_TRUE(state.saveFile);
+  ASSERT_TRUE(state.stored.saveFile);
   EXPECT_EQ(recorder.moneyText, "100");  // the original, written last
   save("200");
-  EXPECT_TRUE(state.saveFile);
+  EXPECT_TRUE(state.stored.saveFile);
   EXPECT_EQ(readFile(path), original);
   EXPECT_EQ(readFile(store / "Save1.rxdata"), saveWithField({0x01, 0xC8}));
   path = store / "Save1.rxdata";
-  EXPECT_EQ(state.savePath, pathText(path));
+  EXPECT_EQ(state.stored.savePath, pathText(path));
   EXPECT_EQ(recorder.messages, std::vector<ShownMessage>{backupNotice()});
   EXPECT_EQ(readFile(backupPath()), original);
   EXPECT_EQ(readFile(backupPath(2)), stale);
@@ -603,9 +603,9 @@ TEST_F(SaveWriteTest, SaveThroughALink) {
     }
     recorder.pathToChoose = pathText(c.opened);
     onOpenSave(state, view);
-    ASSERT_TRUE(state.saveFile);
+    ASSERT_TRUE(state.stored.saveFile);
     for (const char* amount : {"200", "70000", "40000"}) save(amount);
-    EXPECT_TRUE(state.saveFile);
+    EXPECT_TRUE(state.stored.saveFile);
     EXPECT_TRUE(fs::is_symlink(c.link));
     EXPECT_EQ(readFile(target), saveWithField({0x02, 0x40, 0x9C}));
     path = target;
@@ -629,7 +629,7 @@ TEST_F(SaveWriteTest, LinkToAPathThatCannotBeNamed) {
   fs::create_symlink(folder / "Save1.rxdata", path);
   recorder.pathToChoose = pathText(path);
   onOpenSave(state, view);
-  ASSERT_TRUE(state.saveFile);
+  ASSERT_TRUE(state.stored.saveFile);
   EXPECT_EQ(recorder.moneyText, "100");
   save("70000");
   expectRefused({MESSAGE_WRITE_FAILED, MessageIcon::Error});
@@ -656,7 +656,7 @@ TEST_F(SaveWriteTest, SaveOfAnotherOwnerKeepsItsOwner) {
     EXPECT_EQ(readFile(path), original);
     load(original);
     save("40000");
-    EXPECT_TRUE(state.saveFile);
+    EXPECT_TRUE(state.stored.saveFile);
   });
   struct stat st {};
   ASSERT_EQ(stat(path.c_str(), &st), 0);
@@ -670,7 +670,7 @@ TEST_F(SaveWriteTest, BackupAndNewSaveKeepThePermissions) {
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   onOpenSave(state, view);
   save("70000");
-  EXPECT_TRUE(state.saveFile);
+  EXPECT_TRUE(state.stored.saveFile);
   const auto kept = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
   EXPECT_EQ(fs::status(backupPath()).permissions(), kept);
   EXPECT_EQ(fs::status(path).permissions(), kept);
@@ -730,13 +730,13 @@ TEST_F(SaveWriteTest, AnyFailingCallLeavesTheSaveAsItWas) {
         failed = FaultInjection::failed();
       }
       if (!failed) {
-        EXPECT_TRUE(state.saveFile);
+        EXPECT_TRUE(state.stored.saveFile);
         EXPECT_NE(readFile(path), original);
         closeSave(state, view);
         break;
       }
       ++failures;
-      if (state.saveFile) {
+      if (state.stored.saveFile) {
         // Only the look at the file after its own write failed: the save
         // is done, and the next one will look at the whole file again.
         EXPECT_TRUE(recorder.messages.empty() || recorder.messages.back().icon == MessageIcon::Information);
@@ -782,7 +782,7 @@ TEST_F(SaveWriteTest, WriteOperationsWithoutAFile) {
   EXPECT_EQ(overwriteFieldBytes(state, 16, "1", 1), WriteResult::Failed);
   EXPECT_EQ(rewriteWithField(state, 16, 1, "1", 1), WriteResult::Failed);
   Text backup;
-  EXPECT_EQ(backupSaveOnce(state, backup), BackupResult::NotDue);
+  EXPECT_EQ(backupSaveOnce(state.stored, backup), BackupResult::NotDue);
   EXPECT_TRUE(recorder.messages.empty());
   EXPECT_TRUE(tempFilesIn(dir.path).empty());
 }
@@ -833,7 +833,7 @@ TEST_F(SaveWriteTest, KilledAtAnyStepLeavesTheOldOrTheNewSave) {
         FaultInjection fault(FAULT_ANY | FAULT_REMOVE, n, FaultAction::Kill);
         recorder.moneyText = c.amount;
         onSaveChanges(state, view);
-        _exit(state.saveFile ? 0 : 1);
+        _exit(state.stored.saveFile ? 0 : 1);
       }
       int status = 0;
       ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -873,7 +873,7 @@ TEST_F(SaveWriteTest, KilledAtAnyMomentLeavesTheOldOrTheNewSave) {
       onOpenSave(state, view);
       recorder.moneyText = "70000";
       onSaveChanges(state, view);
-      _exit(state.saveFile ? 0 : 1);
+      _exit(state.stored.saveFile ? 0 : 1);
     }
     return child;
   };
@@ -933,7 +933,7 @@ TEST_F(SaveWriteTest, BackupInAReadOnlyFolder) {
       save(c.amount);
       if (c.message.text.empty()) {
         EXPECT_TRUE(recorder.messages.empty());
-        EXPECT_TRUE(state.saveFile);
+        EXPECT_TRUE(state.stored.saveFile);
       } else {
         expectRefused(c.message);
       }

@@ -5,8 +5,8 @@
 
 #include "text/codec.h"
 #include "text/utf8_scrub.h"
-#include "editor_view.h"
-#include "save_open.h"
+#include "session/editor_view.h"
+#include "session/save_open.h"
 #include "text/text.h"
 
 #ifdef _WIN32

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "editor_view.h"
+#include "session/editor_view.h"
 
 struct ShownMessage {
   Text text;

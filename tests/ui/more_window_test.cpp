@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "app_driver.h"
-#include "field_edits.h"
+#include "session/field_edits.h"
 #include "resource.h"
-#include "save_model.h"
+#include "save/save_model.h"
 #include "test_files.h"
 #include "text/wide_text.h"
 

@@ -1,0 +1,280 @@
+#include "save/change_plan.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string_view>
+
+#include "marshal/marshal_integer.h"
+#include "text/codec.h"
+
+namespace {
+
+constexpr std::int32_t MAX_SWITCH_ID = 5000;  // as the game's data accepts
+constexpr std::int32_t ANY_ITEM_ID_MAX = 999;
+constexpr std::int64_t DEFAULT_FINAL_LEVEL = 99;
+constexpr std::int64_t MAX_EXP = 9999999;  // Game_Actor#exp= holds it there
+
+constexpr std::string_view GROUP_NAMES[] = {"gold", "item", "weapon", "armor", "actor", "switch", "variable"};
+constexpr std::string_view STAT_NAMES[ACTOR_STATS] = {"level",     "exp",       "hp",       "sp",       "maxhp_plus",
+                                                      "maxsp_plus", "str_plus", "dex_plus", "agi_plus", "int_plus"};
+
+Bytes encodeValue(const FieldValue& value) {
+  if (value.type == ValueType::Boolean) return {static_cast<std::uint8_t>(value.flag ? 'T' : 'F')};
+  if (value.type == ValueType::Nil) return {'0'};
+  Bytes out{'i'};
+  const Bytes n = encodeMarshalLong(value.integer);
+  out.insert(out.end(), n.begin(), n.end());
+  return out;
+}
+
+FieldValue integer(std::int64_t n) { return {ValueType::Integer, n, false}; }
+
+const std::vector<std::int32_t>& idsOf(const GameLimits& game, FieldGroup group) {
+  return group == FieldGroup::Item ? game.itemIds : group == FieldGroup::Weapon ? game.weaponIds : game.armorIds;
+}
+
+
+// What is added to one Hash or Array: its new children, in order, and how
+// many.
+struct Growth {
+  Bytes bytes;
+  std::int64_t added = 0;
+  std::map<std::int32_t, FieldValue> byIndex;  // an Array's new elements
+};
+
+struct Planner {
+  const SaveModel& model;
+  const GameLimits& game;
+  ChangePlan plan;
+  std::map<std::int64_t, ByteEdit> replaced;  // by offset
+  std::map<FieldGroup, Growth> grown;
+  struct ActorWish {
+    std::optional<std::int64_t> level, exp;
+  };
+  std::map<std::int32_t, ActorWish> actors;
+
+  bool refuse(PlanRefusal why, const FieldKey& key, const Text& text) {
+    plan.refusal = why;
+    plan.why = fieldName(key) + "：" + text;
+    return false;
+  }
+
+  bool replace(const SaveField& field, const FieldValue& value) {
+    if (!field.editable) return refuse(PlanRefusal::ReadOnly, field.key, field.why);
+    replaced[field.at] = ByteEdit{field.at, field.extent, encodeValue(value)};
+    return true;
+  }
+
+  bool change(const FieldChange& c) {
+    const FieldKey& key = c.key;
+    const FieldLimits limits = limitsOf(key, game);
+    const bool rightKind = limits.boolean ? c.value.type == ValueType::Boolean : c.value.type == ValueType::Integer;
+    if (!rightKind || (!limits.boolean && (c.value.integer < limits.min || c.value.integer > limits.max))) {
+      return refuse(PlanRefusal::OutOfRange, key, "数值超出范围");
+    }
+    const SaveField* field = model.find(key);
+    switch (key.group) {
+      case FieldGroup::Gold:
+        if (field == nullptr) return refuse(PlanRefusal::UnknownField, key, "存档里没有这一项");
+        return replace(*field, c.value);
+      case FieldGroup::Actor:
+        if (model.actor(key.id) == nullptr || field == nullptr) {
+          return refuse(PlanRefusal::UnknownField, key, "存档里没有这一项");
+        }
+        if (key.stat == ActorStat::Level) {
+          actors[key.id].level = c.value.integer;
+          return true;
+        }
+        if (key.stat == ActorStat::Exp) {
+          actors[key.id].exp = c.value.integer;
+          return true;
+        }
+        return replace(*field, c.value);
+      case FieldGroup::Item:
+      case FieldGroup::Weapon:
+      case FieldGroup::Armor: {
+        const std::vector<std::int32_t>& ids = idsOf(game, key.group);
+        const bool known = ids.empty() ? key.id >= 1 && key.id <= ANY_ITEM_ID_MAX
+                                       : std::binary_search(ids.begin(), ids.end(), key.id);
+        // One the party holds is the game's, named or not.
+        if (field != nullptr) return replace(*field, c.value);
+        if (!known) return refuse(PlanRefusal::UnknownField, key, "游戏里没有这个编号");
+        if (c.value.integer == 0) return true;  // not held, and none to hold: nothing to write
+        return grow(key, c.value);
+      }
+      case FieldGroup::Switch:
+      case FieldGroup::Variable:
+        if (field != nullptr) return replace(*field, c.value);
+        // Index 0 is none, and an id past the game's would grow the Array
+        // by as many nils.
+        if (key.id < 1 || key.id > MAX_SWITCH_ID) return refuse(PlanRefusal::UnknownField, key, "游戏里没有这个编号");
+        return grow(key, c.value);
+    }
+    return refuse(PlanRefusal::UnknownField, key, "存档里没有这一项");
+  }
+
+  bool grow(const FieldKey& key, const FieldValue& value) {
+    const FieldHolder& holder = model.holder(key.group);
+    if (!holder.found) return refuse(PlanRefusal::UnknownField, key, "存档里没有这一项");
+    if (!holder.growable) return refuse(PlanRefusal::ReadOnly, key, holder.why);
+    Growth& growth = grown[key.group];
+    if (key.group == FieldGroup::Switch || key.group == FieldGroup::Variable) {
+      growth.byIndex[key.id] = value;
+      return true;
+    }
+    const Bytes id = encodeValue(integer(key.id));
+    const Bytes count = encodeValue(value);
+    growth.bytes.insert(growth.bytes.end(), id.begin(), id.end());
+    growth.bytes.insert(growth.bytes.end(), count.begin(), count.end());
+    ++growth.added;
+    return true;
+  }
+
+  // Level and experience go together through @exp_list, as
+  // Game_Actor#level= and #exp= make them.
+  bool settleActors() {
+    for (const auto& [id, wish] : actors) {
+      const ActorRecord& actor = *model.actor(id);
+      const SaveField* level = model.find({FieldGroup::Actor, id, ActorStat::Level});
+      const SaveField* exp = model.find({FieldGroup::Actor, id, ActorStat::Exp});
+      const FieldKey levelKey{FieldGroup::Actor, id, ActorStat::Level};
+      if (level == nullptr || exp == nullptr) return refuse(PlanRefusal::UnknownField, levelKey, "存档里没有这一项");
+      const std::vector<std::int64_t>& list = actor.expList;
+      if (list.size() < 2) return refuse(PlanRefusal::ReadOnly, levelKey, "存档里没有这个角色的经验表，不能改等级和经验");
+      std::int64_t newLevel = 0, newExp = 0;
+      if (wish.level) {
+        if (*wish.level >= static_cast<std::int64_t>(list.size())) {
+          return refuse(PlanRefusal::OutOfRange, levelKey, "经验表里没有这个等级");
+        }
+        newLevel = *wish.level;
+        newExp = list[static_cast<std::size_t>(newLevel)];
+        if (wish.exp && *wish.exp != newExp) {
+          return refuse(PlanRefusal::Disagree, levelKey, "等级和经验对不上（这个等级的经验是 " + intToText(static_cast<std::int32_t>(newExp)) + "）");
+        }
+      } else {
+        newExp = std::clamp<std::int64_t>(*wish.exp, 0, MAX_EXP);
+        if (level->value.type != ValueType::Integer) {
+          return refuse(PlanRefusal::ReadOnly, levelKey, level->editable ? Text("等级不是整数，不能由经验算出") : level->why);
+        }
+        newLevel = levelForExp(list, level->value.integer, newExp);
+      }
+      if (!replace(*level, integer(newLevel)) || !replace(*exp, integer(newExp))) return false;
+      if (!wish.level) plan.follows.push_back({levelKey, integer(newLevel)});
+      if (!wish.exp) plan.follows.push_back({{FieldGroup::Actor, id, ActorStat::Exp}, integer(newExp)});
+    }
+    return true;
+  }
+
+  // Game_Actor#exp=: up while the next level's experience is reached (and
+  // named), down while this level's is not.
+  static std::int64_t levelForExp(const std::vector<std::int64_t>& list, std::int64_t level, std::int64_t exp) {
+    const auto size = static_cast<std::int64_t>(list.size());
+    level = std::clamp<std::int64_t>(level, 1, size - 1);
+    while (level + 1 < size && exp >= list[static_cast<std::size_t>(level + 1)] && list[static_cast<std::size_t>(level + 1)] > 0) {
+      ++level;
+    }
+    while (level > 1 && exp < list[static_cast<std::size_t>(level)]) --level;
+    return level;
+  }
+
+  // Each Hash or Array that grows: its new count, and its new children at
+  // its end.
+  void settleGrowth() {
+    for (auto& [group, growth] : grown) {
+      const FieldHolder& holder = model.holder(group);
+      if (!growth.byIndex.empty()) {
+        // An Array's elements up to the highest index set: nil where none is.
+        const std::int32_t last = growth.byIndex.rbegin()->first;
+        for (std::int64_t i = holder.count; i <= last; ++i) {
+          const auto set = growth.byIndex.find(static_cast<std::int32_t>(i));
+          const Bytes element = encodeValue(set != growth.byIndex.end() ? set->second : FieldValue{});
+          growth.bytes.insert(growth.bytes.end(), element.begin(), element.end());
+          ++growth.added;
+        }
+      }
+      plan.edits.push_back({holder.countAt, holder.countExtent, encodeMarshalLong(holder.count + growth.added)});
+      plan.edits.push_back({holder.insertAt, 0, std::move(growth.bytes)});
+    }
+  }
+};
+
+}  // namespace
+
+FieldLimits limitsOf(const FieldKey& key, const GameLimits& game) {
+  switch (key.group) {
+    case FieldGroup::Gold: return {false, 0, 99999999, 9999999};
+    case FieldGroup::Item:
+    case FieldGroup::Weapon:
+    case FieldGroup::Armor: return {false, 0, 9999, 99};
+    case FieldGroup::Switch: return {true, 0, 1, std::nullopt};
+    case FieldGroup::Variable: return {false, -99999999, 99999999, std::nullopt};
+    case FieldGroup::Actor: break;
+  }
+  switch (key.stat) {
+    case ActorStat::Level: {
+      const auto id = static_cast<std::size_t>(key.id);
+      const std::int64_t final = id < game.finalLevels.size() && game.finalLevels[id] > 0 ? game.finalLevels[id]
+                                                                                            : DEFAULT_FINAL_LEVEL;
+      return {false, 1, final, std::nullopt};
+    }
+    case ActorStat::Exp: return {false, 0, MAX_EXP, std::nullopt};
+    case ActorStat::Hp:
+    case ActorStat::Sp: return {false, 0, 999999, std::nullopt};
+    default: return {false, -999999, 999999, std::nullopt};
+  }
+}
+
+ChangePlan planChanges(const SaveModel& model, const std::vector<FieldChange>& changes, const GameLimits& game) {
+  Planner p{model, game, {}, {}, {}, {}};
+  std::set<FieldKey> named;
+  for (const FieldChange& c : changes) {
+    if (!named.insert(c.key).second) {
+      p.refuse(PlanRefusal::Twice, c.key, "这一项写了两次");
+      return p.plan;
+    }
+  }
+  for (const FieldChange& c : changes) {
+    // An item set to 0 and given twice differently is caught above; here
+    // every change is checked before any is planned whole.
+    if (!p.change(c)) return p.plan;
+  }
+  if (!p.settleActors()) return p.plan;
+  for (auto& [at, edit] : p.replaced) p.plan.edits.push_back(std::move(edit));
+  p.settleGrowth();
+  std::stable_sort(p.plan.edits.begin(), p.plan.edits.end(),
+                   [](const ByteEdit& a, const ByteEdit& b) { return a.at < b.at; });
+  return p.plan;
+}
+
+Text fieldName(const FieldKey& key) {
+  Text name(GROUP_NAMES[static_cast<int>(key.group)]);
+  if (key.group == FieldGroup::Gold) return name;
+  name += ":" + intToText(key.id);
+  if (key.group == FieldGroup::Actor) name += "." + Text(STAT_NAMES[static_cast<int>(key.stat)]);
+  return name;
+}
+
+std::optional<FieldKey> parseFieldName(const Text& name) {
+  if (name == "gold") return FieldKey{};
+  const std::size_t colon = name.find(':');
+  if (colon == Text::npos) return std::nullopt;
+  const std::string_view group(name.data(), colon);
+  FieldKey key;
+  const auto g = std::find(std::begin(GROUP_NAMES), std::end(GROUP_NAMES), group);
+  if (g == std::end(GROUP_NAMES) || g == std::begin(GROUP_NAMES)) return std::nullopt;
+  key.group = static_cast<FieldGroup>(g - std::begin(GROUP_NAMES));
+  const std::size_t dot = key.group == FieldGroup::Actor ? name.find('.', colon) : Text::npos;
+  if (key.group == FieldGroup::Actor && dot == Text::npos) return std::nullopt;
+  const Text id = name.substr(colon + 1, dot == Text::npos ? Text::npos : dot - colon - 1);
+  if (id.empty() || id.size() > 9 || id.find_first_not_of("0123456789") != Text::npos || id[0] == '0') return std::nullopt;
+  key.id = textToInt(id);
+  if (key.group == FieldGroup::Actor) {
+    const std::string_view stat(name.data() + dot + 1, name.size() - dot - 1);
+    const auto s = std::find(std::begin(STAT_NAMES), std::end(STAT_NAMES), stat);
+    if (s == std::end(STAT_NAMES)) return std::nullopt;
+    key.stat = static_cast<ActorStat>(s - std::begin(STAT_NAMES));
+  }
+  if ((key.group == FieldGroup::Switch || key.group == FieldGroup::Variable) && key.id > MAX_SWITCH_ID) return std::nullopt;
+  return key;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// Several changes to a save, checked against its model and turned into the
+// byte edits that make them: whole or not at all. Only a Fixnum
+// (-2^30 to 2^30 - 1), true, false or nil is ever written or inserted, so
+// no object of the dump is renumbered.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "base/bytes.h"
+#include "save/byte_edits.h"
+#include "save/save_model.h"
+#include "text/text.h"
+
+// What a field may be set to. A value is refused only where no game could
+// use it; the default scripts' limit is advice (`advisedMax`), never
+// enforced: real games change their scripts' limits.
+struct FieldLimits {
+  bool boolean = false;  // a switch: true or false
+  std::int64_t min = 0, max = 0;
+  std::optional<std::int64_t> advisedMax;
+};
+
+// The game's own limits where its data says them: an actor's final level,
+// the ids its data names. Empty when the game's data is not there.
+struct GameLimits {
+  std::vector<std::int32_t> finalLevels;  // index = actor id; 0: not known
+  // Ids the game's data names, sorted; empty: any id 1 to 999.
+  std::vector<std::int32_t> itemIds, weaponIds, armorIds;
+};
+
+FieldLimits limitsOf(const FieldKey& key, const GameLimits& game);
+
+struct FieldChange {
+  FieldKey key;
+  FieldValue value;
+};
+
+enum class PlanRefusal {
+  None,
+  UnknownField,  // no such field, and none may be added there
+  OutOfRange,    // a value no game could use, or of the wrong kind
+  Twice,         // a field named twice
+  Disagree,      // an actor's level and experience that do not go together
+  ReadOnly,      // the field's value is not one that can be changed
+};
+
+struct ChangePlan {
+  PlanRefusal refusal = PlanRefusal::None;
+  Text why;                     // the refusal, for people, naming the field
+  std::vector<ByteEdit> edits;  // sorted by `at`, none overlapping
+  // Changes made beyond those asked: an actor's experience for a level,
+  // and the level for an experience.
+  std::vector<FieldChange> follows;
+};
+
+// The edits that make `changes` to the save the model was read from.
+// Setting an item the party does not hold to 0 writes nothing; one it holds
+// keeps its entry with the count 0, as the game's gain_item does. A new
+// item is added at the end of its Hash (where Hash#[]= puts it), a switch
+// or variable (ids 1 to 5000) past the end of its Array grows the Array
+// with nils (as Array#[]= does). A level sets the experience to
+// @exp_list[level] and an experience the level, as Game_Actor#exp= does;
+// nothing else (no skills learned, HP and SP as they are).
+ChangePlan planChanges(const SaveModel& model, const std::vector<FieldChange>& changes, const GameLimits& game);
+
+// The field's name as the command line takes it: "gold", "item:3",
+// "actor:1.level", "switch:12".
+Text fieldName(const FieldKey& key);
+std::optional<FieldKey> parseFieldName(const Text& name);

@@ -1,0 +1,102 @@
+#include "save/field_list.h"
+
+#include <algorithm>
+
+namespace {
+
+const NamesById* groupNames(const GameData& game, FieldGroup group) {
+  switch (group) {
+    case FieldGroup::Item: return &game.items;
+    case FieldGroup::Weapon: return &game.weapons;
+    case FieldGroup::Armor: return &game.armors;
+    case FieldGroup::Switch: return &game.switches;
+    case FieldGroup::Variable: return &game.variables;
+    default: return nullptr;
+  }
+}
+
+// A field the save does not hold yet: 0, or false for a switch, editable
+// where its Hash or Array may grow.
+SaveField notHeldField(const FieldKey& key, const FieldHolder& holder) {
+  SaveField field;
+  field.key = key;
+  field.value = key.group == FieldGroup::Switch ? FieldValue{ValueType::Boolean, 0, false} : FieldValue{ValueType::Integer, 0, false};
+  field.editable = holder.found && holder.growable;
+  field.why = holder.found ? holder.why : Text("存档里没有这组数据");
+  return field;
+}
+
+}  // namespace
+
+GameLimits limitsFrom(const GameData& game) {
+  GameLimits limits;
+  for (const auto& [id, actor] : game.actors) {
+    if (id < 0 || id > 9999) continue;
+    if (limits.finalLevels.size() <= static_cast<std::size_t>(id)) limits.finalLevels.resize(static_cast<std::size_t>(id) + 1);
+    limits.finalLevels[static_cast<std::size_t>(id)] = static_cast<std::int32_t>(actor.finalLevel.value_or(0));
+  }
+  auto ids = [](const NamesById& names, std::vector<std::int32_t>& out) {
+    for (const auto& [id, name] : names) {
+      if (id >= 1 && id <= 999) out.push_back(static_cast<std::int32_t>(id));
+    }
+  };
+  ids(game.items, limits.itemIds);
+  ids(game.weapons, limits.weaponIds);
+  ids(game.armors, limits.armorIds);
+  return limits;
+}
+
+std::optional<std::string> nameOfField(const FieldKey& key, const SaveModel& model, const GameData& game) {
+  if (key.group == FieldGroup::Actor) {
+    const ActorRecord* actor = model.actor(key.id);
+    if (actor != nullptr && actor->name) return *actor->name;
+    const auto data = game.actors.find(key.id);
+    if (data != game.actors.end() && !data->second.name.empty()) return data->second.name;
+    return std::nullopt;
+  }
+  const NamesById* names = groupNames(game, key.group);
+  return names != nullptr ? nameOf(*names, key.id) : std::nullopt;
+}
+
+
+NamedIds namedIdsOf(const GameData& game, FieldGroup group) {
+  NamedIds named;
+  named.group = group;
+  if (const NamesById* names = groupNames(game, group)) {
+    for (const auto& [id, name] : *names) {
+      if (id >= 1 && id <= 0x7FFFFFFF) named.ids.push_back(static_cast<std::int32_t>(id));
+    }
+  }
+  named.held.assign(named.ids.size(), false);
+  return named;
+}
+
+void markHeld(NamedIds& named, std::int32_t id) {
+  const auto it = std::lower_bound(named.ids.begin(), named.ids.end(), id);
+  if (it != named.ids.end() && *it == id) named.held[static_cast<std::size_t>(it - named.ids.begin())] = true;
+}
+
+void forEachNotHeld(const NamedIds& named, const FieldHolder& holder, const std::function<void(const SaveField&)>& each) {
+  for (std::size_t i = 0; i < named.ids.size(); ++i) {
+    if (!named.held[i]) each(notHeldField({named.group, named.ids[i]}, holder));
+  }
+}
+
+void addNamedButNotHeld(std::vector<SaveField>& fields, const SaveModel& model, const GameData& game) {
+  for (FieldGroup group : NAMED_GROUPS) {
+    NamedIds named = namedIdsOf(game, group);
+    for (const SaveField& f : fields) {
+      if (f.key.group == group) markHeld(named, f.key.id);
+    }
+    forEachNotHeld(named, model.holder(group), [&](const SaveField& f) { fields.push_back(f); });
+  }
+  std::sort(fields.begin(), fields.end(), [](const SaveField& a, const SaveField& b) { return a.key < b.key; });
+}
+
+std::optional<std::int64_t> parseInteger(const Text& text) {
+  const std::size_t digits = text.starts_with("-") ? 1 : 0;
+  if (text.size() == digits || text.size() - digits > 12 || text.find_first_not_of("0123456789", digits) != Text::npos) {
+    return std::nullopt;
+  }
+  return std::stoll(text);
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The fields a player edits, as every front end lists them: the save's own,
+// and each one the game's data names that the save does not hold yet, by
+// the game's names and within the game's limits.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "save/change_plan.h"
+#include "game/game_data.h"
+#include "save/save_model.h"
+#include "text/text.h"
+
+// The limits the game's data sets: its actors' final levels, the ids of
+// its items, weapons and armours.
+GameLimits limitsFrom(const GameData& game);
+
+// The game's name of the field (UTF-8): its item's, switch's...; for an
+// actor's field the actor's name as the save holds it, else as the game's
+// data does. None when neither names it.
+std::optional<std::string> nameOfField(const FieldKey& key, const SaveModel& model, const GameData& game);
+
+// The groups whose ids the game's data names: items, weapons, armours,
+// switches, variables.
+constexpr FieldGroup NAMED_GROUPS[] = {FieldGroup::Item, FieldGroup::Weapon, FieldGroup::Armor, FieldGroup::Switch,
+                                       FieldGroup::Variable};
+
+// The ids of a group the game's data names (sorted), and whether the save
+// holds each, marked as its fields are met: the others are listed after
+// the save's own.
+struct NamedIds {
+  FieldGroup group = FieldGroup::Item;
+  std::vector<std::int32_t> ids;
+  std::vector<bool> held;
+};
+NamedIds namedIdsOf(const GameData& game, FieldGroup group);
+void markHeld(NamedIds& named, std::int32_t id);
+// Each id not marked held, as a field the save does not hold yet.
+void forEachNotHeld(const NamedIds& named, const FieldHolder& holder, const std::function<void(const SaveField&)>& each);
+
+// Adds to `fields` (the model's own, sorted by key) a field for each id the
+// game's data names that the save does not hold yet: 0, or false for a
+// switch, editable where its Hash or Array may grow. Sorted by key again.
+void addNamedButNotHeld(std::vector<SaveField>& fields, const SaveModel& model, const GameData& game);
+
+// Decimal digits with an optional leading "-", at most 12 of them; none
+// when the text is anything else.
+std::optional<std::int64_t> parseInteger(const Text& text);

@@ -1,0 +1,39 @@
+#include "save/save_check.h"
+
+#include "save/save_model.h"
+#include "text/codec.h"
+
+namespace {
+
+// Without the game's signature, no save of the game; with it, dumps missing
+// at the end mean a save cut short.
+SaveSummaryResult check(ByteSpan content, std::int32_t dumpsNeeded) {
+  SaveSummaryResult read = summariseSave(content);
+  if (read.reading != SaveReading::Read) return read;
+  if (!hasGameSignature(content)) return {};
+  if (read.dumps < dumpsNeeded) {
+    read.reading = SaveReading::Damaged;
+    read.errorOffset = read.end;
+    return read;
+  }
+  if (read.summary.moneyFixnumAt < 0) return {};
+  return read;
+}
+
+}  // namespace
+
+bool hasGameSignature(ByteSpan content) {
+  static const Bytes signature = hexToBytes(removeSpaces(toUpperText(GAME_SIGNATURE)));
+  return findBytes(content, signature, 1) >= 1;
+}
+
+SaveSummaryResult checkSave(ByteSpan content) { return check(content, 1); }
+
+SaveSummaryResult checkGameLoads(ByteSpan content) { return check(content, SAVE_DUMPS); }
+
+const Text& whyNoSave(SaveReading reading) {
+  static const Text damaged = "存档已损坏（不完整或有错误的数据），游戏也无法读取它";
+  static const Text unreadable = "无法读取存档文件";
+  static const Text notSave = "无法识别的存档";
+  return reading == SaveReading::Damaged ? damaged : reading == SaveReading::Unreadable ? unreadable : notSave;
+}

@@ -1,0 +1,261 @@
+#include "session/field_edits.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "save/field_list.h"
+#include "session/money_field.h"
+#include "session/save_open.h"
+#include "store/save_write.h"
+#include "text/codec.h"
+
+namespace {
+
+// The sources' narrow literals are GBK; row texts are UTF-8.
+std::string utf8(std::u8string_view text) { return std::string(text.begin(), text.end()); }
+
+constexpr std::u8string_view STAT_NAMES[ACTOR_STATS] = {u8"等级",       u8"经验",       u8"HP",       u8"SP",       u8"最大HP加成",
+                                                        u8"最大SP加成", u8"力量加成", u8"灵巧加成", u8"速度加成", u8"魔力加成"};
+
+const Text NOTHING_SELECTED = "请先在列表里选中要修改的项。";
+const Text READ_ONLY = "选中的项里有不能修改的：";
+const Text NOT_A_NUMBER = "请输入整数。";
+const Text NOT_ON_OR_OFF = "请输入“开”或“关”。";
+const Text OUT_OF_RANGE = "数值超出范围：";
+const Text LEVEL_AND_EXP = "等级和经验一起改变（没有学会新的技能，HP 和 SP 不变）。";
+const Text PAST_DEFAULT_LIMIT = "：游戏可能在下次变化时改回。";
+
+FieldGroup groupOf(FieldTab tab) {
+  constexpr FieldGroup GROUPS[FIELD_TAB_COUNT] = {FieldGroup::Item,  FieldGroup::Weapon, FieldGroup::Armor,
+                                                  FieldGroup::Actor, FieldGroup::Switch, FieldGroup::Variable};
+  return GROUPS[static_cast<int>(tab)];
+}
+
+const SaveField* findField(const FieldEdits& edits, const FieldKey& key) {
+  const auto at = std::lower_bound(edits.fields.begin(), edits.fields.end(), key,
+                                   [](const SaveField& f, const FieldKey& k) { return f.key < k; });
+  return at != edits.fields.end() && at->key == key ? &*at : nullptr;
+}
+
+// As the game reads it: a switch that is nil is off, a variable that is nil 0.
+FieldValue asTheGameReads(const FieldValue& value, FieldGroup group) {
+  if (value.type != ValueType::Nil) return value;
+  if (group == FieldGroup::Switch) return {ValueType::Boolean, 0, false};
+  if (group == FieldGroup::Variable) return {ValueType::Integer, 0, false};
+  return value;
+}
+
+std::string shownValue(const FieldValue& stored, FieldGroup group) {
+  const FieldValue value = asTheGameReads(stored, group);
+  if (value.type == ValueType::Integer) return std::to_string(value.integer);
+  if (value.type == ValueType::Boolean) return utf8(value.flag ? u8"开" : u8"关");
+  return utf8(u8"—");
+}
+
+bool isChange(const SaveField& field, const FieldValue& value) {
+  return asTheGameReads(field.value, field.key.group) != asTheGameReads(value, field.key.group);
+}
+
+bool held(const FieldEdits& edits, const SaveField& field) {
+  if (field.key.group == FieldGroup::Actor) {
+    return std::find(edits.model.party.begin(), edits.model.party.end(), field.key.id) != edits.model.party.end();
+  }
+  const FieldValue value = asTheGameReads(field.value, field.key.group);
+  if (value.type == ValueType::Boolean) return value.flag;
+  if (value.type == ValueType::Integer) return value.integer != 0;
+  return value.type == ValueType::Other;
+}
+
+std::string lowerAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+std::string trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::string rowName(const FieldEdits& edits, const FieldKey& key) {
+  std::string name = nameOfField(key, edits.model, edits.game).value_or(utf8(u8"（未命名）"));
+  if (key.group == FieldGroup::Actor) name += utf8(u8" · ") + utf8(STAT_NAMES[static_cast<int>(key.stat)]);
+  return name;
+}
+
+// The player's text as plain ASCII: spaces around it dropped, full-width
+// digits and minus (GBK A3 B0..B9, A3 AD) as their ASCII forms; a text of
+// other characters stays as it is.
+Text plainDigits(const Text& text) {
+  Text out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if (b == 0xA3 && next >= 0xB0 && next <= 0xB9) {
+      out += static_cast<char>('0' + (next - 0xB0));
+      ++i;
+    } else if (b == 0xA3 && next == 0xAD) {
+      out += '-';
+      ++i;
+    } else if (b == 0xA1 && next == 0xA1) {  // the ideographic space
+      out += ' ';
+      ++i;
+    } else {
+      out += text[i];
+      if (b >= 0x80 && i + 1 < text.size()) out += text[++i];  // a double-byte character, whole
+    }
+  }
+  return trimmed(out);
+}
+
+std::optional<FieldValue> parseShown(const Text& text, FieldGroup group) {
+  if (group == FieldGroup::Switch) {
+    if (text == "开" || text == "1") return FieldValue{ValueType::Boolean, 0, true};
+    if (text == "关" || text == "0") return FieldValue{ValueType::Boolean, 0, false};
+    return std::nullopt;
+  }
+  const std::optional<std::int64_t> n = parseInteger(text);
+  if (!n) return std::nullopt;
+  return FieldValue{ValueType::Integer, *n, false};
+}
+
+std::vector<FieldChange> changesOf(const std::map<FieldKey, FieldValue>& asked) {
+  std::vector<FieldChange> changes;
+  for (const auto& [key, value] : asked) changes.push_back({key, value});
+  return changes;
+}
+
+// Plans `asked` against the save; on success (only) the follows that
+// change something become `edits.follows`.
+ChangePlan planAndFollow(FieldEdits& edits, const std::map<FieldKey, FieldValue>& asked) {
+  ChangePlan plan = planChanges(edits.model, changesOf(asked), edits.limits);
+  if (plan.refusal != PlanRefusal::None) return plan;
+  edits.follows.clear();
+  for (const FieldChange& c : plan.follows) {
+    const SaveField* field = findField(edits, c.key);
+    if (field != nullptr && isChange(*field, c.value) && !asked.contains(c.key)) edits.follows[c.key] = c.value;
+  }
+  return plan;
+}
+
+Text numberText(std::int64_t n) { return std::to_string(n); }
+
+}  // namespace
+
+void loadFieldEdits(FieldEdits& edits, ByteSpan content, GameData game) {
+  edits.game = std::move(game);
+  edits.limits = limitsFrom(edits.game);
+  edits.asked.clear();
+  edits.follows.clear();
+  readFieldEdits(edits, content);
+}
+
+void readFieldEdits(FieldEdits& edits, ByteSpan content) {
+  edits.model = readSaveModel(content);
+  edits.fields = edits.model.fields;
+  addNamedButNotHeld(edits.fields, edits.model, edits.game);
+  std::erase_if(edits.asked, [&](const auto& asked) {
+    const SaveField* field = findField(edits, asked.first);
+    return field == nullptr || !isChange(*field, asked.second);
+  });
+  if (planAndFollow(edits, edits.asked).refusal != PlanRefusal::None) discardFieldEdits(edits);
+}
+
+std::vector<FieldRow> fieldRows(const FieldEdits& edits, FieldTab tab, const std::string& filter, bool heldOnly) {
+  const FieldGroup group = groupOf(tab);
+  const std::string wanted = lowerAscii(trimmed(filter));
+  const auto first = std::lower_bound(edits.fields.begin(), edits.fields.end(), FieldKey{group, INT32_MIN},
+                                      [](const SaveField& f, const FieldKey& k) { return f.key < k; });
+  std::vector<FieldRow> rows;
+  for (auto f = first; f != edits.fields.end() && f->key.group == group; ++f) {
+    const auto asked = edits.asked.find(f->key);
+    const auto follow = edits.follows.find(f->key);
+    const bool changed = asked != edits.asked.end() || follow != edits.follows.end();
+    if (heldOnly && !changed && !held(edits, *f)) continue;
+    FieldRow row{f->key, std::to_string(f->key.id), rowName(edits, f->key), {}, changed, f->editable, f->why};
+    if (!wanted.empty() && lowerAscii(row.name).find(wanted) == std::string::npos &&
+        row.number.find(wanted) == std::string::npos) {
+      continue;
+    }
+    const FieldValue& value = asked != edits.asked.end() ? asked->second : follow != edits.follows.end() ? follow->second : f->value;
+    row.value = shownValue(value, group);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::size_t changeCount(const FieldEdits& edits) { return edits.asked.size() + edits.follows.size(); }
+
+Text rangeText(const FieldEdits& edits, const std::vector<FieldKey>& keys) {
+  if (keys.empty()) return {};
+  FieldLimits common = limitsOf(keys.front(), edits.limits);
+  if (common.boolean) return "开 或 关";
+  for (const FieldKey& key : keys) {
+    const FieldLimits limits = limitsOf(key, edits.limits);
+    common.min = std::max(common.min, limits.min);
+    common.max = std::min(common.max, limits.max);
+  }
+  if (common.min > common.max) return "选中的各项没有共同的范围";
+  Text text = numberText(common.min) + "～" + numberText(common.max);
+  if (common.advisedMax) text += "（默认上限 " + numberText(*common.advisedMax) + "）";
+  return text;
+}
+
+SetOutcome setFieldValues(FieldEdits& edits, const std::vector<FieldKey>& keys, const Text& text) {
+  if (keys.empty()) return {false, NOTHING_SELECTED};
+  const Text typed = plainDigits(text);
+  std::map<FieldKey, FieldValue> asked = edits.asked;
+  Text advice;
+  for (const FieldKey& key : keys) {
+    const SaveField* field = findField(edits, key);
+    if (field == nullptr) return {false, NOTHING_SELECTED};
+    if (!field->editable) return {false, READ_ONLY + field->why};
+    const std::optional<FieldValue> value = parseShown(typed, key.group);
+    if (!value) return {false, key.group == FieldGroup::Switch ? NOT_ON_OR_OFF : NOT_A_NUMBER};
+    const FieldLimits limits = limitsOf(key, edits.limits);
+    if (!limits.boolean && (value->integer < limits.min || value->integer > limits.max)) {
+      return {false, OUT_OF_RANGE + rangeText(edits, {key})};
+    }
+    // An actor's level and experience go together: the one set last wins.
+    if (key.group == FieldGroup::Actor && (key.stat == ActorStat::Level || key.stat == ActorStat::Exp)) {
+      asked.erase({FieldGroup::Actor, key.id, key.stat == ActorStat::Level ? ActorStat::Exp : ActorStat::Level});
+    }
+    if (isChange(*field, *value)) {
+      asked[key] = *value;
+      if (limits.advisedMax && value->integer > *limits.advisedMax) {
+        advice = "默认上限 " + numberText(*limits.advisedMax) + PAST_DEFAULT_LIMIT;
+      }
+    } else {
+      asked.erase(key);
+    }
+  }
+  const ChangePlan plan = planAndFollow(edits, asked);
+  if (plan.refusal != PlanRefusal::None) return {false, plan.why};
+  edits.asked = std::move(asked);
+  const bool moved = std::any_of(keys.begin(), keys.end(), [&](const FieldKey& k) {
+    return k.group == FieldGroup::Actor && (k.stat == ActorStat::Level || k.stat == ActorStat::Exp) &&
+           edits.follows.contains({FieldGroup::Actor, k.id, k.stat == ActorStat::Level ? ActorStat::Exp : ActorStat::Level});
+  });
+  return {true, moved ? LEVEL_AND_EXP + advice : advice};
+}
+
+void discardFieldEdits(FieldEdits& edits) {
+  edits.asked.clear();
+  edits.follows.clear();
+}
+
+bool saveFieldEdits(SaveEditorState& state, const EditorView& view, FieldEdits& edits) {
+  if (edits.asked.empty()) return true;
+  const ChangePlan plan = planChanges(edits.model, changesOf(edits.asked), edits.limits);
+  if (plan.refusal != PlanRefusal::None) {  // checked as each was asked: not after a read of these bytes
+    view.showMessage(plan.why + "\r\n存档未修改！", MessageIcon::Error);
+    return false;
+  }
+  if (!plan.edits.empty() && !saveEdits(state, view, plan.edits)) return false;
+  readSaveAgain(state, view);
+  discardFieldEdits(edits);
+  readFieldEdits(edits, state.stored.saveContent);
+  return true;
+}

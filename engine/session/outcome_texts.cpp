@@ -1,0 +1,28 @@
+#include "session/outcome_texts.h"
+
+Text backupNotice(const Text& backupPath) {
+  return BACKUP_NOTICE_BEFORE + backupPath + BACKUP_NOTICE_AFTER + BACKUP_NOTICE_HINT;
+}
+
+Text writeRefusal(WriteResult result, const Text& backupPath) {
+  switch (result.outcome) {
+    case WriteResult::ChangedOutside: return MESSAGE_SAVE_CHANGED_OUTSIDE;
+    case WriteResult::NotWritable: return MESSAGE_SAVE_NOT_WRITABLE;
+    case WriteResult::BackupFailed: return BACKUP_FAILED_BEFORE + backupPath + BACKUP_FAILED_AFTER;
+    case WriteResult::HardLinked: return MESSAGE_SAVE_HARD_LINKED;
+    default: return MESSAGE_WRITE_FAILED;
+  }
+}
+
+Text restoreRefusal(RestoreResult result) {
+  switch (result.outcome) {
+    case RestoreResult::NoSuchBackup: return MESSAGE_NO_SUCH_BACKUP;
+    case RestoreResult::NotABackup: return MESSAGE_NOT_A_BACKUP;
+    case RestoreResult::BackupUnusable: return MESSAGE_BACKUP_UNUSABLE;
+    case RestoreResult::ChangedOutside: return MESSAGE_SAVE_CHANGED_OUTSIDE;
+    case RestoreResult::NotWritable: return MESSAGE_RESTORE_NOT_WRITABLE;
+    case RestoreResult::InUse: return MESSAGE_SAVE_NOT_WRITABLE;
+    case RestoreResult::HardLinked: return MESSAGE_SAVE_HARD_LINKED;
+    default: return MESSAGE_RESTORE_FAILED;
+  }
+}

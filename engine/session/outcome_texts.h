@@ -1,0 +1,42 @@
+#pragma once
+// What the player is told of each outcome of a command on a save: one
+// table of texts, the window's and the command line's. The layers below
+// report kinds (WriteResult, RestoreResult, SaveReading); only here do they
+// become words.
+#include "store/backup_restore.h"
+#include "store/save_write.h"
+#include "text/text.h"
+
+// Said when the save cannot be had with the access a command needs: at the
+// open, at a save, at a restore.
+inline const Text MESSAGE_SAVE_NOT_WRITABLE = "无法打开存档（文件只读或正被其他程序使用）！";
+inline const Text MESSAGE_WRITE_FAILED = "尝试写入失败，程序退出执行！";
+inline const Text MESSAGE_SAVE_CHANGED_OUTSIDE = "存档已被其他程序修改，请重新打开存档！";
+inline const Text MESSAGE_SAVE_HARD_LINKED = "存档有多个硬链接，这次修改会改变存档的长度，只能拆开这些链接。\r\n存档未修改！";
+
+inline const Text BACKUP_NOTICE_BEFORE = "存档已自动备份为\r\n";
+inline const Text BACKUP_NOTICE_AFTER = "\r\n如果修改后存档无法读取请自行手动还原！";
+// The line after the notice: the way back is in the window's menu.
+inline const Text BACKUP_NOTICE_HINT = "\r\n（也可以用右键菜单里的“从备份还原…”换回。）";
+inline const Text BACKUP_FAILED_BEFORE = "无法创建备份文件\r\n";
+inline const Text BACKUP_FAILED_AFTER = "\r\n存档未修改！";
+
+inline const Text MESSAGE_NO_SUCH_BACKUP = "找不到这个备份";
+inline const Text MESSAGE_NOT_A_BACKUP = "这不是该存档的备份文件";
+inline const Text MESSAGE_BACKUP_UNUSABLE = "这个备份已损坏或不是本游戏的存档，不能用来还原。";
+inline const Text MESSAGE_RESTORE_NOT_WRITABLE = "无法写入存档（文件只读或没有权限），存档未修改！";
+inline const Text MESSAGE_RESTORE_FAILED = "无法还原备份，存档未修改！";
+// Asked after a refused open of a save that has backups.
+inline const Text MESSAGE_ASK_RESTORE = "这个存档有备份，要从备份还原吗？";
+
+inline const Text MESSAGE_GAME_RUNNING = "游戏正在运行：请在游戏里读取这个存档后再存档，否则游戏会盖掉这次修改。";
+
+// The notice of a backup made: where it is, and the way back.
+Text backupNotice(const Text& backupPath);
+
+// Why a write was not done; `backupPath` names the backup that could not be
+// made.
+Text writeRefusal(WriteResult result, const Text& backupPath);
+
+// What the player is told of a restore that was not done.
+Text restoreRefusal(RestoreResult result);

@@ -1,0 +1,29 @@
+#pragma once
+// Opening a save: the file the game uses, read whole and checked to be a
+// save the game loads, its summary, and the party's money found and shown;
+// what a refused open says, and the way back it offers. The other end of
+// the session, closeSave, is in save_session.h, below the write, which
+// closes a save it cannot write.
+#include "session/editor_state.h"
+#include "session/editor_view.h"
+#include "session/outcome_texts.h"
+#include "save/save_check.h"
+#include "session/save_session.h"
+#include "store/save_read.h"
+#include "text/text.h"
+
+inline const Text MESSAGE_UNRECOGNISED_SAVE = whyNoSave(SaveReading::NotSave);
+inline const Text MESSAGE_UNRECOGNISED_VALUE = "无法识别的存档！";
+// Said when the file opened is not the one chosen: its VirtualStore copy.
+inline const Text MESSAGE_OPENED_STORE_COPY = "打开的是游戏实际使用的存档（VirtualStore 中的副本）：\r\n";
+inline const Text MESSAGE_SAVE_DAMAGED = whyNoSave(SaveReading::Damaged) + "，不能修改！";
+
+// The open-save command (the "打开存档" button). A save refused for what it holds (damaged, cut
+// short, gone, no save) that has backups is offered its way back when the
+// view can ask (askYesNo); a yes leaves its path in `state.restoreAsked`.
+void onOpenSave(SaveEditorState& state, const EditorView& view);
+
+// After a write of other fields than the money: the summary and the money
+// field read again from the kept bytes (a field added before the party's
+// dump moves the money), and the amount written shown.
+void readSaveAgain(SaveEditorState& state, const EditorView& view);

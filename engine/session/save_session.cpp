@@ -1,0 +1,41 @@
+#include "session/save_session.h"
+
+#include "session/outcome_texts.h"
+#include "store/game_running.h"
+#include "store/save_write.h"
+
+bool saveEdits(SaveEditorState& state, const EditorView& view, const std::vector<ByteEdit>& edits) {
+  const WriteOutcome out = writeEdits(state.stored, edits);
+  if (!out.openedAs.empty()) view.showMessage(backupNotice(out.openedAs), MessageIcon::Information);
+  if (out.backupMade) view.showMessage(backupNotice(out.backupPath), MessageIcon::Information);
+  if (out.result != WriteResult::Written) {
+    view.showMessage(writeRefusal(out.result, out.backupPath), MessageIcon::Error);
+    closeSave(state, view);
+    return false;
+  }
+  state.savedSinceOpen = true;
+  state.summary.modified = state.stored.saveIdentity.writeTime;
+  noteGameRunning(state);
+  return true;
+}
+
+void closeSave(SaveEditorState& state, const EditorView& view) {
+  view.setSaveEnabled(true);
+  FileBytes().swap(state.stored.saveContent);
+  state.stored.saveIdentity = FileIdentity{};
+  state.summary = SaveSummary{};
+  state.savedSinceOpen = false;
+  state.gameRunning = false;
+  if (!state.stored.saveFile) return;
+  view.setMoneyText("");
+  close(state.stored.saveFile);
+  state.stored.saveFile = NO_SAVE_FILE;
+}
+
+void noteGameRunning(SaveEditorState& state) {
+  state.gameRunning = static_cast<bool>(state.stored.saveFile) && gameRunningFor(state.stored.namedPath);
+}
+
+Text gameRunningNotice(const SaveEditorState& state) {
+  return state.stored.saveFile && state.gameRunning ? MESSAGE_GAME_RUNNING : Text();
+}

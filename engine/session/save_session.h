@@ -1,0 +1,26 @@
+#pragma once
+// The open save as the front ends hold it: its writes told to the player,
+// the game running noted, and the save dropped again.
+#include <vector>
+
+#include "save/byte_edits.h"
+#include "session/editor_state.h"
+#include "session/editor_view.h"
+#include "text/text.h"
+
+// Writes the edits to the open save (writeEdits), then tells the player:
+// the backup notices, and on a refusal or failure its message, after which
+// the save is closed. True when written; the kept bytes are then the file's.
+bool saveEdits(SaveEditorState& state, const EditorView& view, const std::vector<ByteEdit>& edits);
+
+// Drops the open save and resets the money controls; the button always ends
+// enabled.
+void closeSave(SaveEditorState& state, const EditorView& view);
+
+// Looks again whether the game runs for the open save, into
+// `state.gameRunning`; false with no save open.
+void noteGameRunning(SaveEditorState& state);
+
+// What a front end shows about it for the open save: MESSAGE_GAME_RUNNING,
+// or empty.
+Text gameRunningNotice(const SaveEditorState& state);
