@@ -72,14 +72,13 @@ int showMoney(const Text& path) {
   return CLI_OK;
 }
 
-int setMoney(const Text& path, const Text& amountText) {
+int setMoney(const Text& path, std::int64_t amount) {
   ConsoleSession session{path, {}};
   const EditorView view = consoleView(session);
   SaveEditorState state;
   onOpenSave(state, view);
   if (!state.stored.saveFile) return CLI_REFUSED;
-  session.moneyText = amountText;
-  onSaveChanges(state, view);
+  saveMoney(state, view, amount);
   if (!state.stored.saveFile) return CLI_REFUSED;  // refused or failed: the command closed the save
   closeSave(state, view);
   return CLI_OK;
@@ -234,7 +233,7 @@ int runCli(const std::vector<Text>& args) {
   if ((args.size() == 2 || json) && !args.back().empty() && args[0] == "backups") return showBackups(args.back(), json);
   if (args.size() == 3 && args[0] == "restore" && !args[1].empty() && !args[2].empty()) return restore(args[1], args[2]);
   if (args.size() == 3 && args[0] == "set" && !args[1].empty() && isPlainAmount(args[2])) {
-    return setMoney(args[1], args[2]);
+    return setMoney(args[1], std::stoll(args[2]));
   }
   if (args.size() >= 3 && args[0] == "set" && !args[1].empty() &&
       std::all_of(args.begin() + 2, args.end(), [](const Text& a) { return a.find('=') != Text::npos; })) {

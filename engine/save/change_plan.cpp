@@ -19,11 +19,11 @@ constexpr std::string_view GROUP_NAMES[] = {"gold", "item", "weapon", "armor", "
 constexpr std::string_view STAT_NAMES[ACTOR_STATS] = {"level",     "exp",       "hp",       "sp",       "maxhp_plus",
                                                       "maxsp_plus", "str_plus", "dex_plus", "agi_plus", "int_plus"};
 
-Bytes encodeValue(const FieldValue& value) {
+Bytes encodeValue(const FieldValue& value, MarshalLongForm form = MarshalLongForm::Shortest) {
   if (value.type == ValueType::Boolean) return {static_cast<std::uint8_t>(value.flag ? 'T' : 'F')};
   if (value.type == ValueType::Nil) return {'0'};
   Bytes out{'i'};
-  const Bytes n = encodeMarshalLong(value.integer);
+  const Bytes n = encodeMarshalLong(value.integer, form);
   out.insert(out.end(), n.begin(), n.end());
   return out;
 }
@@ -46,6 +46,7 @@ struct Growth {
 struct Planner {
   const SaveModel& model;
   const GameLimits& game;
+  MarshalLongForm form;  // of the values that replace others
   ChangePlan plan;
   std::map<std::int64_t, ByteEdit> replaced;  // by offset
   std::map<FieldGroup, Growth> grown;
@@ -62,7 +63,7 @@ struct Planner {
 
   bool replace(const SaveField& field, const FieldValue& value) {
     if (!field.editable) return refuse(PlanRefusal::ReadOnly, field.key, field.why);
-    replaced[field.at] = ByteEdit{field.at, field.extent, encodeValue(value)};
+    replaced[field.at] = ByteEdit{field.at, field.extent, encodeValue(value, form)};
     return true;
   }
 
@@ -225,8 +226,9 @@ FieldLimits limitsOf(const FieldKey& key, const GameLimits& game) {
   }
 }
 
-ChangePlan planChanges(const SaveModel& model, const std::vector<FieldChange>& changes, const GameLimits& game) {
-  Planner p{model, game, {}, {}, {}, {}};
+ChangePlan planChanges(const SaveModel& model, const std::vector<FieldChange>& changes, const GameLimits& game,
+                       MarshalLongForm form) {
+  Planner p{model, game, form, {}, {}, {}, {}};
   std::set<FieldKey> named;
   for (const FieldChange& c : changes) {
     if (!named.insert(c.key).second) {

@@ -119,7 +119,9 @@ TEST_F(SaveWriteTest, WritesEachFieldForm) {
     EXPECT_EQ(readFile(path), saveWithField(c.after));
     EXPECT_TRUE(state.stored.saveFile);
     EXPECT_TRUE(recorder.saveEnabled);
-    EXPECT_EQ(state.headerByte, c.after[0]);
+    ASSERT_NE(moneyField(state), nullptr);  // the field as the state now knows it: its header and extent
+    EXPECT_EQ(state.stored.saveContent[static_cast<std::size_t>(moneyField(state)->at + 1)], c.after[0]);
+    EXPECT_EQ(moneyField(state)->extent, static_cast<std::int64_t>(c.after.size()) + 1);
     EXPECT_EQ(recorder.moneyText, c.amount);
     EXPECT_EQ(recorder.messages, std::vector<ShownMessage>{backupNotice()});  // once, also on three steps
     EXPECT_EQ(readFile(backupPath()), original);
@@ -779,8 +781,8 @@ TEST_F(SaveWriteTest, LeftoverThatCannotBeRemoved) {
 }
 
 TEST_F(SaveWriteTest, WriteOperationsWithoutAFile) {
-  EXPECT_EQ(overwriteFieldBytes(state, 16, "1", 1), WriteResult::Failed);
-  EXPECT_EQ(rewriteWithField(state, 16, 1, "1", 1), WriteResult::Failed);
+  EXPECT_EQ(writeInPlace(state.stored, 16, Bytes{0x01}), WriteResult::Failed);
+  EXPECT_EQ(rewriteWithEdits(state.stored, {ByteEdit{16, 1, {0x01, 0x01}}}), WriteResult::Failed);
   Text backup;
   EXPECT_EQ(backupSaveOnce(state.stored, backup), BackupResult::NotDue);
   EXPECT_TRUE(recorder.messages.empty());

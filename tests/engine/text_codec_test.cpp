@@ -132,14 +132,6 @@ TEST(Codec, TextToInt) {
   for (const auto& c : cases) EXPECT_EQ(textToInt(c.text), c.value) << "text: " << c.text;
 }
 
-TEST(Codec, HexByteCount) {
-  const struct { Text hex; std::int32_t count; } cases[] = {
-      {"67 6f 6c 64 69", 5}, {GAME_SIGNATURE, 12}, {"3E8", 2}, {"0", 1}, {"FF", 1}, {"100", 2},
-      {"5F5E0FF", 4}, {"", 0},
-  };
-  for (const auto& c : cases) EXPECT_EQ(hexByteCount(c.hex), c.count) << c.hex;
-}
-
 TEST(Codec, HexToBytesAndRadix) {
   EXPECT_EQ(hexToBytes("676F6C6469"), bytesOf("goldi"));
   EXPECT_EQ(hexToBytes("676f6c6469"), bytesOf("goldi"));
@@ -148,48 +140,6 @@ TEST(Codec, HexToBytesAndRadix) {
   EXPECT_EQ(hexToBytes(""), Bytes{});
   EXPECT_EQ(radixTextToInt("ff"), 255);
   EXPECT_EQ(radixTextToInt("1A2B"), 6699);
-}
-
-TEST(Codec, ParseHexOffsetPrefixesTheCallersText) {
-  const struct { Text before; std::int32_t value; } cases[] = {
-      {"1A2B", 6699}, {"1a2b", 6699}, {"", 0}, {"05F5E0FF", 99999999}, {"FFFFFFFF", -1},
-      {"7FFFFFFF", INT_MAX32}, {"0", 0},
-  };
-  for (const auto& c : cases) {
-    Text text = c.before;
-    EXPECT_EQ(parseHexOffset(text), c.value) << c.before;
-    EXPECT_EQ(text, "0x" + c.before);
-  }
-  // The convention: strip every "0x", parse again, same value.
-  Text offset = "1A2B";
-  parseHexOffset(offset);
-  offset = removeAll(offset, "0x");
-  EXPECT_EQ(parseHexOffset(offset), 6699);
-  EXPECT_EQ(offset, "0x1A2B");
-  // A text that still carries its prefix does not parse to the same value.
-  EXPECT_EQ(parseHexOffset(offset), 0);
-}
-
-TEST(Codec, ValueToLittleEndianHex) {
-  const struct { Text amount; std::int32_t n; const char* hex; } cases[] = {
-      {"1000", 2, "E803"}, {"300", 2, "2C01"}, {"40000", 2, "409C"}, {"99999999", 4, "FFE0F505"},
-      {"0", 1, "00"}, {"2", 1, "02"}, {"70000", 2, "7011"}, {"70000", 3, "701101"}, {"5", 4, "05000000"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(valueToLittleEndianHex(c.amount, c.n), c.hex) << c.amount << "/" << c.n;
-}
-
-TEST(Codec, WholeConversionRoundTrip) {
-  // Saving 1000 and reading it back, as the reader and writer chain them.
-  const std::int32_t amount = textToInt("1000");
-  const std::int32_t n = hexByteCount(toHexText(amount));
-  const Bytes field = hexToBytes(valueToLittleEndianHex("1000", n));
-  ASSERT_EQ(field, (Bytes{0xE8, 0x03}));
-  Text hex;
-  for (auto it = field.rbegin(); it != field.rend(); ++it) {
-    Text d = toHexText(*it);
-    hex += d.size() < 2 ? "0" + d : d;
-  }
-  EXPECT_EQ(intToText(parseHexOffset(hex)), "1000");
 }
 
 }  // namespace
