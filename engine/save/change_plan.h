@@ -32,6 +32,9 @@ struct GameLimits {
 
 FieldLimits limitsOf(const FieldKey& key, const GameLimits& game);
 
+// The party's money: 0 to this.
+constexpr std::int64_t MAX_GOLD = 99999999;
+
 struct FieldChange {
   FieldKey key;
   FieldValue value;

@@ -6,12 +6,13 @@
 #include <optional>
 #include <vector>
 
+#include "save/change_plan.h"
 #include "save/save_model.h"
 #include "session/editor_state.h"
 #include "session/editor_view.h"
 #include "text/text.h"
 
-constexpr std::int32_t MAX_AMOUNT = 99999999;
+constexpr std::int32_t MAX_AMOUNT = MAX_GOLD;
 
 inline const Text MESSAGE_AMOUNT_REFUSED =
     "哎呀，出错了：\r\n1、您没有打开要修改的存档。\r\n2、您输入的数值超出范围了。";

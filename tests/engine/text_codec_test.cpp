@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "text/codec.h"
+#include "text/number_text.h"
 #include "text/utf8_scrub.h"
 #include "session/editor_view.h"
 #include "session/save_open.h"
@@ -130,6 +131,29 @@ TEST(Codec, TextToInt) {
       {"00000000000000000000000001", 1},
   };
   for (const auto& c : cases) EXPECT_EQ(textToInt(c.text), c.value) << "text: " << c.text;
+}
+
+// The one reading of typed and passed numbers: the whole text or nothing.
+TEST(Codec, ParseWholeNumber) {
+  constexpr NumberForms plain{}, signedAscii{.sign = true}, typedForms{.sign = true, .fullWidth = true};
+  const struct { Text text; NumberForms forms; std::optional<std::int64_t> value; } cases[] = {
+      {"0", plain, 0}, {"007", plain, 7}, {"99999999", plain, 99999999},
+      {"00000000099999999", plain, 99999999},       // leading zeros are not counted
+      {"999999999999", plain, 999999999999},        // 12 digits
+      {"1000000000000", plain, std::nullopt},       // 13
+      {"", plain, std::nullopt}, {"-1", plain, std::nullopt}, {"-1", signedAscii, -1}, {"-", signedAscii, std::nullopt},
+      {"--1", signedAscii, std::nullopt}, {"1-", signedAscii, std::nullopt}, {"+5", signedAscii, std::nullopt},
+      {" 5", plain, std::nullopt}, {"5 ", plain, std::nullopt}, {"12abc", plain, std::nullopt},
+      {"1e3", plain, std::nullopt}, {"0x10", plain, std::nullopt},
+      {"\xA3\xB1\xA3\xB2\xA3\xB3", plain, std::nullopt},      // full-width digits: only where allowed
+      {"\xA3\xB1\xA3\xB2\xA3\xB3", typedForms, 123},
+      {"\xA3\xAD" "9", typedForms, -9},                      // full-width minus
+      {"1\xA3\xB2", typedForms, 12},                         // mixed
+      {"\xA1\xA1" "12", typedForms, std::nullopt},           // ideographic space
+      {"\xC4\xA7" "5", typedForms, std::nullopt},            // another double-byte character
+      {"\xA3", typedForms, std::nullopt},                     // a lead byte alone
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseWholeNumber(c.text, c.forms), c.value) << "text: " << c.text;
 }
 
 TEST(Codec, HexToBytesAndRadix) {
