@@ -5,7 +5,7 @@
 #include <set>
 
 #include "save/change_plan.h"
-#include "cli_commands.h"
+#include "cli_status.h"
 #include "console_output.h"
 #include "console_view.h"
 #include "session/editor_state.h"

@@ -1,6 +1,6 @@
 #pragma once
-// The one program-wide state record. Its save fields belong to the engine,
-// its drag fields to the window.
+// The open save as a front end holds it between commands: the file, where
+// the money lies in it, its summary, and what the front end is to tell.
 #include <cstdint>
 
 #include "base/bytes.h"
@@ -26,13 +26,6 @@ struct SaveEditorState {
   // opened or written: it may write its own save over the change
   // (game_running.h).
   bool gameRunning = false;
-
-  // Drag-to-move on the window body.
-  std::int32_t dragging = 0;
-  std::int32_t dragStartLeft = 0;
-  std::int32_t dragStartTop = 0;
-  std::int32_t dragStartMouseX = 0;
-  std::int32_t dragStartMouseY = 0;
 };
 
 // Releases the record's texts; the save file is closed only by closeSave.
