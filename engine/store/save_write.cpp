@@ -41,7 +41,7 @@ void spliceContent(FileBytes& content, const std::vector<ByteEdit>& edits) {
     if (k > 0) shift -= change(k - 1);
   }
   for (const ByteEdit& e : edits) {
-    std::memcpy(data + e.at + shift, e.inserted.data(), e.inserted.size());
+    if (!e.inserted.empty()) std::memcpy(data + e.at + shift, e.inserted.data(), e.inserted.size());
     shift += static_cast<std::int64_t>(e.inserted.size()) - e.removed;
   }
   content.resize(newSize);
