@@ -16,8 +16,6 @@ namespace {
 
 bool is(ByteSpan bytes, std::string_view text) { return bytesAre(bytes, text); }
 
-constexpr std::string_view STAT_IVARS[ACTOR_STATS] = {"@level",      "@exp",       "@hp",       "@sp",       "@maxhp_plus",
-                                                      "@maxsp_plus", "@str_plus", "@dex_plus", "@agi_plus", "@int_plus"};
 constexpr std::size_t MAX_NAME_BYTES = 256;
 
 // Why a value cannot be changed, in one line.
@@ -228,7 +226,7 @@ void onActorsDump(Gathered& g, const MarshalPlace& place, const MarshalValue& v)
                         : std::nullopt;
     }
     for (int s = 0; s < ACTOR_STATS; ++s) {
-      if (!is(place.name, STAT_IVARS[s])) continue;
+      if (!is(place.name, ACTOR_STAT_TABLE[s].ivar)) continue;
       SaveField field;
       field.key = {FieldGroup::Actor, id, static_cast<ActorStat>(s)};
       describe(g.content, v, field);

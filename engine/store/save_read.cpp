@@ -4,9 +4,10 @@
 
 namespace {
 
-// Room for the field to grow in the kept copy without moving it: from the
-// one-byte short form to a header and four value bytes.
-constexpr std::int32_t FIELD_GROWTH = 4;
+// Room for the kept copy to grow by a change set without moving (a second
+// copy of the file): far more than changed fields and a few added ones
+// take. Pages never written take no memory.
+constexpr std::int32_t FIELD_GROWTH = 1 << 16;
 
 }  // namespace
 

@@ -14,14 +14,37 @@ namespace {
 constexpr std::int32_t REPLACE_WAIT_MS = 2000;
 constexpr std::int32_t REPLACE_RETRY_MS = 20;
 
-// The run of `count` bytes at `at` of the kept copy replaced by `bytes`, in
-// place: the tail moves once.
-void spliceContent(FileBytes& content, std::size_t at, std::size_t count, ByteSpan bytes) {
-  const std::size_t tail = content.size() - at - count;
-  if (bytes.size() > count) content.resize(content.size() + bytes.size() - count);
-  std::memmove(content.data() + at + bytes.size(), content.data() + at + count, tail);
-  std::memcpy(content.data() + at, bytes.data(), bytes.size());
-  content.resize(at + bytes.size() + tail);
+// The edits (sorted, none overlapping, inside the bytes) made to the kept
+// copy in place, no second copy of it built: each run of kept bytes moves
+// once, those that move towards the start from the front, those that move
+// towards the end from the back, so that none lands on bytes not yet
+// moved; then the inserted bytes go in. Grown within the room the read
+// left (readSaveContent), the copy stays where it is.
+void spliceContent(FileBytes& content, const std::vector<ByteEdit>& edits) {
+  const std::size_t oldSize = content.size();
+  const auto newSize = static_cast<std::size_t>(sizeAfterEdits(static_cast<std::int64_t>(oldSize), edits));
+  if (newSize > oldSize) content.resize(newSize);
+  std::uint8_t* data = content.data();
+  const std::size_t n = edits.size();
+  auto runFrom = [&](std::size_t k) { return k == 0 ? 0 : static_cast<std::size_t>(edits[k - 1].at + edits[k - 1].removed); };
+  auto runTo = [&](std::size_t k) { return k == n ? oldSize : static_cast<std::size_t>(edits[k].at); };
+  auto change = [&](std::size_t k) { return static_cast<std::int64_t>(edits[k].inserted.size()) - edits[k].removed; };
+  // Run k lies between edit k - 1 and edit k; its shift is the change of
+  // the edits before it.
+  std::int64_t shift = 0;
+  for (std::size_t k = 0; k <= n; ++k) {
+    if (shift < 0) std::memmove(data + runFrom(k) + shift, data + runFrom(k), runTo(k) - runFrom(k));
+    if (k < n) shift += change(k);
+  }
+  for (std::size_t k = n + 1; k-- > 0;) {
+    if (shift > 0) std::memmove(data + runFrom(k) + shift, data + runFrom(k), runTo(k) - runFrom(k));
+    if (k > 0) shift -= change(k - 1);
+  }
+  for (const ByteEdit& e : edits) {
+    if (!e.inserted.empty()) std::memcpy(data + e.at + shift, e.inserted.data(), e.inserted.size());
+    shift += static_cast<std::int64_t>(e.inserted.size()) - e.removed;
+  }
+  content.resize(newSize);
 }
 
 void discardNewFile(SaveFile file, const Text& path) {
@@ -235,16 +258,8 @@ WriteResult rewriteWithEdits(StoredSave& save, const std::vector<ByteEdit>& edit
       replaceWhileUnchanged(save.saveFile, save.filePath, save.savePath, save.saveIdentity, newFile, tempPath);
   if (replaced != WriteResult::Written) return replaced;
   save.saveIdentity = identityOf(save.saveFile);  // the new file
-  // The kept bytes become the file's, in one pass.
-  if (edits.size() == 1) {
-    spliceContent(content, static_cast<std::size_t>(edits[0].at), static_cast<std::size_t>(edits[0].removed),
-                  edits[0].inserted);
-  } else {
-    FileBytes written;
-    written.reserve(static_cast<std::size_t>(sizeAfterEdits(contentLength, edits)));
-    for (ByteSpan piece : pieces) written.insert(written.end(), piece.begin(), piece.end());
-    content.swap(written);
-  }
+  // The kept bytes become the file's.
+  spliceContent(content, edits);
   return WriteResult::Written;
 }
 
