@@ -354,7 +354,7 @@ void benchSummary(const fs::path& folder) {
                 showTime / catTime);
   }
   FileBytes content;
-  const SaveFile file = openReadOnly(many.string());
+  const SaveFile file = openReadOnly(many.string()).value;
   readWholeFile(file, content);
   close(file);
   const double walkTime = best(5, [&] { summariseSave(content); });
@@ -461,6 +461,14 @@ void benchFields(const fs::path& folder) {
     const CliRun r = bestCli(REPS, fieldsOf(p));
     std::printf("  %-22s %6.1f MiB: %8.1f ms; cat %6.1f ms: %5.2f x cat (goal <= 2)%s\n", p.filename().c_str(), fileMiB(p),
                 r.seconds * 1e3, catTime * 1e3, r.seconds / catTime, r.status == 0 ? "" : " (the command failed)");
+    // The goal holds in every run, not in the best: each run beside a cat
+    // of its own, the highest ratio.
+    double worst = 0;
+    for (int i = 0; i < REPS; ++i) {
+      const double cat = best(1, [&] { catToNothing(p); });
+      worst = std::max(worst, runCli(fieldsOf(p)(i)).seconds / cat);
+    }
+    std::printf("  %-22s worst of %d runs, each beside its own cat: %5.2f x cat (goal <= 2)\n", p.filename().c_str(), REPS, worst);
   }
 
   // A copy to change; today's backup made first, so each run times the
@@ -478,7 +486,9 @@ void benchFields(const fs::path& folder) {
   std::printf("  %zu changes in one set %8.1f ms%s\n", changeSets[0].size() - 2, many.seconds * 1e3,
               many.status == 0 ? "" : " (the command failed)");
   std::printf("  one new-size change of the money %8.1f ms%s\n", one.seconds * 1e3, one.status == 0 ? "" : " (the command failed)");
-  std::printf("  ratio %.2f (goal <= 1.5)\n", many.seconds / one.seconds);
+  std::printf("  time: %.2f x one change (goal <= 1.25)\n", many.seconds / one.seconds);
+  std::printf("  peak memory: %zu changes %.1f MiB, one change %.1f MiB: %.2f x (goal <= 1.25)\n", changeSets[0].size() - 2,
+              many.peakMiB, one.peakMiB, many.peakMiB / one.peakMiB);
 
   std::printf("\npeak memory (the highest of %d runs)\n", REPS);
   for (const fs::path& p : {bigMap, bigModel, manyActors, manyVariables}) {

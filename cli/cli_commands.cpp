@@ -18,6 +18,7 @@
 #include "game/game_data.h"
 #include "save/summary_lines.h"
 #include "summary_output.h"
+#include "text/number_text.h"
 
 namespace {
 
@@ -55,10 +56,9 @@ constexpr char USAGE[] =
 
 // A script's amount: plain decimal digits up to 99999999, nothing else
 // (the window's lenient reading of typed text would turn "abc" into 0).
-bool isPlainAmount(const Text& text) {
-  if (text.empty() || text.find_first_not_of("0123456789") != Text::npos) return false;
-  const std::size_t firstSignificant = text.find_first_not_of('0');
-  return firstSignificant == Text::npos || text.size() - firstSignificant <= 8;
+std::optional<std::int64_t> plainAmount(const Text& text) {
+  const std::optional<std::int64_t> amount = parseWholeNumber(text, {});
+  return amount && *amount <= MAX_AMOUNT ? amount : std::nullopt;
 }
 
 int showMoney(const Text& path) {
@@ -72,14 +72,13 @@ int showMoney(const Text& path) {
   return CLI_OK;
 }
 
-int setMoney(const Text& path, const Text& amountText) {
+int setMoney(const Text& path, std::int64_t amount) {
   ConsoleSession session{path, {}};
   const EditorView view = consoleView(session);
   SaveEditorState state;
   onOpenSave(state, view);
   if (!state.stored.saveFile) return CLI_REFUSED;
-  session.moneyText = amountText;
-  onSaveChanges(state, view);
+  saveMoney(state, view, amount);
   if (!state.stored.saveFile) return CLI_REFUSED;  // refused or failed: the command closed the save
   closeSave(state, view);
   return CLI_OK;
@@ -233,8 +232,8 @@ int runCli(const std::vector<Text>& args) {
   }
   if ((args.size() == 2 || json) && !args.back().empty() && args[0] == "backups") return showBackups(args.back(), json);
   if (args.size() == 3 && args[0] == "restore" && !args[1].empty() && !args[2].empty()) return restore(args[1], args[2]);
-  if (args.size() == 3 && args[0] == "set" && !args[1].empty() && isPlainAmount(args[2])) {
-    return setMoney(args[1], args[2]);
+  if (args.size() == 3 && args[0] == "set" && !args[1].empty() && plainAmount(args[2])) {
+    return setMoney(args[1], *plainAmount(args[2]));
   }
   if (args.size() >= 3 && args[0] == "set" && !args[1].empty() &&
       std::all_of(args.begin() + 2, args.end(), [](const Text& a) { return a.find('=') != Text::npos; })) {

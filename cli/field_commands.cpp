@@ -17,15 +17,9 @@
 #include "session/save_open.h"
 #include "session/outcome_texts.h"
 #include "text/codec.h"
+#include "text/number_text.h"
 
 namespace {
-
-// A JSON string; most names need no escape and go as they are.
-std::string jsonText(const std::optional<std::string>& text) {
-  if (!text) return "null";
-  const bool plain = std::none_of(text->begin(), text->end(), [](char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; });
-  return plain ? '"' + *text + '"' : nlohmann::json(*text).dump();
-}
 
 std::string valueText(const FieldValue& value) {
   if (value.type == ValueType::Integer) return std::to_string(value.integer);
@@ -33,23 +27,35 @@ std::string valueText(const FieldValue& value) {
   return "null";
 }
 
-// One entry of the array `fields --json` prints, laid out as nlohmann's
-// dump(2) of the whole array would (its keys in order): written as it
-// comes, so that a save of millions of fields needs no document of them
-// all, and none of a million small objects to build.
-void appendJson(std::string& out, const SaveField& field, const std::optional<std::string>& name, const FieldLimits& range,
-                bool first) {
-  const std::string none = "null";
-  out += first ? "\n  {\n" : ",\n  {\n";
-  out += "    \"editable\": ";
-  out += field.editable ? "true" : "false";
-  out += ",\n    \"field\": " + jsonText(fieldName(field.key));
-  out += ",\n    \"max\": " + (range.boolean ? none : std::to_string(range.max));
-  out += ",\n    \"min\": " + (range.boolean ? none : std::to_string(range.min));
-  out += ",\n    \"name\": " + jsonText(name);
-  out += ",\n    \"value\": " + valueText(field.value);
-  out += ",\n    \"why\": " + (field.editable ? none : jsonText(textAsUtf8(field.why)));
-  out += "\n  }";
+// One entry of the array `fields --json` prints, as nlohmann's dump(2) of
+// the whole array lays it out: the entry is made in a one-element array
+// kept from field to field (its keys made once), dumped, and its brackets
+// left out. Written as it comes, so that a save of millions of fields
+// needs no document of them all.
+struct JsonEntry {
+  nlohmann::json array = nlohmann::json::array({nlohmann::json::object()});
+  std::string dumped;
+};
+
+nlohmann::json valueJson(const FieldValue& value) {
+  if (value.type == ValueType::Integer) return value.integer;
+  if (value.type == ValueType::Boolean) return value.flag;
+  return nullptr;
+}
+
+void appendJson(std::string& out, JsonEntry& entry, const SaveField& field, const std::optional<std::string>& name,
+                const FieldLimits& range, bool first) {
+  nlohmann::json& o = entry.array[0];
+  o["editable"] = field.editable;
+  o["field"] = fieldName(field.key);
+  o["max"] = range.boolean ? nlohmann::json(nullptr) : nlohmann::json(range.max);
+  o["min"] = range.boolean ? nlohmann::json(nullptr) : nlohmann::json(range.min);
+  o["name"] = name ? nlohmann::json(*name) : nlohmann::json(nullptr);
+  o["value"] = valueJson(field.value);
+  o["why"] = field.editable ? nlohmann::json(nullptr) : nlohmann::json(textAsUtf8(field.why));
+  entry.dumped = entry.array.dump(2);
+  out += first ? "\n" : ",\n";
+  out.append(entry.dumped, 2, entry.dumped.size() - 4);  // without "[\n" and "\n]"
 }
 
 // A name for the terminal (UTF-8): its control characters (C0, DEL, and C1
@@ -89,7 +95,7 @@ std::optional<FieldValue> parseValue(const Text& text, const FieldKey& key) {
     if (text == "true" || text == "false") return FieldValue{ValueType::Boolean, 0, text == "true"};
     return std::nullopt;
   }
-  const std::optional<std::int64_t> n = parseInteger(text);
+  const std::optional<std::int64_t> n = parseWholeNumber(text, {.sign = true});
   if (!n) return std::nullopt;
   return FieldValue{ValueType::Integer, *n, false};
 }
@@ -132,10 +138,11 @@ int listFields(const Text& path, bool json) {
   std::string text = json ? "[" : "";
   text.reserve((1u << 20) + 4096);
   bool first = true;
+  JsonEntry entry;
   auto put = [&](const SaveField& field, const SaveModel& model) {
     const std::optional<std::string> name = nameOfField(field.key, model, game);
     if (json) {
-      appendJson(text, field, name, limitsOf(field.key, limits), first);
+      appendJson(text, entry, field, name, limitsOf(field.key, limits), first);
     } else {
       appendLine(text, field, name);
     }

@@ -131,9 +131,11 @@ Gold partyGold(ByteSpan file) {
   return walk.damaged() || parties != 1 ? Gold{} : gold;
 }
 
-// The field as the writer must leave it: header n, then n bytes.
+// The field as the writer must leave it: header n, then n bytes, as few as
+// hold the amount (at least one).
 Bytes expectedField(std::int32_t amount) {
-  const std::int32_t n = hexByteCount(toHexText(amount));
+  std::int32_t n = 1;
+  while (n < 4 && (static_cast<std::uint32_t>(amount) >> (8 * n)) != 0) ++n;
   Bytes field{static_cast<std::uint8_t>(n)};
   for (std::int32_t i = 0; i < n; ++i) field.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(amount) >> (8 * i)));
   return field;
@@ -165,12 +167,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
 
-  const auto fieldOffset = static_cast<std::size_t>(state.fieldOffset);
-  const std::size_t oldExtent = state.headerByte <= 4 ? static_cast<std::size_t>(state.headerByte) + 1 : 1;
+  const SaveField* money = moneyField(state);
+  check(money != nullptr, "an open save has its money field");
+  // The field after the 'i': the header byte and its value bytes.
+  const auto fieldOffset = static_cast<std::size_t>(money->at) + 1;
+  const auto oldExtent = static_cast<std::size_t>(money->extent) - 1;
   check(fieldOffset <= original.size(), "the field lies within the file or at its end");
   const Gold gold = partyGold(original);
   check(gold.at >= 0 && fieldOffset == static_cast<std::size_t>(gold.at) + 1, "the field is the Game_Party's @gold");
-  check(state.moneyValue == gold.value && textToInt(script.money) == gold.value, "the money shown is the @gold read");
+  check(money->value.integer == gold.value && textToInt(script.money) == gold.value, "the money shown is the @gold read");
 
   if (changedOutside) {
     // The game saves meanwhile: here, one byte more at the end.

@@ -1,16 +1,15 @@
 #!/usr/bin/env bash
-# Builds everything and starts the tool, saveedit.exe, under Wine. Without a
-# display it runs on a virtual screen instead and saves a screenshot of the
-# window. Installs what is missing first.
+# Builds the tool, saveedit.exe, and only what it needs, then starts it under
+# Wine. Without a display it runs on a virtual screen instead and saves a
+# screenshot of the window. Installs what is missing first. (scripts/test.sh
+# builds everything.)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
 bash scripts/setup.sh
-for preset in native windows; do
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
-done
+cmake --preset windows >/dev/null
+cmake --build --preset windows --target saveedit
 
 if [ -z "${DISPLAY:-}" ]; then
   echo "No display: running the window on a virtual screen."

@@ -47,3 +47,17 @@ SIZE outerSizeForClient(SIZE client, DWORD style, DWORD exStyle, int dpi) {
   }
   return {r.right - r.left, r.bottom - r.top};
 }
+
+HFONT windowFont(int dpi, HFONT old) {
+  const auto stock = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  HFONT font = stock;
+  LOGFONTW logFont{};
+  if (dpi != systemDpi() && GetObjectW(stock, sizeof(logFont), &logFont) == sizeof(logFont)) {
+    logFont.lfHeight = MulDiv(logFont.lfHeight, dpi, systemDpi());
+    logFont.lfWidth = MulDiv(logFont.lfWidth, dpi, systemDpi());
+    HFONT scaled = CreateFontIndirectW(&logFont);
+    if (scaled != nullptr) font = scaled;
+  }
+  if (old != nullptr && old != stock && old != font) DeleteObject(old);
+  return font;
+}

@@ -1,6 +1,6 @@
 #pragma once
-// Display scaling. The window is laid out in 96-DPI units and scaled to the
-// DPI of the monitor it is on. Functions that older Windows lacks are looked
+// Display scaling. A window is laid out in 96-DPI units and scaled to the
+// DPI of the monitor it is on, in the default GUI font of that DPI. Functions that older Windows lacks are looked
 // up at run time, so the program still starts on Windows 7.
 #include <windows.h>
 
@@ -18,3 +18,8 @@ int systemDpi();
 
 // The outer size of a window of this style whose client area is `client`.
 SIZE outerSizeForClient(SIZE client, DWORD style, DWORD exStyle, int dpi);
+
+// The default GUI font at `dpi`: the stock font itself at the DPI it is made
+// for, a scaled copy of it at any other. `old`, the font it replaces, is
+// deleted unless it is the stock font or the same.
+HFONT windowFont(int dpi, HFONT old);

@@ -1,16 +1,10 @@
-// The list of the window of more changes: a virtual list (the rows live in
-// the window's record, the list asks for each text as it shows it), in
-// columns 编号, 名称, 数值; a change not yet saved marked "*" before its
-// value, a row that cannot be changed in grey.
-#include <windows.h>
-#include <commctrl.h>
+#include "field_list_view.h"
 
 #include <algorithm>
 #include <iterator>
 #include <string>
 
 #include "dpi.h"
-#include "more_window.h"
 #include "text/wide_text.h"
 
 namespace {
@@ -61,8 +55,7 @@ void fitFieldColumns(HWND list, int dpi) {
   SendMessageW(list, LVM_SETCOLUMNWIDTH, NAME_COLUMN, std::max(name, scaledForDpi(80, dpi)));
 }
 
-void onFieldListText(NMLVDISPINFOW& info) {
-  const std::vector<FieldRow>& rows = moreWindow().rows;
+void onFieldListText(NMLVDISPINFOW& info, const std::vector<FieldRow>& rows) {
   LVITEMW& item = info.item;
   if (!(item.mask & LVIF_TEXT) || item.pszText == nullptr || item.cchTextMax <= 0) return;
   if (item.iItem < 0 || static_cast<std::size_t>(item.iItem) >= rows.size()) {
@@ -73,12 +66,11 @@ void onFieldListText(NMLVDISPINFOW& info) {
   lstrcpynW(item.pszText, text.c_str(), item.cchTextMax);
 }
 
-LRESULT onFieldListDraw(NMLVCUSTOMDRAW& draw) {
+LRESULT onFieldListDraw(NMLVCUSTOMDRAW& draw, const std::vector<FieldRow>& rows) {
   switch (draw.nmcd.dwDrawStage) {
     case CDDS_PREPAINT:
       return CDRF_NOTIFYITEMDRAW;
     case CDDS_ITEMPREPAINT: {
-      const std::vector<FieldRow>& rows = moreWindow().rows;
       const std::size_t row = draw.nmcd.dwItemSpec;
       if (row < rows.size() && !rows[row].editable) {
         draw.clrText = GetSysColor(COLOR_GRAYTEXT);
@@ -90,8 +82,7 @@ LRESULT onFieldListDraw(NMLVCUSTOMDRAW& draw) {
   return CDRF_DODEFAULT;
 }
 
-std::vector<FieldKey> selectedFieldKeys(HWND list) {
-  const std::vector<FieldRow>& rows = moreWindow().rows;
+std::vector<FieldKey> selectedFieldKeys(HWND list, const std::vector<FieldRow>& rows) {
   std::vector<FieldKey> keys;
   int row = -1;
   while ((row = static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(row), LVNI_SELECTED))) >= 0) {

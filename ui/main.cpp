@@ -1,27 +1,18 @@
-// Start-up, the message loop with the window's keys, and the end of the
-// program.
+// Start-up and the message loop with the windows' keys. The program ends
+// when its main window is gone (its state, the session's with it, goes with
+// the window), or at once from the exit button.
 #include <windows.h>
 #include <shellapi.h>
 
-#include <cstdlib>
 #include <string>
 
-#include "session/editor_state.h"
 #include "main_window.h"
 #include "more_window.h"
 #include "resource.h"
+#include "session/editor_view.h"
 #include "text/wide_text.h"
 
 namespace {
-
-bool cleanupDone = false;
-
-// Releases the state's texts, once, whichever way the program ends.
-void endOfProgramCleanup() {
-  if (cleanupDone) return;
-  cleanupDone = true;
-  releaseStateTexts(editorState());
-}
 
 // The save named on the command line (Explorer's "Open with", a save dropped
 // onto the program or a shortcut), as a full path: a relative one is taken
@@ -52,8 +43,7 @@ void enterProgramFolder() {
 // The keys the window handles itself, whichever control has the focus:
 // Esc closes, Tab and Shift+Tab move among the tab stops, Enter clicks no
 // button (in the edit box it inserts a line break), F1 does nothing.
-bool handleWindowKey(const MSG& msg) {
-  HWND window = mainWindow().window;
+bool handleWindowKey(HWND window, const MSG& msg) {
   if (msg.message != WM_KEYDOWN || window == nullptr) return false;
   if (msg.hwnd != window && !IsChild(window, msg.hwnd)) return false;
   switch (msg.wParam) {
@@ -67,7 +57,7 @@ bool handleWindowKey(const MSG& msg) {
       return true;
     }
     case VK_RETURN:
-      return msg.hwnd != control(IDC_MONEY_EDIT);
+      return msg.hwnd != GetDlgItem(window, IDC_MONEY_EDIT);
     case VK_F1:
       return true;
   }
@@ -76,48 +66,28 @@ bool handleWindowKey(const MSG& msg) {
 
 }  // namespace
 
-[[noreturn]] void endProgram(int exitCode) {
-  endOfProgramCleanup();
-  ExitProcess(static_cast<UINT>(exitCode));
-}
-
-// The clean-up also runs when wWinMain returns; the exit button's path calls
-// it itself, since ExitProcess ends the program without the C runtime's exit.
-// The state record is made first: the C runtime destroys what was made after
-// a handler's registration before it runs the handler, and the handler must
-// not release the texts of a record already destroyed (a double free).
-void registerEndOfProgramCleanup() {
-  editorState();
-  std::atexit(endOfProgramCleanup);
-}
-
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   const std::wstring startPath = pathFromCommandLine();
   enterProgramFolder();
-  registerEndOfProgramCleanup();
   HWND window = createMainWindow(instance);
   if (window == nullptr) {
     MessageBoxW(nullptr, textToWide("无法创建程序窗口，程序无法运行。").c_str(), textToWide(MESSAGE_TITLE).c_str(),
                 MB_OK | MB_ICONERROR | MB_TASKMODAL);
     return -1;
   }
-  onWindowCreated();
   ShowWindow(window, SW_SHOWNORMAL);
   UpdateWindow(window);
   SetFocus(GetNextDlgTabItem(window, nullptr, FALSE));
   // Opened once the message loop runs, as if chosen in the open dialog.
-  if (!startPath.empty()) {
-    mainWindow().pathToOpen = startPath;
-    PostMessageW(window, WM_OPEN_PATH, 0, 0);
-  }
+  if (!startPath.empty()) openWhenRunning(window, startPath);
 
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (!handleWindowKey(msg) && !handleMoreWindowKey(msg)) {
+    if (!handleWindowKey(window, msg) && !handleMoreWindowKey(msg)) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
-    rememberFocus();
+    rememberFocus(window);
   }
-  return 0;  // the registered clean-up runs as the program returns
+  return 0;
 }

@@ -1,7 +1,4 @@
-// The money edit box takes typed digits and "-" only; control characters
-// (Backspace, Enter) pass, other printable characters are dropped silently.
-// Pasted text is not filtered.
-#include "main_window.h"
+#include "money_edit.h"
 
 namespace {
 

@@ -1,15 +1,20 @@
 #include "more_window.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "dpi.h"
+#include "field_list_view.h"
 #include "files/save_file.h"
-#include "session/save_session.h"
-#include "main_window.h"
+#include "message_box.h"
+#include "more_window_layout.h"
 #include "resource.h"
+#include "session/field_edits.h"
+#include "session/save_session.h"
 #include "text/wide_text.h"
-#include "window_layout.h"
 
 namespace {
 
@@ -17,7 +22,45 @@ constexpr wchar_t MORE_WINDOW_CLASS[] = L"SaveEditMoreWindow";
 // Posted to give the focus back once the window is active again.
 constexpr UINT WM_MORE_RESTORE_FOCUS = WM_APP + 11;
 
-HWND item(int id) { return GetDlgItem(moreWindow().window, id); }
+// The window's state, made with it and reached from its handle.
+struct MoreWindow {
+  HWND window = nullptr;
+  WindowSession* session = nullptr;  // its owner's: the open save it edits
+  int dpi = 96;            // the DPI it is laid out for
+  HFONT font = nullptr;    // its controls' font at that DPI
+  HWND lastFocus = nullptr;  // the control that had the focus, given it back on activation
+  FieldEdits edits;
+  FieldTab tab = FieldTab::Items;
+  std::vector<FieldRow> rows;  // the list's rows as shown
+};
+
+MoreWindow* stateOf(HWND window) { return reinterpret_cast<MoreWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA)); }
+
+bool isMoreWindow(HWND window) {
+  wchar_t name[64] = L"";
+  return window != nullptr && GetClassNameW(window, name, 64) > 0 && std::wstring(name) == MORE_WINDOW_CLASS;
+}
+
+// The state of the window of more changes that `owner` owns; none when it
+// has none open.
+MoreWindow* moreWindowOf(HWND owner) {
+  struct Search {
+    HWND owner;
+    HWND found;
+  } search{owner, nullptr};
+  EnumThreadWindows(
+      GetWindowThreadProcessId(owner, nullptr),
+      [](HWND window, LPARAM lParam) -> BOOL {
+        auto& s = *reinterpret_cast<Search*>(lParam);
+        if (GetWindow(window, GW_OWNER) != s.owner || !isMoreWindow(window)) return TRUE;
+        s.found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found != nullptr ? stateOf(search.found) : nullptr;
+}
+
+HWND item(const MoreWindow& m, int id) { return GetDlgItem(m.window, id); }
 
 std::wstring textOf(HWND control) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
@@ -35,26 +78,27 @@ std::string wideToUtf8(const std::wstring& text) {
 
 std::wstring fileNameOf(const std::wstring& path) { return path.substr(path.find_last_of(L"\\/") + 1); }
 
-void showStatus(const Text& text) { SetWindowTextW(item(IDC_MORE_STATUS), textToWide(text).c_str()); }
+void showStatus(const MoreWindow& m, const Text& text) {
+  SetWindowTextW(item(m, IDC_MORE_STATUS), textToWide(text).c_str());
+}
 
-void showCount() {
-  const std::size_t count = changeCount(moreWindow().edits);
+void showCount(const MoreWindow& m) {
+  const std::size_t count = changeCount(m.edits);
   const Text text = count == 0 ? Text() : "已修改 " + std::to_string(count) + " 项";
-  SetWindowTextW(item(IDC_MORE_COUNT), textToWide(text).c_str());
-  EnableWindow(item(IDC_MORE_SAVE), count > 0 ? TRUE : FALSE);
-  EnableWindow(item(IDC_MORE_DISCARD), count > 0 ? TRUE : FALSE);
+  SetWindowTextW(item(m, IDC_MORE_COUNT), textToWide(text).c_str());
+  EnableWindow(item(m, IDC_MORE_SAVE), count > 0 ? TRUE : FALSE);
+  EnableWindow(item(m, IDC_MORE_DISCARD), count > 0 ? TRUE : FALSE);
 }
 
 // The values the selected rows take, and why a selected row that cannot
 // change cannot.
-void onSelectionChanged() {
-  const MoreWindow& m = moreWindow();
-  HWND list = item(IDC_MORE_LIST);
-  SetWindowTextW(item(IDC_MORE_RANGE), textToWide(rangeText(m.edits, selectedFieldKeys(list))).c_str());
+void onSelectionChanged(const MoreWindow& m) {
+  HWND list = item(m, IDC_MORE_LIST);
+  SetWindowTextW(item(m, IDC_MORE_RANGE), textToWide(rangeText(m.edits, selectedFieldKeys(list, m.rows))).c_str());
   int row = -1;
   while ((row = static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(row), LVNI_SELECTED))) >= 0) {
     if (static_cast<std::size_t>(row) < m.rows.size() && !m.rows[static_cast<std::size_t>(row)].editable) {
-      return showStatus("不能修改：" + m.rows[static_cast<std::size_t>(row)].why);
+      return showStatus(m, "不能修改：" + m.rows[static_cast<std::size_t>(row)].why);
     }
   }
 }
@@ -62,140 +106,162 @@ void onSelectionChanged() {
 // The rows of the tab, as the filter and the check box choose them.
 // `sameRows`: the rows shown before with their values as they are now, the
 // selection kept; otherwise none is selected and the list starts at its top.
-void showRows(bool sameRows) {
-  MoreWindow& m = moreWindow();
-  HWND list = item(IDC_MORE_LIST);
+void showRows(MoreWindow& m, bool sameRows) {
+  HWND list = item(m, IDC_MORE_LIST);
   const bool heldOnly = IsDlgButtonChecked(m.window, IDC_MORE_HELD_ONLY) == BST_CHECKED;
-  m.rows = fieldRows(m.edits, m.tab, wideToUtf8(textOf(item(IDC_MORE_FILTER))), heldOnly);
+  m.rows = fieldRows(m.edits, m.tab, wideToUtf8(textOf(item(m, IDC_MORE_FILTER))), heldOnly);
   if (!sameRows) ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
   SendMessageW(list, LVM_SETITEMCOUNT, m.rows.size(), sameRows ? LVSICF_NOSCROLL | LVSICF_NOINVALIDATEALL : 0);
   if (!sameRows && !m.rows.empty()) ListView_EnsureVisible(list, 0, FALSE);
   InvalidateRect(list, nullptr, FALSE);
-  showCount();
-  showStatus("");
-  onSelectionChanged();
+  showCount(m);
+  showStatus(m, "");
+  onSelectionChanged(m);
 }
 
-// The open save, read afresh with its game's names: its rows, its name in
-// the caption.
-void showSave() {
-  MoreWindow& m = moreWindow();
-  m.savePath = mainWindow().lastChosenPath;
-  loadFieldEdits(m.edits, editorState().stored.saveContent, readGameData(folderOf(wideToText(m.savePath))));
-  SetWindowTextW(m.window, (textToWide("更多修改 - ") + fileNameOf(m.savePath)).c_str());
-  showRows(false);
-  showStatus(gameRunningNotice(editorState()));  // the game, running, may write over the change
+// The open save, read afresh with its game's names: its rows, its name (as
+// the player named it) in the caption.
+void showSave(MoreWindow& m) {
+  const SaveEditorState& state = m.session->state;
+  loadFieldEdits(m.edits, state.stored.saveContent, readGameData(folderOf(state.stored.namedPath)));
+  SetWindowTextW(m.window, (textToWide("更多修改 - ") + fileNameOf(textToWide(state.stored.namedPath))).c_str());
+  showRows(m, false);
+  showStatus(m, gameRunningNotice(state));  // the game, running, may write over the change
 }
 
-void onTabChanged() {
-  MoreWindow& m = moreWindow();
-  m.tab = static_cast<FieldTab>(SendMessageW(item(IDC_MORE_TABS), TCM_GETCURSEL, 0, 0));
-  showRows(false);
+void onTabChanged(MoreWindow& m) {
+  m.tab = static_cast<FieldTab>(SendMessageW(item(m, IDC_MORE_TABS), TCM_GETCURSEL, 0, 0));
+  showRows(m, false);
 }
 
-void stepTab(int step) {
-  HWND tabs = item(IDC_MORE_TABS);
+void stepTab(MoreWindow& m, int step) {
+  HWND tabs = item(m, IDC_MORE_TABS);
   const int now = static_cast<int>(SendMessageW(tabs, TCM_GETCURSEL, 0, 0));
   SendMessageW(tabs, TCM_SETCURSEL, static_cast<WPARAM>((now + step + FIELD_TAB_COUNT) % FIELD_TAB_COUNT), 0);
-  onTabChanged();  // TCM_SETCURSEL tells nobody
+  onTabChanged(m);  // TCM_SETCURSEL tells nobody
 }
 
-void onSetClicked() {
-  MoreWindow& m = moreWindow();
-  const SetOutcome outcome =
-      setFieldValues(m.edits, selectedFieldKeys(item(IDC_MORE_LIST)), wideToText(textOf(item(IDC_MORE_VALUE))));
-  if (outcome.done) showRows(true);
-  showStatus(outcome.message);
+void onSetClicked(MoreWindow& m) {
+  const SetOutcome outcome = setFieldValues(m.edits, selectedFieldKeys(item(m, IDC_MORE_LIST), m.rows),
+                                            wideToText(textOf(item(m, IDC_MORE_VALUE))));
+  if (outcome.done) showRows(m, true);
+  showStatus(m, outcome.message);
 }
 
 // One write of every change; then both windows show the save as written
 // (or, when it was refused, the main window without a save and this one
-// closed). False when nothing was written.
-bool saveMoreChanges() {
-  if (changeCount(moreWindow().edits) == 0) return true;
-  const bool saved = saveFieldEdits(editorState(), editorView(), moreWindow().edits);
-  showSaveState();
-  if (saved && moreWindow().window != nullptr) {
-    const Text notice = gameRunningNotice(editorState());
-    showStatus(notice.empty() ? Text("已保存。") : notice);
+// closed: `m` is then gone). False when nothing was written.
+bool saveMoreChanges(MoreWindow& m) {
+  if (changeCount(m.edits) == 0) return true;
+  HWND window = m.window;
+  WindowSession& session = *m.session;
+  const bool saved = saveFieldEdits(session.state, session.view, m.edits);
+  SendMessageW(GetWindow(window, GW_OWNER), WM_SAVE_WRITTEN, 0, 0);
+  if (saved && IsWindow(window)) {
+    const Text notice = gameRunningNotice(session.state);
+    showStatus(*stateOf(window), notice.empty() ? Text("已保存。") : notice);
   }
   return saved;
 }
 
-void onSaveClicked() { saveMoreChanges(); }
-
-void onDiscardClicked() {
-  discardFieldEdits(moreWindow().edits);
-  showRows(true);
+void onDiscardClicked(MoreWindow& m) {
+  discardFieldEdits(m.edits);
+  showRows(m, true);
 }
 
-void onMoreCommand(WPARAM wParam) {
+// Its size at `dpi`, in the middle of the work area of the monitor that
+// `owner` is on, and inside it.
+void placeForDpi(HWND window, HWND owner, int dpi) {
+  const SIZE size = moreWindowSizeForDpi(dpi);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor);
+  const RECT& work = monitor.rcWork;
+  const LONG width = std::min<LONG>(size.cx, work.right - work.left);
+  const LONG height = std::min<LONG>(size.cy, work.bottom - work.top);
+  SetWindowPos(window, nullptr, work.left + (work.right - work.left - width) / 2,
+               work.top + (work.bottom - work.top - height) / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Made hidden on the owner's monitor, then sized for that monitor's DPI,
+// which the window knows once it is there.
+void onMoreCreate(MoreWindow& m, const CREATESTRUCTW& create) {
+  m.dpi = dpiOfWindow(m.window);
+  m.font = windowFont(m.dpi, m.font);
+  createMoreControls(m.window);
+  placeForDpi(m.window, create.hwndParent, m.dpi);
+  RECT client{};
+  GetClientRect(m.window, &client);
+  layoutMoreControls(m.window, {client.right, client.bottom}, m.dpi, m.font);
+}
+
+void onMoreCommand(MoreWindow& m, WPARAM wParam) {
   const int id = LOWORD(wParam);
   const int code = HIWORD(wParam);
-  if (id == IDC_MORE_FILTER && code == EN_CHANGE) return showRows(false);
-  if (id == IDC_MORE_HELD_ONLY && code == BN_CLICKED) return showRows(false);
-  if (id == IDC_MORE_SET && code == BN_CLICKED) return onSetClicked();
-  if (id == IDC_MORE_SAVE && code == BN_CLICKED) return onSaveClicked();
-  if (id == IDC_MORE_DISCARD && code == BN_CLICKED) return onDiscardClicked();
+  if (id == IDC_MORE_FILTER && code == EN_CHANGE) return showRows(m, false);
+  if (id == IDC_MORE_HELD_ONLY && code == BN_CLICKED) return showRows(m, false);
+  if (id == IDC_MORE_SET && code == BN_CLICKED) return onSetClicked(m);
+  if (id == IDC_MORE_SAVE && code == BN_CLICKED) return static_cast<void>(saveMoreChanges(m));
+  if (id == IDC_MORE_DISCARD && code == BN_CLICKED) return onDiscardClicked(m);
 }
 
-LRESULT onMoreNotify(NMHDR& note) {
+LRESULT onMoreNotify(MoreWindow& m, NMHDR& note) {
   if (note.idFrom == IDC_MORE_TABS && note.code == TCN_SELCHANGE) {
-    onTabChanged();
+    onTabChanged(m);
     return 0;
   }
   if (note.idFrom != IDC_MORE_LIST) return 0;
   switch (note.code) {
-    case LVN_GETDISPINFOW: onFieldListText(reinterpret_cast<NMLVDISPINFOW&>(note)); return 0;
+    case LVN_GETDISPINFOW: onFieldListText(reinterpret_cast<NMLVDISPINFOW&>(note), m.rows); return 0;
     case LVN_ITEMCHANGED:
-      if (reinterpret_cast<const NMLISTVIEW&>(note).uChanged & LVIF_STATE) onSelectionChanged();
+      if (reinterpret_cast<const NMLISTVIEW&>(note).uChanged & LVIF_STATE) onSelectionChanged(m);
       return 0;
-    case LVN_ODSTATECHANGED: onSelectionChanged(); return 0;
-    case NM_CUSTOMDRAW: return onFieldListDraw(reinterpret_cast<NMLVCUSTOMDRAW&>(note));
+    case LVN_ODSTATECHANGED: onSelectionChanged(m); return 0;
+    case NM_CUSTOMDRAW: return onFieldListDraw(reinterpret_cast<NMLVCUSTOMDRAW&>(note), m.rows);
   }
   return 0;
 }
 
-void onMoreSize(HWND window, WPARAM wParam, LPARAM lParam) {
+void onMoreSize(const MoreWindow& m, WPARAM wParam, LPARAM lParam) {
   if (wParam == SIZE_MINIMIZED) return;
-  const MoreWindow& m = moreWindow();
-  layoutMoreControls(window, {LOWORD(lParam), HIWORD(lParam)}, m.dpi, m.font);
+  layoutMoreControls(m.window, {LOWORD(lParam), HIWORD(lParam)}, m.dpi, m.font);
 }
 
-void onMoreMinMax(MINMAXINFO& info) {
-  const SIZE least = moreWindowMinimumSize(moreWindow().dpi);
+void onMoreMinMax(const MoreWindow& m, MINMAXINFO& info) {
+  const SIZE least = moreWindowMinimumSize(m.dpi);
   info.ptMinTrackSize = {least.cx, least.cy};
 }
 
 // Moved to a monitor of another DPI: the place Windows suggests, the font
 // and layout of the new DPI.
-void onMoreDpiChanged(HWND window, WPARAM wParam, LPARAM lParam) {
-  MoreWindow& m = moreWindow();
+void onMoreDpiChanged(MoreWindow& m, WPARAM wParam, LPARAM lParam) {
   m.dpi = HIWORD(wParam);
   m.font = windowFont(m.dpi, m.font);
   const auto* r = reinterpret_cast<const RECT*>(lParam);
-  SetWindowPos(window, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(m.window, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
   RECT client{};
-  GetClientRect(window, &client);
-  layoutMoreControls(window, {client.right, client.bottom}, m.dpi, m.font);
+  GetClientRect(m.window, &client);
+  layoutMoreControls(m.window, {client.right, client.bottom}, m.dpi, m.font);
 }
 
 // As a dialog does: the control that had the focus gets it back when the
 // window is active again (after a message box).
-void onMoreActivate(HWND window, WPARAM wParam) {
+void onMoreActivate(MoreWindow& m, WPARAM wParam) {
   HWND focus = GetFocus();
   if (LOWORD(wParam) == WA_INACTIVE) {
-    if (focus != nullptr && IsChild(window, focus)) moreWindow().lastFocus = focus;
+    if (focus != nullptr && IsChild(m.window, focus)) m.lastFocus = focus;
     return;
   }
-  PostMessageW(window, WM_MORE_RESTORE_FOCUS, 0, 0);
+  PostMessageW(m.window, WM_MORE_RESTORE_FOCUS, 0, 0);
 }
 
-void onMoreRestoreFocus(HWND window) {
+void onMoreRestoreFocus(const MoreWindow& m) {
+  HWND window = m.window;
   if (GetActiveWindow() != window) return;
   HWND focus = GetFocus();
   if (focus != nullptr && IsChild(window, focus)) return;
-  HWND last = moreWindow().lastFocus;
+  HWND last = m.lastFocus;
   HWND target = last != nullptr && IsWindow(last) && IsWindowEnabled(last) && IsWindowVisible(last)
                     ? last
                     : GetNextDlgTabItem(window, last, FALSE);
@@ -204,26 +270,44 @@ void onMoreRestoreFocus(HWND window) {
 
 void onMoreClose(HWND window) {
   // A save that fails closes the save, and this window with it.
-  if (settlePendingChanges() && IsWindow(window)) DestroyWindow(window);
+  if (settlePendingChanges(GetWindow(window, GW_OWNER)) && IsWindow(window)) DestroyWindow(window);
 }
 
-void onMoreDestroyed() {
-  MoreWindow& m = moreWindow();
+void onMoreDestroyed(MoreWindow& m) {
   if (m.font != nullptr && m.font != GetStockObject(DEFAULT_GUI_FONT)) DeleteObject(m.font);
-  m = MoreWindow{};
+  m.font = nullptr;
+}
+
+// The state is made with the window, from the session its owner passes to
+// CreateWindowExW, and goes with it.
+void adoptState(HWND window, const CREATESTRUCTW& create) {
+  auto* m = new MoreWindow;
+  m->window = window;
+  m->session = static_cast<WindowSession*>(create.lpCreateParams);
+  SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(m));
+}
+
+void dropState(HWND window, MoreWindow* m) {
+  SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+  delete m;
 }
 
 LRESULT CALLBACK moreWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) adoptState(window, *reinterpret_cast<const CREATESTRUCTW*>(lParam));
+  MoreWindow* m = stateOf(window);
+  if (m == nullptr) return DefWindowProcW(window, message, wParam, lParam);
   switch (message) {
-    case WM_COMMAND: onMoreCommand(wParam); return 0;
-    case WM_NOTIFY: return onMoreNotify(*reinterpret_cast<NMHDR*>(lParam));
-    case WM_SIZE: onMoreSize(window, wParam, lParam); return 0;
-    case WM_GETMINMAXINFO: onMoreMinMax(*reinterpret_cast<MINMAXINFO*>(lParam)); return 0;
-    case WM_DPICHANGED: onMoreDpiChanged(window, wParam, lParam); return 0;
-    case WM_ACTIVATE: onMoreActivate(window, wParam); break;
-    case WM_MORE_RESTORE_FOCUS: onMoreRestoreFocus(window); return 0;
+    case WM_CREATE: onMoreCreate(*m, *reinterpret_cast<const CREATESTRUCTW*>(lParam)); return 0;
+    case WM_COMMAND: onMoreCommand(*m, wParam); return 0;
+    case WM_NOTIFY: return onMoreNotify(*m, *reinterpret_cast<NMHDR*>(lParam));
+    case WM_SIZE: onMoreSize(*m, wParam, lParam); return 0;
+    case WM_GETMINMAXINFO: onMoreMinMax(*m, *reinterpret_cast<MINMAXINFO*>(lParam)); return 0;
+    case WM_DPICHANGED: onMoreDpiChanged(*m, wParam, lParam); return 0;
+    case WM_ACTIVATE: onMoreActivate(*m, wParam); break;
+    case WM_MORE_RESTORE_FOCUS: onMoreRestoreFocus(*m); return 0;
     case WM_CLOSE: onMoreClose(window); return 0;
-    case WM_DESTROY: onMoreDestroyed(); return 0;
+    case WM_DESTROY: onMoreDestroyed(*m); return 0;
+    case WM_NCDESTROY: dropState(window, m); break;
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -245,98 +329,69 @@ bool registerMoreWindowClass(HINSTANCE instance) {
   return registered;
 }
 
-// Its size at `dpi`, in the middle of the work area of the monitor it is
-// on, and inside it.
-void placeForDpi(HWND window, int dpi) {
-  const SIZE size = moreWindowSizeForDpi(dpi);
-  MONITORINFO monitor{};
-  monitor.cbSize = sizeof(monitor);
-  GetMonitorInfoW(MonitorFromWindow(mainWindow().window, MONITOR_DEFAULTTONEAREST), &monitor);
-  const RECT& work = monitor.rcWork;
-  const LONG width = std::min<LONG>(size.cx, work.right - work.left);
-  const LONG height = std::min<LONG>(size.cy, work.bottom - work.top);
-  SetWindowPos(window, nullptr, work.left + (work.right - work.left - width) / 2,
-               work.top + (work.bottom - work.top - height) / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 }  // namespace
 
-MoreWindow& moreWindow() {
-  static MoreWindow window;
-  return window;
-}
-
-void openMoreWindow() {
-  if (!editorState().stored.saveFile) return editorView().showMessage("请先打开存档。", MessageIcon::Error);
-  MoreWindow& m = moreWindow();
-  if (m.window != nullptr) {
-    if (IsIconic(m.window)) ShowWindow(m.window, SW_RESTORE);
-    SetForegroundWindow(m.window);
+void openMoreWindow(HWND owner, WindowSession& session) {
+  if (!session.state.stored.saveFile) return session.view.showMessage("请先打开存档。", MessageIcon::Error);
+  if (const MoreWindow* open = moreWindowOf(owner)) {
+    if (IsIconic(open->window)) ShowWindow(open->window, SW_RESTORE);
+    SetForegroundWindow(open->window);
     return;
   }
-  HWND owner = mainWindow().window;
   const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(owner, GWLP_HINSTANCE));
   if (!registerMoreWindowClass(instance)) return;
-  // Made hidden on the main window's monitor, then sized for that
-  // monitor's DPI, which the window knows once it is there.
   RECT at{};
   GetWindowRect(owner, &at);
   HWND window = CreateWindowExW(0, MORE_WINDOW_CLASS, L"", MORE_WINDOW_STYLE, at.left, at.top, 100, 100, owner,
-                                nullptr, instance, nullptr);
+                                nullptr, instance, &session);
   if (window == nullptr) return;
-  m.window = window;
-  m.dpi = dpiOfWindow(window);
-  m.font = windowFont(m.dpi, m.font);
-  createMoreControls(window);
-  placeForDpi(window, m.dpi);
-  RECT client{};
-  GetClientRect(window, &client);
-  layoutMoreControls(window, {client.right, client.bottom}, m.dpi, m.font);
-  showSave();
+  MoreWindow& m = *stateOf(window);
+  showSave(m);
   ShowWindow(window, SW_SHOWNORMAL);
-  SetFocus(item(IDC_MORE_LIST));
+  SetFocus(item(m, IDC_MORE_LIST));
 }
 
-bool settlePendingChanges() {
-  MoreWindow& m = moreWindow();
-  const std::size_t count = m.window != nullptr ? changeCount(m.edits) : 0;
+bool settlePendingChanges(HWND owner) {
+  const MoreWindow* m = moreWindowOf(owner);
+  const std::size_t count = m != nullptr ? changeCount(m->edits) : 0;
   if (count == 0) return true;
-  const int answer =
-      messageBox("有 " + std::to_string(count) + " 项修改还没有保存，要保存吗？", MB_YESNOCANCEL | MB_ICONQUESTION);
-  if (answer == IDYES) return saveMoreChanges();
+  const int answer = messageBox(owner, "有 " + std::to_string(count) + " 项修改还没有保存，要保存吗？",
+                                MB_YESNOCANCEL | MB_ICONQUESTION);
+  MoreWindow* still = moreWindowOf(owner);  // as the answer finds it
+  if (answer == IDYES) return still == nullptr || saveMoreChanges(*still);
   if (answer != IDNO) return false;
-  discardFieldEdits(m.edits);
-  showRows(true);
+  if (still != nullptr) onDiscardClicked(*still);
   return true;
 }
 
-void moreWindowFollowSave() {
-  MoreWindow& m = moreWindow();
-  if (m.window == nullptr) return;
-  const SaveEditorState& state = editorState();
+void moreWindowFollowSave(HWND owner, bool anotherSave) {
+  MoreWindow* m = moreWindowOf(owner);
+  if (m == nullptr) return;
+  const SaveEditorState& state = m->session->state;
   if (!state.stored.saveFile) {
-    DestroyWindow(m.window);  // nothing left to change; its changes were settled or refused with the save
+    DestroyWindow(m->window);  // nothing left to change; its changes were settled or refused with the save
     return;
   }
-  if (mainWindow().lastChosenPath != m.savePath) return showSave();
-  readFieldEdits(m.edits, state.stored.saveContent);
-  showRows(true);
+  if (anotherSave) return showSave(*m);
+  readFieldEdits(m->edits, state.stored.saveContent);
+  showRows(*m, true);
 }
 
-void enableMoreWindow(bool enabled) {
-  if (moreWindow().window != nullptr) EnableWindow(moreWindow().window, enabled ? TRUE : FALSE);
+void enableMoreWindow(HWND owner, bool enabled) {
+  if (const MoreWindow* m = moreWindowOf(owner)) EnableWindow(m->window, enabled ? TRUE : FALSE);
 }
 
 bool handleMoreWindowKey(const MSG& msg) {
-  HWND window = moreWindow().window;
-  if (msg.message != WM_KEYDOWN || window == nullptr) return false;
-  if (msg.hwnd != window && !IsChild(window, msg.hwnd)) return false;
+  if (msg.message != WM_KEYDOWN) return false;
+  HWND window = GetAncestor(msg.hwnd, GA_ROOT);
+  MoreWindow* m = isMoreWindow(window) ? stateOf(window) : nullptr;
+  if (m == nullptr) return false;
   const bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
   const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
   switch (msg.wParam) {
     case VK_TAB: {
       if (control) {
-        stepTab(shift ? -1 : 1);
+        stepTab(*m, shift ? -1 : 1);
         return true;
       }
       HWND next = GetNextDlgTabItem(window, GetFocus(), shift ? TRUE : FALSE);
@@ -345,14 +400,14 @@ bool handleMoreWindowKey(const MSG& msg) {
     }
     case 'S':
       if (!control) return false;
-      saveMoreChanges();
+      saveMoreChanges(*m);
       return true;
     case VK_RETURN:
-      if (msg.hwnd != item(IDC_MORE_VALUE)) return false;
-      onSetClicked();
+      if (msg.hwnd != item(*m, IDC_MORE_VALUE)) return false;
+      onSetClicked(*m);
       return true;
     case VK_ESCAPE:
-      if (msg.hwnd == item(IDC_MORE_VALUE)) {
+      if (msg.hwnd == item(*m, IDC_MORE_VALUE)) {
         SetWindowTextW(msg.hwnd, L"");
       } else {
         PostMessageW(window, WM_CLOSE, 0, 0);

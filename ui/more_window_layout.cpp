@@ -1,15 +1,12 @@
-// The controls of the window of more changes and their places: the tabs
-// and the filter at the top, the list filling the middle, the value box,
-// the status line and the save buttons at the bottom, laid out anew for
-// every size and DPI.
-#include <windows.h>
+#include "more_window_layout.h"
+
 #include <commctrl.h>
 
 #include <algorithm>
 #include <iterator>
 
 #include "dpi.h"
-#include "more_window.h"
+#include "field_list_view.h"
 #include "resource.h"
 #include "text/wide_text.h"
 

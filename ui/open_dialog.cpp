@@ -1,12 +1,10 @@
 #include "open_dialog.h"
 
-#include <windows.h>
 #include <commdlg.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "main_window.h"
 #include "open_preview.h"
 #include "text/wide_text.h"
 
@@ -16,14 +14,14 @@ std::wstring dialogFilter(const Text& filter) {
   return wide + L'\0';
 }
 
-std::optional<std::wstring> chooseFileToOpen(const std::wstring& filter, const std::wstring& initialPath,
+std::optional<std::wstring> chooseFileToOpen(HWND owner, const std::wstring& filter, const std::wstring& initialPath,
                                              const Text& title) {
   std::vector<wchar_t> file(32768, L'\0');
   initialPath.copy(file.data(), file.size() - 1);
   const std::wstring wideTitle = textToWide(title);
   OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof(ofn);
-  ofn.hwndOwner = mainWindow().window;
+  ofn.hwndOwner = owner;
   ofn.lpstrFilter = filter.empty() ? nullptr : filter.c_str();
   ofn.nFilterIndex = 1;
   ofn.lpstrFile = file.data();

@@ -9,7 +9,6 @@
 #include "dpi.h"
 #include "files/save_file.h"
 #include "session/save_session.h"
-#include "main_window.h"
 #include "resource.h"
 #include "save/summary_lines.h"
 #include "text/wide_text.h"
@@ -82,7 +81,7 @@ std::vector<std::wstring> labelTexts(const SaveEditorState& state) {
 
 }  // namespace
 
-void createSummaryLabels(HWND window) {
+HWND createSummaryLabels(HWND window) {
   const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window, GWLP_HINSTANCE));
   const INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
@@ -90,7 +89,6 @@ void createSummaryLabels(HWND window) {
   // through to the body.
   HWND tips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, 0, 0,
                               0, 0, window, nullptr, instance, nullptr);
-  mainWindow().summaryTips = tips;
   for (const SummaryLabel& label : LABELS) {
     CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, label.left,
                     label.top, label.width, label.height, window,
@@ -101,9 +99,10 @@ void createSummaryLabels(HWND window) {
     tool.lpszText = const_cast<wchar_t*>(L"");
     SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
   }
+  return tips;
 }
 
-void layoutSummaryLabels(HWND window, int dpi, HFONT font) {
+void layoutSummaryLabels(HWND window, HWND tips, int dpi, HFONT font) {
   for (const SummaryLabel& label : LABELS) {
     const RECT r = scaledRect(label, dpi);
     SetWindowPos(GetDlgItem(window, label.id), nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
@@ -111,18 +110,18 @@ void layoutSummaryLabels(HWND window, int dpi, HFONT font) {
     SendMessageW(GetDlgItem(window, label.id), WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     TTTOOLINFOW tool = toolOf(window, label.id);
     tool.rect = r;
-    SendMessageW(mainWindow().summaryTips, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(tips, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
   }
-  SendMessageW(mainWindow().summaryTips, TTM_SETMAXTIPWIDTH, 0, scaledForDpi(TIP_WIDTH, dpi));
+  SendMessageW(tips, TTM_SETMAXTIPWIDTH, 0, scaledForDpi(TIP_WIDTH, dpi));
 }
 
-void showSummaryLabels(HWND window, const SaveEditorState& state) {
+void showSummaryLabels(HWND window, HWND tips, const SaveEditorState& state) {
   const std::vector<std::wstring> texts = labelTexts(state);
   for (std::size_t i = 0; i < std::size(LABELS); ++i) {
     SetWindowTextW(GetDlgItem(window, LABELS[i].id), texts[i].c_str());
     TTTOOLINFOW tool = toolOf(window, LABELS[i].id);
     tool.lpszText = const_cast<wchar_t*>(texts[i].c_str());
-    SendMessageW(mainWindow().summaryTips, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(tips, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
   }
 }
 

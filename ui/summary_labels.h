@@ -7,12 +7,13 @@
 
 #include "session/editor_state.h"
 
-void createSummaryLabels(HWND window);
-// Places them (and their tooltips' areas) for `dpi` with `font`.
-void layoutSummaryLabels(HWND window, int dpi, HFONT font);
+// Creates them in `window`, and their tooltips: the tooltips' window.
+HWND createSummaryLabels(HWND window);
+// Places them (and their tooltips' areas in `tips`) for `dpi` with `font`.
+void layoutSummaryLabels(HWND window, HWND tips, int dpi, HFONT font);
 // Shows the open save's summary, that it was saved here, and whether the
 // game runs; empty labels when no save is open.
-void showSummaryLabels(HWND window, const SaveEditorState& state);
+void showSummaryLabels(HWND window, HWND tips, const SaveEditorState& state);
 // True for one of them: a press there is a press on the body.
 bool isSummaryLabel(HWND control);
 // The colours of a static (WM_CTLCOLORSTATIC: its device context, itself):

@@ -1,6 +1,7 @@
 // The portable half of the file layer: the table of open handles and their
 // positions, and whole-file reads and comparisons built from positioned
-// reads. Everything that reaches the OS goes through fileMethods().
+// reads. Everything that reaches the OS goes through fileMethods(); the
+// layer's own refusals (a closed handle, a file too large) get kinds too.
 #include "files/save_file.h"
 
 #include <algorithm>
@@ -44,12 +45,17 @@ OpenFile* find(SaveFile file) {
   return entry != nullptr && entry->os != OS_NO_HANDLE ? entry : nullptr;
 }
 
-SaveFile track(OsHandle os) {
-  if (os == OS_NO_HANDLE) return NO_SAVE_FILE;
+FileResult<SaveFile> track(const FileResult<OsHandle>& os) {
+  if (!os) return {NO_SAVE_FILE, os.error};
   const SaveFile file{nextHandle++};
-  openFiles()[file.handle] = OpenFile{os, 0};
-  return file;
+  openFiles()[file.handle] = OpenFile{os.value, 0};
+  return {file, {}};
 }
+
+constexpr FileError NOT_OPEN{FileErrorKind::NotOpen, 0};
+constexpr FileError NO_PATH{FileErrorKind::NotFound, 0};
+constexpr FileError TOO_LARGE{FileErrorKind::TooLarge, 0};
+constexpr FileError NO_MEMORY{FileErrorKind::OutOfMemory, 0};
 
 const FileMethods* currentMethods = nullptr;
 
@@ -61,23 +67,20 @@ const FileMethods& fileMethods() {
 
 void setFileMethods(const FileMethods* methods) { currentMethods = methods; }
 
-SaveFile openReadWrite(const Text& path, OpenFailure* failure) {
-  OpenFailure why = OpenFailure::NotFound;
-  const SaveFile file = path.empty() ? NO_SAVE_FILE : track(fileMethods().open(path, &why));
-  if (failure != nullptr) *failure = file ? OpenFailure::None : why;
-  return file;
+FileResult<SaveFile> openReadWrite(const Text& path) {
+  if (path.empty()) return {NO_SAVE_FILE, NO_PATH};
+  return track(fileMethods().open(path));
 }
 
-SaveFile openReadOnly(const Text& path, OpenFailure* failure) {
-  OpenFailure why = OpenFailure::NotFound;
-  const SaveFile file = path.empty() ? NO_SAVE_FILE : track(fileMethods().openReadOnly(path, &why));
-  if (failure != nullptr) *failure = file ? OpenFailure::None : why;
-  return file;
+FileResult<SaveFile> openReadOnly(const Text& path) {
+  if (path.empty()) return {NO_SAVE_FILE, NO_PATH};
+  return track(fileMethods().openReadOnly(path));
 }
 
-SaveFile createNewFile(const Text& path, SaveFile like) {
+FileResult<SaveFile> createNewFile(const Text& path, SaveFile like) {
+  if (path.empty()) return {NO_SAVE_FILE, NO_PATH};
   const OpenFile* model = find(like);
-  return path.empty() ? NO_SAVE_FILE : track(fileMethods().createNew(path, model ? model->os : OS_NO_HANDLE));
+  return track(fileMethods().createNew(path, model ? model->os : OS_NO_HANDLE));
 }
 
 void close(SaveFile file) {
@@ -94,30 +97,32 @@ void releaseHandle(SaveFile file) {
   *open = OpenFile{};
 }
 
-bool reopenForWriting(SaveFile file, const Text& path, OpenFailure* failure) {
+FileStatus reopenForWriting(SaveFile file, const Text& path) {
   OpenFile* entry = findEntry(file);
-  OpenFailure why = OpenFailure::NotFound;
-  const OsHandle os = entry == nullptr || entry->os != OS_NO_HANDLE || path.empty() ? OS_NO_HANDLE
-                                                                                   : fileMethods().open(path, &why);
-  if (failure != nullptr) *failure = os != OS_NO_HANDLE ? OpenFailure::None : why;
-  if (os == OS_NO_HANDLE) return false;
-  *entry = OpenFile{os, 0};
-  return true;
+  // Only a released handle is opened again.
+  if (entry == nullptr || entry->os != OS_NO_HANDLE) return {NOT_OPEN};
+  if (path.empty()) return {NO_PATH};
+  const FileResult<OsHandle> os = fileMethods().open(path);
+  if (!os) return {os.error};
+  *entry = OpenFile{os.value, 0};
+  return {};
 }
 
-std::int32_t length(SaveFile file) {
+FileResult<std::int32_t> length(SaveFile file) {
   OpenFile* open = find(file);
-  if (open == nullptr) return -1;
-  const std::int64_t size = fileMethods().size(open->os);
-  if (size < 0 || size > MAX_FILE_SIZE) return -1;
-  return static_cast<std::int32_t>(size);
+  if (open == nullptr) return {-1, NOT_OPEN};
+  const FileResult<std::int64_t> size = fileMethods().size(open->os);
+  if (!size) return {-1, size.error};
+  if (size.value > MAX_FILE_SIZE) return {-1, TOO_LARGE};
+  return {static_cast<std::int32_t>(size.value), {}};
 }
 
-bool seekFromStart(SaveFile file, std::int32_t offset) {
+FileStatus seekFromStart(SaveFile file, std::int32_t offset) {
   OpenFile* open = find(file);
-  if (open == nullptr || offset < 0) return false;
+  if (open == nullptr) return {NOT_OPEN};
+  if (offset < 0) return {{FileErrorKind::Invalid, 0}};
   open->position = offset;
-  return true;
+  return {};
 }
 
 std::int32_t positionOf(SaveFile file) {
@@ -125,88 +130,97 @@ std::int32_t positionOf(SaveFile file) {
   return open == nullptr ? -1 : static_cast<std::int32_t>(open->position);
 }
 
-Bytes readBytes(SaveFile file, std::int32_t count) {
+FileResult<Bytes> readBytes(SaveFile file, std::int32_t count) {
   OpenFile* open = find(file);
-  if (open == nullptr || count < 1) return {};
+  if (open == nullptr) return {{}, NOT_OPEN};
+  if (count < 1) return {};
   const auto& os = fileMethods();
-  const std::int64_t size = os.size(open->os);
-  if (size < 0) return {};
+  const FileResult<std::int64_t> size = os.size(open->os);
+  if (!size) return {{}, size.error};
   // Room for what the file can give, not more: a large count near the end of
   // a small file costs nothing.
-  const std::int64_t wanted = std::min<std::int64_t>(count, std::max<std::int64_t>(0, size - open->position));
+  const std::int64_t wanted = std::min<std::int64_t>(count, std::max<std::int64_t>(0, size.value - open->position));
   if (wanted == 0) return {};
   Bytes data;
   try {
     data.resize(static_cast<std::size_t>(wanted));
   } catch (const std::bad_alloc&) {
-    open->position = size;
-    return {};
+    open->position = size.value;
+    return {{}, NO_MEMORY};
   }
-  const std::int64_t got = os.readAt(open->os, open->position, data.data(), wanted);
-  if (got < 0) {
-    open->position = size;
-    return {};
+  const FileResult<std::int64_t> got = os.readAt(open->os, open->position, data.data(), wanted);
+  if (!got) {
+    open->position = size.value;
+    return {{}, got.error};
   }
-  data.resize(static_cast<std::size_t>(got));
-  open->position += got;
-  return data;
+  data.resize(static_cast<std::size_t>(got.value));
+  open->position += got.value;
+  return {std::move(data), {}};
 }
 
-bool writeBytes(SaveFile file, ByteSpan bytes) {
+FileStatus writeBytes(SaveFile file, ByteSpan bytes) {
   OpenFile* open = find(file);
-  if (open == nullptr) return false;
-  if (bytes.empty()) return true;
+  if (open == nullptr) return {NOT_OPEN};
+  if (bytes.empty()) return {};
   const auto n = static_cast<std::int64_t>(bytes.size());
-  if (open->position + n > MAX_FILE_SIZE) return false;
-  if (!fileMethods().writeAt(open->os, open->position, bytes.data(), n)) return false;
-  open->position += n;
-  return true;
+  if (open->position + n > MAX_FILE_SIZE) return {TOO_LARGE};
+  const FileStatus written = fileMethods().writeAt(open->os, open->position, bytes.data(), n);
+  if (written) open->position += n;
+  return written;
 }
 
-bool flushFile(SaveFile file) {
+FileStatus flushFile(SaveFile file) {
   OpenFile* open = find(file);
-  return open != nullptr && fileMethods().flush(open->os);
+  if (open == nullptr) return {NOT_OPEN};
+  return fileMethods().flush(open->os);
 }
 
-bool readWholeFile(SaveFile file, FileBytes& into) {
+FileStatus readWholeFile(SaveFile file, FileBytes& into) {
   OpenFile* open = find(file);
-  if (open == nullptr) return false;
+  if (open == nullptr) return {NOT_OPEN};
   const auto& os = fileMethods();
-  const std::int64_t size = os.size(open->os);
-  if (size < 0 || size > MAX_FILE_SIZE) return false;
+  const FileResult<std::int64_t> size = os.size(open->os);
+  if (!size) return {size.error};
+  if (size.value > MAX_FILE_SIZE) return {TOO_LARGE};
   try {
-    into.resize(static_cast<std::size_t>(size));
+    into.resize(static_cast<std::size_t>(size.value));
   } catch (const std::bad_alloc&) {
-    return false;
+    return {NO_MEMORY};
   }
+  open->position = size.value;
+  const FileResult<std::int64_t> got = os.readAt(open->os, 0, into.data(), size.value);
+  if (!got) return {got.error};
   // One more byte asked than the length: a file that grew meanwhile shows.
   std::uint8_t extra = 0;
-  const bool whole = os.readAt(open->os, 0, into.data(), size) == size && os.readAt(open->os, size, &extra, 1) == 0;
-  open->position = size;
-  return whole;
+  const FileResult<std::int64_t> past = got.value == size.value ? os.readAt(open->os, size.value, &extra, 1)
+                                                                : FileResult<std::int64_t>{};
+  if (!past) return {past.error};
+  if (got.value != size.value || past.value != 0) return {{FileErrorKind::Changed, 0}};
+  return {};
 }
 
 FileMatch matchFileContent(SaveFile file, ByteSpan expected) {
   OpenFile* open = find(file);
-  if (open == nullptr) return FileMatch::Unreadable;
+  if (open == nullptr) return {FileMatch::Unreadable, NOT_OPEN};
   const auto& os = fileMethods();
-  const std::int64_t size = os.size(open->os);
-  if (size < 0) return FileMatch::Unreadable;
-  open->position = size;
+  const FileResult<std::int64_t> size = os.size(open->os);
+  if (!size) return {FileMatch::Unreadable, size.error};
+  open->position = size.value;
   const auto wanted = static_cast<std::int64_t>(expected.size());
-  if (size != wanted) return FileMatch::Different;
+  if (size.value != wanted) return FileMatch::Different;
   Bytes block;
   try {
     block.resize(static_cast<std::size_t>(std::min(COMPARE_BLOCK, wanted + 1)));
   } catch (const std::bad_alloc&) {
-    return FileMatch::Unreadable;
+    return {FileMatch::Unreadable, NO_MEMORY};
   }
   // Blocks up to one byte past the expected length, so that a file that
   // grew meanwhile shows as well as one that shrank.
   for (std::int64_t at = 0, got = 0;; at += got) {
     const std::int64_t ask = std::min<std::int64_t>(static_cast<std::int64_t>(block.size()), wanted + 1 - at);
-    got = os.readAt(open->os, at, block.data(), ask);
-    if (got < 0) return FileMatch::Unreadable;
+    const FileResult<std::int64_t> read = os.readAt(open->os, at, block.data(), ask);
+    if (!read) return {FileMatch::Unreadable, read.error};
+    got = read.value;
     const std::int64_t inExpected = std::min(got, wanted - at);
     if (got > inExpected ||
         (inExpected > 0 && std::memcmp(block.data(), expected.data() + at, static_cast<std::size_t>(inExpected)) != 0)) {
@@ -223,16 +237,16 @@ bool sameFileState(const FileIdentity& a, const FileIdentity& b) {
 }
 
 FileIdentity identityOf(SaveFile file) {
-  FileIdentity identity;
   OpenFile* open = find(file);
-  if (open == nullptr || !fileMethods().identity(open->os, &identity)) return {};
-  return identity;
+  if (open == nullptr) return {};
+  const FileResult<FileIdentity> identity = fileMethods().identity(open->os);
+  return identity ? identity.value : FileIdentity{};
 }
 
 FileIdentity identityAt(const Text& path) {
-  FileIdentity identity;
-  if (path.empty() || !fileMethods().identityAt(path, &identity)) return {};
-  return identity;
+  if (path.empty()) return {};
+  const FileResult<FileIdentity> identity = fileMethods().identityAt(path);
+  return identity ? identity.value : FileIdentity{};
 }
 
 bool sameFile(const FileIdentity& a, const FileIdentity& b) {
@@ -242,21 +256,22 @@ bool sameFile(const FileIdentity& a, const FileIdentity& b) {
 
 bool isFileAt(SaveFile file, const Text& path) { return sameFile(identityOf(file), identityAt(path)); }
 
-FileLock lockFile(const Text& path, std::int32_t waitMilliseconds) {
-  if (path.empty()) return {};
+FileResult<FileLock> lockFile(const Text& path, std::int32_t waitMilliseconds) {
+  if (path.empty()) return {{}, NO_PATH};
   const std::int64_t start = elapsedMilliseconds();
   for (;;) {
     const auto left =
         static_cast<std::int32_t>(std::max<std::int64_t>(0, waitMilliseconds - (elapsedMilliseconds() - start)));
     FileIdentity locked;
-    const OsHandle lock = fileMethods().lock(path, left, &locked);
-    if (lock == OS_NO_HANDLE) return {};
+    const FileResult<OsHandle> lock = fileMethods().lock(path, left, &locked);
+    if (!lock) return {{}, lock.error};
     // The holder that kept us waiting may have put a new file in the old
     // one's place: a lock of the old file keeps nobody off the new one.
     const FileIdentity named = identityAt(path);
-    if (named.size >= 0 && sameFile(named, locked)) return FileLock{lock};
-    fileMethods().unlock(lock);
-    if (left == 0) return {};
+    if (named.size >= 0 && sameFile(named, locked)) return {FileLock{lock.value}, {}};
+    fileMethods().unlock(lock.value);
+    // Each new file in its place took the wait on: another run is at work.
+    if (left == 0) return {{}, {FileErrorKind::InUse, 0}};
   }
 }
 
@@ -285,46 +300,51 @@ Text nameOf(const Text& path) { return path.empty() ? Text() : fileMethods().nam
 
 bool isBareName(const Text& path) { return !path.empty() && path != "." && path != ".." && nameOf(path) == path; }
 
-bool namesBeside(const Text& path, std::vector<Text>& rests) {
-  return !path.empty() && fileMethods().namesBeside(path, &rests);
+FileStatus namesBeside(const Text& path, std::vector<Text>& rests) {
+  if (path.empty()) return {NO_PATH};
+  return fileMethods().namesBeside(path, &rests);
 }
 
-bool namesInFolder(const Text& folder, const Text& prefix, std::vector<Text>& rests) {
-  return !folder.empty() && !prefix.empty() && fileMethods().namesBeside(inFolder(folder, prefix), &rests);
+FileStatus namesInFolder(const Text& folder, const Text& prefix, std::vector<Text>& rests) {
+  if (folder.empty() || prefix.empty()) return {NO_PATH};
+  return fileMethods().namesBeside(inFolder(folder, prefix), &rests);
 }
 
 PathInfo pathInfo(const Text& path) { return path.empty() ? PathInfo{PathKind::None, 0} : fileMethods().pathInfo(path); }
 
-bool replaceFileWith(SaveFile target, const Text& targetPath, SaveFile source, const Text& sourcePath,
-                     bool* inUse) {
-  if (inUse != nullptr) *inUse = false;
+FileStatus replaceFileWith(SaveFile target, const Text& targetPath, SaveFile source, const Text& sourcePath) {
   OpenFile* from = find(source);
   OpenFile* to = findEntry(target);
-  if (to == nullptr || from == nullptr || target == source) return false;
+  if (to == nullptr || from == nullptr || target == source) return {NOT_OPEN};
   // Closed, not forgotten: on failure the target stays a released handle.
   if (to->os != OS_NO_HANDLE) fileMethods().close(to->os);
   *to = OpenFile{};
-  bool held = false;
-  const bool replaced = fileMethods().replace(sourcePath, targetPath, &held);
-  if (inUse != nullptr) *inUse = held;
-  if (!replaced) return false;
+  const FileStatus replaced = fileMethods().replace(sourcePath, targetPath);
+  if (!replaced) return replaced;
   // The source's handle now reaches the file by the target's name.
   *to = OpenFile{from->os, 0};
   openFiles().erase(source.handle);
-  return true;
+  return {};
 }
 
 bool fileExists(const Text& path) { return !path.empty() && fileMethods().exists(path); }
 
-bool renameNewFile(const Text& from, const Text& to) {
-  return !from.empty() && !to.empty() && fileMethods().renameNew(from, to);
+FileStatus renameNewFile(const Text& from, const Text& to) {
+  if (from.empty() || to.empty()) return {NO_PATH};
+  return fileMethods().renameNew(from, to);
 }
 
-bool removeFile(const Text& path) { return !path.empty() && fileMethods().remove(path); }
+FileStatus removeFile(const Text& path) {
+  if (path.empty()) return {NO_PATH};
+  return fileMethods().remove(path);
+}
 
 Text virtualStorePathOf(const Text& path) { return path.empty() ? Text() : fileMethods().virtualStorePath(path); }
 
-bool makeFoldersFor(const Text& path) { return !path.empty() && fileMethods().makeFolders(path); }
+FileStatus makeFoldersFor(const Text& path) {
+  if (path.empty()) return {NO_PATH};
+  return fileMethods().makeFolders(path);
+}
 
 bool programRunningIn(const Text& folder) { return !folder.empty() && fileMethods().programRunningIn(folder); }
 
@@ -370,18 +390,24 @@ void removeLeftoverTempFiles(const Text& path) {
   }
 }
 
-SaveFile writeNewFile(const Text& path, const std::vector<ByteSpan>& pieces, SaveFile like) {
-  const SaveFile file = createNewFile(path, like);
-  if (!file) return NO_SAVE_FILE;
-  bool written = true;
-  for (ByteSpan piece : pieces) written = written && writeBytes(file, piece);
-  if (written && flushFile(file)) return file;
+FileResult<SaveFile> writeNewFile(const Text& path, const std::vector<ByteSpan>& pieces, SaveFile like) {
+  const FileResult<SaveFile> created = createNewFile(path, like);
+  if (!created) return created;
+  const SaveFile file = created.value;
+  FileStatus written;
+  for (ByteSpan piece : pieces) {
+    written = writeBytes(file, piece);
+    if (!written) break;
+  }
+  if (written) written = flushFile(file);
+  if (written) return created;
   close(file);
   removeFile(path);
-  return NO_SAVE_FILE;
+  return {NO_SAVE_FILE, written.error};
 }
 
-SaveFile writeNewTempFile(const Text& owner, const std::vector<ByteSpan>& pieces, SaveFile like, Text& path) {
+FileResult<SaveFile> writeNewTempFile(const Text& owner, const std::vector<ByteSpan>& pieces, SaveFile like,
+                                      Text& path) {
   // A name of this run's own: one that a process of the same number left
   // (another container's, or before Wine's numbers started again) is passed
   // over.
@@ -391,15 +417,15 @@ SaveFile writeNewTempFile(const Text& owner, const std::vector<ByteSpan>& pieces
     if (pathInfo(path).kind == PathKind::None) return writeNewFile(path, pieces, like);
   }
   path.clear();
-  return NO_SAVE_FILE;
+  return {NO_SAVE_FILE, {FileErrorKind::Exists, 0}};
 }
 
-bool writeWholeNewFile(const Text& path, const Text& owner, ByteSpan bytes, SaveFile like) {
+FileStatus writeWholeNewFile(const Text& path, const Text& owner, ByteSpan bytes, SaveFile like) {
   Text temporary;
-  const SaveFile file = writeNewTempFile(owner, {bytes}, like, temporary);
-  if (!file) return false;
-  close(file);
-  if (renameNewFile(temporary, path)) return true;
-  removeFile(temporary);
-  return false;
+  const FileResult<SaveFile> written = writeNewTempFile(owner, {bytes}, like, temporary);
+  if (!written) return {written.error};
+  close(written.value);
+  const FileStatus renamed = renameNewFile(temporary, path);
+  if (!renamed) removeFile(temporary);
+  return renamed;
 }

@@ -1,15 +1,17 @@
 #pragma once
 // The engine's only access to files: a handle on one open file with one
-// read/write position, and the operations on it. Failures are results: none
-// from opening, -1 from length, false from writes, empty bytes from reads.
-// Offsets and lengths are 32-bit: files of 2 GiB or more are not served
-// (length gives -1 and nothing grows a file past that size).
+// read/write position, and the operations on it. Failures are results that
+// say why (file_error.h): the handle, the length, the bytes read, or the
+// error. Offsets and lengths are 32-bit: files of 2 GiB or more are not
+// served (length fails as TooLarge and nothing grows a file past that size).
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
 #include <vector>
 
 #include "base/bytes.h"
+#include "files/file_error.h"
+#include "files/file_identity.h"
 #include "text/text.h"
 
 // The largest file the layer serves or makes.
@@ -22,23 +24,17 @@ struct SaveFile {
 };
 constexpr SaveFile NO_SAVE_FILE{};
 
-// Why an existing file could not be opened for writing.
-enum class OpenFailure {
-  None,
-  NotFound,     // no such file, not a regular file, or no path
-  NotWritable,  // held by another program without sharing
-  Denied,       // read-only, or this user may not write it
-};
-
-// Opens an existing file for reading and writing; others may read, write,
-// rename and delete it meanwhile. On failure says why in `failure`.
-SaveFile openReadWrite(const Text& path, OpenFailure* failure = nullptr);
-// Opens an existing file for reading only, sharing everything. NotWritable
-// in `failure` here means held by another program without sharing.
-SaveFile openReadOnly(const Text& path, OpenFailure* failure = nullptr);
-// Creates a new file (one of that name must not exist) for reading and
-// writing, with the permission bits of `like` where the OS has them.
-SaveFile createNewFile(const Text& path, SaveFile like = NO_SAVE_FILE);
+// Opens an existing regular file for reading and writing; others may read,
+// write, rename and delete it meanwhile. The open that fails says why:
+// NotFound (no such file, or no path), NotAFile (a folder or a device),
+// denied (isDenied: read-only, or this user may not write it), InUse (held
+// by another program without sharing), or another kind.
+FileResult<SaveFile> openReadWrite(const Text& path);
+// Opens an existing regular file for reading only, sharing everything.
+FileResult<SaveFile> openReadOnly(const Text& path);
+// Creates a new file (one of that name must not exist: Exists) for reading
+// and writing, with the permission bits of `like` where the OS has them.
+FileResult<SaveFile> createNewFile(const Text& path, SaveFile like = NO_SAVE_FILE);
 void close(SaveFile file);
 // Gives the file's OS handle back while the engine keeps the file as open:
 // between commands nothing holds the save, so that another program (another
@@ -47,41 +43,43 @@ void close(SaveFile file);
 // reopenForWriting; close ends it as usual.
 void releaseHandle(SaveFile file);
 // Opens `path` for reading and writing as the released `file`, at position
-// 0. False, with the reason in `failure`, when it cannot be opened.
-bool reopenForWriting(SaveFile file, const Text& path, OpenFailure* failure = nullptr);
-std::int32_t length(SaveFile file);
-bool seekFromStart(SaveFile file, std::int32_t offset);
-Bytes readBytes(SaveFile file, std::int32_t count);
-bool writeBytes(SaveFile file, ByteSpan bytes);
+// 0; fails, saying why as openReadWrite does, when it cannot be opened.
+FileStatus reopenForWriting(SaveFile file, const Text& path);
+// The file's length; -1 with the error (TooLarge at 2 GiB or more).
+FileResult<std::int32_t> length(SaveFile file);
+FileStatus seekFromStart(SaveFile file, std::int32_t offset);
+// Up to `count` bytes from the position on: fewer at the end of the file.
+FileResult<Bytes> readBytes(SaveFile file, std::int32_t count);
+FileStatus writeBytes(SaveFile file, ByteSpan bytes);
 // Pushes what was written through to the disk.
-bool flushFile(SaveFile file);
+FileStatus flushFile(SaveFile file);
 
 // Reads the whole file from its start into `into` (resized to the file's
-// length; its capacity is kept when large enough). False on an error, for a
-// file of 2 GiB or more, and when the file changed its length while read.
-// The position ends at the end of the file.
-bool readWholeFile(SaveFile file, FileBytes& into);
+// length; its capacity is kept when large enough). Fails on an error, for a
+// file of 2 GiB or more (TooLarge), and when the file changed its length
+// while read (Changed). The position ends at the end of the file.
+FileStatus readWholeFile(SaveFile file, FileBytes& into);
 
-enum class FileMatch { Same, Different, Unreadable };
+// Whether a file holds the bytes expected, and why not when it could not be
+// read. Compares with its outcome: `match == FileMatch::Same`.
+struct FileMatch {
+  enum class Outcome { Same, Different, Unreadable };
+  using enum Outcome;
+  Outcome outcome = Same;
+  FileError error;  // why Unreadable
+  FileMatch() = default;
+  FileMatch(Outcome o, FileError e = {}) : outcome(o), error(e) {}
+  friend bool operator==(const FileMatch& m, Outcome o) { return m.outcome == o; }
+};
 // Whether the file holds exactly `expected`: the same length and every byte.
 // Reads the file once, a block at a time. The position ends at the end of the
 // file.
 FileMatch matchFileContent(SaveFile file, ByteSpan expected);
 
-// Which file a handle or a path reaches, and the state it is in: another
-// file, or the same one written, grown or touched meanwhile, differs.
-struct FileIdentity {
-  std::uint64_t volume = 0;  // 0: not known (Wine, through a renamed file's handle)
-  std::uint64_t indexHigh = 0, indexLow = 0;
-  std::int64_t size = -1;    // -1: no identity could be had
-  std::int64_t modified = 0; // last write, in the OS's units
-  std::int64_t changed = 0;  // Linux: the inode's change time; 0 on Windows
-  std::uint32_t links = 0;   // names the file has (hard links)
-  std::int64_t writeTime = 0;  // the last write, in seconds since 1970
-};
 // The same file, unchanged: volume (where both know it), index, size and
 // times. Two missing identities are never the same.
 bool sameFileState(const FileIdentity& a, const FileIdentity& b);
+// The identity of the open file; none (size -1) when it cannot be had.
 FileIdentity identityOf(SaveFile file);
 // Of the file that `path` names now, following links.
 FileIdentity identityAt(const Text& path);
@@ -103,8 +101,9 @@ struct FileLock {
 // waited may find that the holder replaced the file meanwhile, so the lock
 // it got is the old file's: it is given back and the lock of the file the
 // path names now taken instead, within the same wait. Whoever holds it
-// still checks that the file is in the state it means.
-FileLock lockFile(const Text& path, std::int32_t waitMilliseconds);
+// still checks that the file is in the state it means. InUse when another
+// run kept it.
+FileResult<FileLock> lockFile(const Text& path, std::int32_t waitMilliseconds);
 void unlockFile(FileLock& lock);
 
 // The path of the file itself, links in it resolved (so that files made
@@ -112,11 +111,6 @@ void unlockFile(FileLock& lock);
 // cannot be had and `path` is no link, else empty.
 Text realPathOf(const Text& path);
 
-enum class PathKind { None, File, Other };  // Other: a folder, a link, a device, or not known
-struct PathInfo {
-  PathKind kind = PathKind::Other;
-  std::int64_t modified = 0;  // seconds since 1970, for a file
-};
 PathInfo pathInfo(const Text& path);
 
 // The folder that holds `path`; empty when it has none.
@@ -128,31 +122,31 @@ Text nameOf(const Text& path);
 // Whether `path` is a name alone, with no folder in it.
 bool isBareName(const Text& path);
 // The rest of the name of every entry beside `path` (in its folder) whose
-// name begins with the name of `path`; false when the folder cannot be read.
-bool namesBeside(const Text& path, std::vector<Text>& rests);
+// name begins with the name of `path`; fails when the folder cannot be read.
+FileStatus namesBeside(const Text& path, std::vector<Text>& rests);
 // The rest of the name of every entry of `folder` whose name begins with
-// `prefix`; false when the folder cannot be read.
-bool namesInFolder(const Text& folder, const Text& prefix, std::vector<Text>& rests);
+// `prefix`; fails when the folder cannot be read.
+FileStatus namesInFolder(const Text& folder, const Text& prefix, std::vector<Text>& rests);
 
 // Puts the new file `source`, open as `sourcePath`, in the place of the file
 // `target` at `targetPath`, in one step, keeping the target's attributes.
 // `target`'s OS handle is closed first (Windows replaces no open file). On
 // success `target` is the handle on the new file, at position 0, and `source`
 // is gone; on failure `target` is released and `source` is still open, and
-// `inUse` (when given) tells a target held open by another program
-// (Windows), which may pass. A released `target` may be given again.
-bool replaceFileWith(SaveFile target, const Text& targetPath, SaveFile source, const Text& sourcePath,
-                     bool* inUse = nullptr);
+// InUse tells a target held open by another program (Windows), which may
+// pass. A released `target` may be given again.
+FileStatus replaceFileWith(SaveFile target, const Text& targetPath, SaveFile source, const Text& sourcePath);
 
 // The current position, or -1 for a handle that is not open. The engine
 // itself never asks; tests do.
 std::int32_t positionOf(SaveFile file);
 
+// Whether anything may be at `path`: true also when that cannot be told.
 bool fileExists(const Text& path);
 // Gives the file `from` the new name `to`; fails when `to` exists.
-bool renameNewFile(const Text& from, const Text& to);
-// Deletes the file at `path`; true also when there was none.
-bool removeFile(const Text& path);
+FileStatus renameNewFile(const Text& from, const Text& to);
+// Deletes the file at `path`; done also when there was none.
+FileStatus removeFile(const Text& path);
 
 // Where Windows keeps its copy of `path` for programs without a manifest
 // (old games among them) when `path` lies in a folder that it virtualises:
@@ -172,21 +166,22 @@ Text tempPathFor(const Text& path);
 void removeLeftoverTempFiles(const Text& path);
 
 // A new file at `path`, which must not exist, holding the pieces, flushed to
-// the disk, with the permission bits of `like`: open, or none when any step
-// failed, and then nothing is left at `path`.
-SaveFile writeNewFile(const Text& path, const std::vector<ByteSpan>& pieces, SaveFile like = NO_SAVE_FILE);
+// the disk, with the permission bits of `like`: open, or the error of the
+// step that failed, and then nothing is left at `path`.
+FileResult<SaveFile> writeNewFile(const Text& path, const std::vector<ByteSpan>& pieces, SaveFile like = NO_SAVE_FILE);
 
 // writeNewFile under a temporary name beside `owner` (tempPathFor) that
 // nothing holds yet, given in `path`.
-SaveFile writeNewTempFile(const Text& owner, const std::vector<ByteSpan>& pieces, SaveFile like, Text& path);
+FileResult<SaveFile> writeNewTempFile(const Text& owner, const std::vector<ByteSpan>& pieces, SaveFile like,
+                                      Text& path);
 
 // `bytes` as the new file `path`, whole or absent: written to a temporary
 // file named after `owner` (tempPathFor), flushed, then renamed. Fails when
 // `path` exists; no temporary file stays.
-bool writeWholeNewFile(const Text& path, const Text& owner, ByteSpan bytes, SaveFile like = NO_SAVE_FILE);
+FileStatus writeWholeNewFile(const Text& path, const Text& owner, ByteSpan bytes, SaveFile like = NO_SAVE_FILE);
 
 // Makes every missing folder on the way to the file `path`.
-bool makeFoldersFor(const Text& path);
+FileStatus makeFoldersFor(const Text& path);
 
 // Whether another program runs now from a program file in `folder` itself
 // (this program's own runs aside).

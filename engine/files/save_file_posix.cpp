@@ -20,6 +20,29 @@
 
 namespace {
 
+// What each errno means to the callers; any other is Other.
+constexpr struct {
+  int code;
+  FileErrorKind kind;
+} ERRNO_KINDS[] = {
+    {ENOENT, FileErrorKind::NotFound},     {ENOTDIR, FileErrorKind::NotFound},
+    {EISDIR, FileErrorKind::NotAFile},     {ENXIO, FileErrorKind::NotAFile},
+    {EACCES, FileErrorKind::AccessDenied}, {EPERM, FileErrorKind::AccessDenied},
+    {EROFS, FileErrorKind::ReadOnlyFileSystem},
+    {ETXTBSY, FileErrorKind::InUse},       {EBUSY, FileErrorKind::InUse},
+    {EEXIST, FileErrorKind::Exists},
+    {ENOSPC, FileErrorKind::DiskFull},     {EDQUOT, FileErrorKind::DiskFull},
+    {EFBIG, FileErrorKind::TooLarge},      {EOVERFLOW, FileErrorKind::TooLarge},
+    {ENAMETOOLONG, FileErrorKind::NameTooLong},
+    {EBADF, FileErrorKind::NotOpen},
+    {EINVAL, FileErrorKind::Invalid},
+    {ENOMEM, FileErrorKind::OutOfMemory},
+    {EIO, FileErrorKind::Io},
+};
+
+// The error of the call that failed last.
+FileError lastError() { return systemFileError(errno); }
+
 // The path as the OS takes it; empty (which names no file) when it is not
 // text that UTF-8 can hold.
 Text osPath(const Text& path) { return textToUtf8(path).value_or(Text()); }
@@ -33,31 +56,26 @@ int openExisting(const Text& path, int flags) {
   return fd;
 }
 
-// An existing regular file, opened with `flags`; on failure says why.
-OsHandle openRegular(const Text& path, int flags, OpenFailure* failure) {
+// An existing regular file, opened with `flags`.
+FileResult<OsHandle> openRegular(const Text& path, int flags) {
   // O_CLOEXEC (in openExisting): the program starts no process that should
   // inherit the save.
   const int fd = openExisting(path, flags);
-  if (fd < 0) {
-    const bool denied = errno == EACCES || errno == EPERM || (errno == EROFS && flags != O_RDONLY);
-    const bool inUse = errno == ETXTBSY || errno == EBUSY;
-    *failure = denied ? OpenFailure::Denied : inUse ? OpenFailure::NotWritable : OpenFailure::NotFound;
-    return OS_NO_HANDLE;
-  }
+  if (fd < 0) return {OS_NO_HANDLE, lastError()};
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    *failure = OpenFailure::NotFound;
-    return OS_NO_HANDLE;
-  }
-  return fd;
+  const FileError error = ::fstat(fd, &st) != 0    ? lastError()
+                          : !S_ISREG(st.st_mode) ? FileError{FileErrorKind::NotAFile, 0}
+                                                 : FileError{};
+  if (error.kind == FileErrorKind::None) return {fd, {}};
+  ::close(fd);
+  return {OS_NO_HANDLE, error};
 }
 
-OsHandle posixOpen(const Text& path, OpenFailure* failure) { return openRegular(path, O_RDWR, failure); }
+FileResult<OsHandle> posixOpen(const Text& path) { return openRegular(path, O_RDWR); }
 
-OsHandle posixCreateNew(const Text& path, OsHandle like) {
+FileResult<OsHandle> posixCreateNew(const Text& path, OsHandle like) {
   const int fd = ::open(osPath(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return OS_NO_HANDLE;
+  if (fd < 0) return {OS_NO_HANDLE, lastError()};
   // The model's owner where this user may give it (root making a file for
   // a player's save), then its permission bits exactly, whatever the umask
   // says.
@@ -66,48 +84,51 @@ OsHandle posixCreateNew(const Text& path, OsHandle like) {
     if (::fchown(fd, model.st_uid, model.st_gid) != 0) { /* kept as this user's */ }
     ::fchmod(fd, model.st_mode & 07777);
   }
-  return fd;
+  return {fd, {}};
 }
 
 void posixClose(OsHandle file) { ::close(static_cast<int>(file)); }
 
-std::int64_t posixSize(OsHandle file) {
+FileResult<std::int64_t> posixSize(OsHandle file) {
   struct stat st {};
-  if (::fstat(static_cast<int>(file), &st) != 0) return -1;
-  return st.st_size;
+  if (::fstat(static_cast<int>(file), &st) != 0) return {-1, lastError()};
+  return {st.st_size, {}};
 }
 
-std::int64_t posixReadAt(OsHandle file, std::int64_t offset, std::uint8_t* buffer, std::int64_t count) {
+FileResult<std::int64_t> posixReadAt(OsHandle file, std::int64_t offset, std::uint8_t* buffer, std::int64_t count) {
   std::int64_t done = 0;
   while (done < count) {
     const ssize_t got = ::pread(static_cast<int>(file), buffer + done, static_cast<size_t>(count - done),
                                 static_cast<off_t>(offset + done));
     if (got < 0) {
       if (errno == EINTR) continue;
-      return -1;
+      return {-1, lastError()};
     }
     if (got == 0) break;  // end of file
     done += got;
   }
-  return done;
+  return {done, {}};
 }
 
-bool posixWriteAt(OsHandle file, std::int64_t offset, const std::uint8_t* buffer, std::int64_t count) {
+FileStatus posixWriteAt(OsHandle file, std::int64_t offset, const std::uint8_t* buffer, std::int64_t count) {
   std::int64_t done = 0;
   while (done < count) {
     const ssize_t put = ::pwrite(static_cast<int>(file), buffer + done, static_cast<size_t>(count - done),
                                  static_cast<off_t>(offset + done));
     if (put < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return {lastError()};
     }
-    if (put == 0) return false;
+    if (put == 0) return {{FileErrorKind::Io, 0}};
     done += put;
   }
-  return true;
+  return {};
 }
 
-bool posixFlush(OsHandle file) { return ::fsync(static_cast<int>(file)) == 0; }
+FileStatus posixFlush(OsHandle file) {
+  if (::fsync(static_cast<int>(file)) != 0) return {lastError()};
+  return {};
+}
 
 std::int64_t nanoseconds(const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
@@ -122,18 +143,21 @@ void fillIdentity(const struct stat& st, FileIdentity* out) {
   out->writeTime = static_cast<std::int64_t>(st.st_mtim.tv_sec);
 }
 
-bool posixIdentity(OsHandle file, FileIdentity* out) {
+FileResult<FileIdentity> posixIdentity(OsHandle file) {
   struct stat st {};
-  if (::fstat(static_cast<int>(file), &st) != 0) return false;
-  fillIdentity(st, out);
-  return true;
+  if (::fstat(static_cast<int>(file), &st) != 0) return {{}, lastError()};
+  FileIdentity identity;
+  fillIdentity(st, &identity);
+  return {identity, {}};
 }
 
-bool posixIdentityAt(const Text& path, FileIdentity* out) {
+FileResult<FileIdentity> posixIdentityAt(const Text& path) {
   struct stat st {};
-  if (::stat(osPath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  fillIdentity(st, out);
-  return true;
+  if (::stat(osPath(path).c_str(), &st) != 0) return {{}, lastError()};
+  if (!S_ISREG(st.st_mode)) return {{}, {FileErrorKind::NotAFile, 0}};
+  FileIdentity identity;
+  fillIdentity(st, &identity);
+  return {identity, {}};
 }
 
 // The lock is a write lock on one byte far past the end of any save, so it
@@ -144,11 +168,11 @@ bool posixIdentityAt(const Text& path, FileIdentity* out) {
 constexpr off_t LOCK_BYTE = off_t{1} << 62;
 constexpr long LOCK_POLL_NS = 10 * 1000 * 1000;
 
-OsHandle posixLock(const Text& path, std::int32_t waitMs, FileIdentity* locked) {
+FileResult<OsHandle> posixLock(const Text& path, std::int32_t waitMs, FileIdentity* locked) {
   // An open file of its own: the lock outlives the close of the save's
   // handle before it is replaced. A write lock needs write access.
   const int fd = openExisting(path, O_RDWR);
-  if (fd < 0) return OS_NO_HANDLE;
+  if (fd < 0) return {OS_NO_HANDLE, lastError()};
   struct flock range {};
   range.l_type = F_WRLCK;
   range.l_whence = SEEK_SET;
@@ -157,17 +181,27 @@ OsHandle posixLock(const Text& path, std::int32_t waitMs, FileIdentity* locked) 
   // The wait is measured on the clock, not counted in pauses: on a busy
   // machine a pause lasts longer than asked.
   const std::int64_t start = elapsedMilliseconds();
+  FileError error;
   for (;;) {
     if (::fcntl(fd, F_OFD_SETLK, &range) == 0) {
-      if (posixIdentity(fd, locked)) return fd;
+      const FileResult<FileIdentity> identity = posixIdentity(fd);
+      if (identity) {
+        *locked = identity.value;
+        return {fd, {}};
+      }
+      error = identity.error;
       break;
     }
-    if ((errno != EAGAIN && errno != EACCES && errno != EINTR) || elapsedMilliseconds() - start >= waitMs) break;
+    // EAGAIN or EACCES from the lock: another open file holds the byte.
+    const int code = errno;
+    const bool held = code == EAGAIN || code == EACCES;
+    error = held ? FileError{FileErrorKind::InUse, code} : systemFileError(code);
+    if ((!held && code != EINTR) || elapsedMilliseconds() - start >= waitMs) break;
     const timespec pause{0, LOCK_POLL_NS};
     ::nanosleep(&pause, nullptr);
   }
   ::close(fd);
-  return OS_NO_HANDLE;
+  return {OS_NO_HANDLE, error};
 }
 
 void posixUnlock(OsHandle lock) {
@@ -196,53 +230,59 @@ void syncFolderOf(const Text& path) {
   ::close(fd);
 }
 
-bool posixReplace(const Text& fromText, const Text& toText, bool* inUse) {
-  *inUse = false;  // Linux renames over open files
+// Linux renames over open files: no other program's handle is in the way.
+FileStatus posixReplace(const Text& fromText, const Text& toText) {
   const Text from = osPath(fromText);
   const Text to = osPath(toText);
   struct stat st {};
   if (::stat(to.c_str(), &st) == 0) {
     // Owner and group first (only root may give a file away), then the mode,
     // which a change of owner may have cut.
-    if (::chown(from.c_str(), st.st_uid, st.st_gid) != 0) { /* checked below */ }
+    const FileError chown = ::chown(from.c_str(), st.st_uid, st.st_gid) == 0 ? FileError{} : lastError();
     ::chmod(from.c_str(), st.st_mode & 07777);
     // A new file that cannot be the save's owner's would take the save from
     // them (a group member editing a shared save): not put in its place.
     struct stat made {};
-    if (::stat(from.c_str(), &made) != 0 || made.st_uid != st.st_uid || made.st_gid != st.st_gid) return false;
+    if (::stat(from.c_str(), &made) != 0) return {lastError()};
+    if (made.st_uid != st.st_uid || made.st_gid != st.st_gid) {
+      return {chown.kind != FileErrorKind::None ? chown : FileError{FileErrorKind::AccessDenied, 0}};
+    }
   }
-  if (::rename(from.c_str(), to.c_str()) != 0) return false;
+  if (::rename(from.c_str(), to.c_str()) != 0) return {lastError()};
   // The save holds the new content from here on, so a failing folder sync
   // cannot make the replacement undone: it is not reported as a failure.
   syncFolderOf(to);
-  return true;
+  return {};
 }
 
-bool posixRenameNew(const Text& fromText, const Text& toText) {
+FileStatus posixRenameNew(const Text& fromText, const Text& toText) {
   const Text from = osPath(fromText);
   const Text to = osPath(toText);
   // Neither way replaces an existing `to`. A file system that cannot rename
   // without replacing may still link.
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    if (errno != EINVAL && errno != ENOSYS) return {lastError()};
+    if (::link(from.c_str(), to.c_str()) != 0) return {lastError()};
     ::unlink(from.c_str());
   }
   syncFolderOf(to);
-  return true;
+  return {};
 }
 
-bool posixRemove(const Text& path) { return ::unlink(osPath(path).c_str()) == 0 || errno == ENOENT; }
+FileStatus posixRemove(const Text& path) {
+  if (::unlink(osPath(path).c_str()) == 0 || errno == ENOENT) return {};
+  return {lastError()};
+}
 
-OsHandle posixOpenReadOnly(const Text& path, OpenFailure* failure) { return openRegular(path, O_RDONLY, failure); }
+FileResult<OsHandle> posixOpenReadOnly(const Text& path) { return openRegular(path, O_RDONLY); }
 
-bool posixMakeFolders(const Text& path) {
+FileStatus posixMakeFolders(const Text& path) {
   const Text os = osPath(path);
-  if (os.empty()) return false;
+  if (os.empty()) return {{FileErrorKind::NotFound, 0}};
   for (std::size_t slash = os.find('/', 1); slash != Text::npos; slash = os.find('/', slash + 1)) {
-    if (::mkdir(os.substr(0, slash).c_str(), 0755) != 0 && errno != EEXIST) return false;
+    if (::mkdir(os.substr(0, slash).c_str(), 0755) != 0 && errno != EEXIST) return {lastError()};
   }
-  return true;
+  return {};
 }
 
 // Linux keeps no VirtualStore.
@@ -263,21 +303,21 @@ PathInfo posixPathInfo(const Text& path) {
   return {PathKind::File, static_cast<std::int64_t>(st.st_mtim.tv_sec)};
 }
 
-bool posixNamesBeside(const Text& path, std::vector<Text>* rests) {
+FileStatus posixNamesBeside(const Text& path, std::vector<Text>* rests) {
   const Text os = osPath(path);
   const auto slash = os.find_last_of('/');
   const Text folder = slash == Text::npos ? Text(".") : slash == 0 ? Text("/") : os.substr(0, slash);
   const Text name = slash == Text::npos ? os : os.substr(slash + 1);
-  if (name.empty()) return false;
+  if (name.empty()) return {{FileErrorKind::Invalid, 0}};
   DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return false;
+  if (dir == nullptr) return {lastError()};
   while (const dirent* entry = ::readdir(dir)) {
     const Text entryName = entry->d_name;
     if (!entryName.starts_with(name)) continue;
     if (auto rest = utf8ToText(entryName.substr(name.size()))) rests->push_back(*rest);
   }
   ::closedir(dir);
-  return true;
+  return {};
 }
 
 Text posixFolderOf(const Text& path) {
@@ -341,3 +381,10 @@ constexpr FileMethods POSIX_METHODS{posixOpen,        posixCreateNew,    posixCl
 }  // namespace
 
 const FileMethods& systemFileMethods() { return POSIX_METHODS; }
+
+FileError systemFileError(std::int32_t code) {
+  for (const auto& known : ERRNO_KINDS) {
+    if (known.code == code) return {known.kind, code};
+  }
+  return {FileErrorKind::Other, code};
+}

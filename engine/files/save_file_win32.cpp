@@ -11,7 +11,46 @@
 #include "files/file_methods.h"
 #include "text/wide_text.h"
 
+#ifndef ERROR_DISK_QUOTA_EXCEEDED
+#define ERROR_DISK_QUOTA_EXCEEDED 1295L  // the user's quota spent; missing from MinGW's headers
+#endif
+
 namespace {
+
+// What each GetLastError number means to the callers; any other is Other.
+constexpr struct {
+  DWORD code;
+  FileErrorKind kind;
+} ERROR_KINDS[] = {
+    {ERROR_FILE_NOT_FOUND, FileErrorKind::NotFound},
+    {ERROR_PATH_NOT_FOUND, FileErrorKind::NotFound},
+    {ERROR_INVALID_NAME, FileErrorKind::NotFound},
+    {ERROR_BAD_NETPATH, FileErrorKind::NotFound},
+    {ERROR_INVALID_DRIVE, FileErrorKind::NotFound},
+    {ERROR_ACCESS_DENIED, FileErrorKind::AccessDenied},
+    {ERROR_WRITE_PROTECT, FileErrorKind::ReadOnlyFileSystem},
+    {ERROR_SHARING_VIOLATION, FileErrorKind::InUse},
+    {ERROR_LOCK_VIOLATION, FileErrorKind::InUse},
+    {ERROR_FILE_EXISTS, FileErrorKind::Exists},
+    {ERROR_ALREADY_EXISTS, FileErrorKind::Exists},
+    {ERROR_DISK_FULL, FileErrorKind::DiskFull},
+    {ERROR_HANDLE_DISK_FULL, FileErrorKind::DiskFull},
+    {ERROR_DISK_QUOTA_EXCEEDED, FileErrorKind::DiskFull},
+    {ERROR_FILE_TOO_LARGE, FileErrorKind::TooLarge},
+    {ERROR_FILENAME_EXCED_RANGE, FileErrorKind::NameTooLong},
+    {ERROR_INVALID_HANDLE, FileErrorKind::NotOpen},
+    {ERROR_INVALID_PARAMETER, FileErrorKind::Invalid},
+    {ERROR_NOT_ENOUGH_MEMORY, FileErrorKind::OutOfMemory},
+    {ERROR_OUTOFMEMORY, FileErrorKind::OutOfMemory},
+    {ERROR_CRC, FileErrorKind::Io},
+    {ERROR_READ_FAULT, FileErrorKind::Io},
+    {ERROR_WRITE_FAULT, FileErrorKind::Io},
+    {ERROR_GEN_FAILURE, FileErrorKind::Io},
+    {ERROR_IO_DEVICE, FileErrorKind::Io},
+};
+
+// The error of the call that failed last.
+FileError lastError() { return systemFileError(static_cast<std::int32_t>(GetLastError())); }
 
 HANDLE toHandle(OsHandle file) { return reinterpret_cast<HANDLE>(file); }
 
@@ -31,104 +70,110 @@ constexpr std::int64_t IO_CHUNK = 1 << 30;
 // inheritable: the program starts no process that should get it.
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-OsHandle openWith(const Text& path, DWORD access, OpenFailure* failure) {
-  *failure = OpenFailure::NotFound;
+// A path that no wide text holds names no file.
+constexpr FileError NO_PATH{FileErrorKind::NotFound, 0};
+
+FileResult<OsHandle> openWith(const Text& path, DWORD access) {
   const std::wstring wide = textToWide(path);
-  if (wide.empty()) return OS_NO_HANDLE;
+  if (wide.empty()) return {OS_NO_HANDLE, NO_PATH};
   SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
   HANDLE h = CreateFileW(wide.c_str(), access, SHARE_ALL, &sa, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
+    const FileError error = lastError();
+    // A folder refuses the open as access denied.
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     const bool isFolder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-    if (!isFolder && (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT)) {
-      *failure = OpenFailure::Denied;
-    } else if (!isFolder && (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)) {
-      *failure = OpenFailure::NotWritable;
-    }
-    return OS_NO_HANDLE;
+    return {OS_NO_HANDLE, isFolder ? FileError{FileErrorKind::NotAFile, error.code} : error};
   }
   if (GetFileType(h) != FILE_TYPE_DISK) {
     CloseHandle(h);
-    return OS_NO_HANDLE;
+    return {OS_NO_HANDLE, {FileErrorKind::NotAFile, 0}};
   }
-  return reinterpret_cast<OsHandle>(h);
+  return {reinterpret_cast<OsHandle>(h), {}};
 }
 
-OsHandle winOpen(const Text& path, OpenFailure* failure) { return openWith(path, GENERIC_READ | GENERIC_WRITE, failure); }
+FileResult<OsHandle> winOpen(const Text& path) { return openWith(path, GENERIC_READ | GENERIC_WRITE); }
 
-OsHandle winCreateNew(const Text& path, OsHandle) {
+FileResult<OsHandle> winCreateNew(const Text& path, OsHandle) {
   const std::wstring wide = textToWide(path);
-  if (wide.empty()) return OS_NO_HANDLE;
+  if (wide.empty()) return {OS_NO_HANDLE, NO_PATH};
   // The file is later renamed while this handle stays open: sharing delete
   // lets MoveFileExW do that. No DELETE access of its own, as a handle with it
   // would lock out every program that opens the save without sharing delete.
   SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
   HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, SHARE_ALL, &sa, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
-  return h == INVALID_HANDLE_VALUE ? OS_NO_HANDLE : reinterpret_cast<OsHandle>(h);
+  if (h == INVALID_HANDLE_VALUE) return {OS_NO_HANDLE, lastError()};
+  return {reinterpret_cast<OsHandle>(h), {}};
 }
 
 void winClose(OsHandle file) { CloseHandle(toHandle(file)); }
 
-std::int64_t winSize(OsHandle file) {
+FileResult<std::int64_t> winSize(OsHandle file) {
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(toHandle(file), &size)) return -1;
-  return size.QuadPart;
+  if (!GetFileSizeEx(toHandle(file), &size)) return {-1, lastError()};
+  return {size.QuadPart, {}};
 }
 
-std::int64_t winReadAt(OsHandle file, std::int64_t offset, std::uint8_t* buffer, std::int64_t count) {
+FileResult<std::int64_t> winReadAt(OsHandle file, std::int64_t offset, std::uint8_t* buffer, std::int64_t count) {
   std::int64_t done = 0;
   while (done < count) {
     OVERLAPPED o = at(offset + done);
     DWORD got = 0;
     const auto ask = static_cast<DWORD>(std::min(count - done, IO_CHUNK));
     if (!ReadFile(toHandle(file), buffer + done, ask, &got, &o)) {
-      if (GetLastError() == ERROR_HANDLE_EOF) break;
-      return -1;
+      const DWORD error = GetLastError();
+      if (error == ERROR_HANDLE_EOF) break;
+      return {-1, systemFileError(static_cast<std::int32_t>(error))};
     }
     if (got == 0) break;  // end of file
     done += got;
   }
-  return done;
+  return {done, {}};
 }
 
-bool winWriteAt(OsHandle file, std::int64_t offset, const std::uint8_t* buffer, std::int64_t count) {
+FileStatus winWriteAt(OsHandle file, std::int64_t offset, const std::uint8_t* buffer, std::int64_t count) {
   std::int64_t done = 0;
   while (done < count) {
     OVERLAPPED o = at(offset + done);
     DWORD put = 0;
     const auto ask = static_cast<DWORD>(std::min(count - done, IO_CHUNK));
-    if (!WriteFile(toHandle(file), buffer + done, ask, &put, &o) || put == 0) return false;
+    if (!WriteFile(toHandle(file), buffer + done, ask, &put, &o)) return {lastError()};
+    if (put == 0) return {{FileErrorKind::Io, 0}};
     done += put;
   }
-  return true;
+  return {};
 }
 
-bool winFlush(OsHandle file) { return FlushFileBuffers(toHandle(file)) != 0; }
+FileStatus winFlush(OsHandle file) {
+  if (!FlushFileBuffers(toHandle(file))) return {lastError()};
+  return {};
+}
 
 constexpr std::int64_t UNIX_EPOCH_IN_FILETIME = 116444736000000000LL;
 
 std::uint64_t quad(DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; }
 
-bool fillIdentity(HANDLE h, FileIdentity* out) {
+FileResult<FileIdentity> identityOfHandle(HANDLE h) {
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(h, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  if (!GetFileInformationByHandle(h, &info)) return {{}, lastError()};
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return {{}, {FileErrorKind::NotAFile, 0}};
+  FileIdentity identity;
   // Wine answers a volume serial of 0 through a handle whose file has been
   // renamed since it was opened, which the save's handle is after a new-size
   // save: 0 is kept as "not known".
-  out->volume = info.dwVolumeSerialNumber;
-  out->indexHigh = info.nFileIndexHigh;
-  out->indexLow = info.nFileIndexLow;
-  out->size = static_cast<std::int64_t>(quad(info.nFileSizeHigh, info.nFileSizeLow));
-  out->modified = static_cast<std::int64_t>(quad(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
-  out->changed = 0;
-  out->links = info.nNumberOfLinks;
-  out->writeTime = (out->modified - UNIX_EPOCH_IN_FILETIME) / 10000000;
-  return true;
+  identity.volume = info.dwVolumeSerialNumber;
+  identity.indexHigh = info.nFileIndexHigh;
+  identity.indexLow = info.nFileIndexLow;
+  identity.size = static_cast<std::int64_t>(quad(info.nFileSizeHigh, info.nFileSizeLow));
+  identity.modified = static_cast<std::int64_t>(quad(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
+  identity.changed = 0;
+  identity.links = info.nNumberOfLinks;
+  identity.writeTime = (identity.modified - UNIX_EPOCH_IN_FILETIME) / 10000000;
+  return {identity, {}};
 }
 
-bool winIdentity(OsHandle file, FileIdentity* out) { return fillIdentity(toHandle(file), out); }
+FileResult<FileIdentity> winIdentity(OsHandle file) { return identityOfHandle(toHandle(file)); }
 
 // A handle that asks no access: it conflicts with no one's sharing. Links
 // on the way are followed.
@@ -138,12 +183,12 @@ HANDLE openForQuery(const Text& path) {
   return CreateFileW(wide.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-bool winIdentityAt(const Text& path, FileIdentity* out) {
+FileResult<FileIdentity> winIdentityAt(const Text& path) {
   HANDLE named = openForQuery(path);
-  if (named == INVALID_HANDLE_VALUE) return false;
-  const bool known = fillIdentity(named, out);
+  if (named == INVALID_HANDLE_VALUE) return {{}, lastError()};
+  const FileResult<FileIdentity> identity = identityOfHandle(named);
   CloseHandle(named);
-  return known;
+  return identity;
 }
 
 // The lock is a named mutex of the session, named after the file's volume
@@ -152,15 +197,17 @@ bool winIdentityAt(const Text& path, FileIdentity* out) {
 // lock on the save's own handle would not do: the save is replaced by a
 // rename, which Windows refuses while any handle on the save is open, so the
 // lock could not be held across it.
-OsHandle winLock(const Text& path, std::int32_t waitMs, FileIdentity* locked) {
+FileResult<OsHandle> winLock(const Text& path, std::int32_t waitMs, FileIdentity* locked) {
   // No handle on the save is held while waiting: the holder may be about to
   // replace it.
   HANDLE named = openForQuery(path);
-  if (named == INVALID_HANDLE_VALUE) return OS_NO_HANDLE;
+  if (named == INVALID_HANDLE_VALUE) return {OS_NO_HANDLE, lastError()};
   BY_HANDLE_FILE_INFORMATION info{};
-  const bool known = GetFileInformationByHandle(named, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  const FileError known = !GetFileInformationByHandle(named, &info)                ? lastError()
+                          : (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileError{FileErrorKind::NotAFile, 0}
+                                                                                    : FileError{};
   CloseHandle(named);
-  if (!known) return OS_NO_HANDLE;
+  if (known.kind != FileErrorKind::None) return {OS_NO_HANDLE, known};
   locked->volume = info.dwVolumeSerialNumber;
   locked->indexHigh = info.nFileIndexHigh;
   locked->indexLow = info.nFileIndexLow;
@@ -169,11 +216,14 @@ OsHandle winLock(const Text& path, std::int32_t waitMs, FileIdentity* locked) {
   swprintf(name, 96, L"Local\\saveedit-save-%08lx-%08lx-%08lx", static_cast<unsigned long>(info.dwVolumeSerialNumber),
            static_cast<unsigned long>(info.nFileIndexHigh), static_cast<unsigned long>(info.nFileIndexLow));
   HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
-  if (mutex == nullptr) return OS_NO_HANDLE;
+  if (mutex == nullptr) return {OS_NO_HANDLE, lastError()};
   const DWORD waited = WaitForSingleObject(mutex, static_cast<DWORD>(waitMs));
-  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return reinterpret_cast<OsHandle>(mutex);
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return {reinterpret_cast<OsHandle>(mutex), {}};
+  // Another holder kept it past the wait (WAIT_TIMEOUT), or the wait failed.
+  const FileError error = waited == WAIT_TIMEOUT ? FileError{FileErrorKind::InUse, static_cast<std::int32_t>(waited)}
+                                                 : lastError();
   CloseHandle(mutex);
-  return OS_NO_HANDLE;
+  return {OS_NO_HANDLE, error};
 }
 
 void winUnlock(OsHandle lock) {
@@ -189,11 +239,10 @@ bool winExists(const Text& path) {
   return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && error != ERROR_INVALID_NAME;
 }
 
-bool winReplace(const Text& from, const Text& to, bool* inUse) {
-  *inUse = false;
+FileStatus winReplace(const Text& from, const Text& to) {
   const std::wstring source = textToWide(from);
   const std::wstring target = textToWide(to);
-  if (source.empty() || target.empty()) return false;
+  if (source.empty() || target.empty()) return {NO_PATH};
   constexpr DWORD KEPT = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
   const DWORD attributes = GetFileAttributesW(target.c_str());
@@ -202,49 +251,51 @@ bool winReplace(const Text& from, const Text& to, bool* inUse) {
   }
   // One rename that replaces the old file; write-through: done only once it
   // is on the disk.
-  if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
-  // Refused while anyone holds the save open, if only to read it a moment.
-  const DWORD error = GetLastError();
-  *inUse = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
-  return false;
+  if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
+  // Refused while anyone holds the save open, if only to read it a moment:
+  // access denied here means that too.
+  const FileError error = lastError();
+  if (error.code == ERROR_ACCESS_DENIED) return {{FileErrorKind::InUse, error.code}};
+  return {error};
 }
 
-bool winRenameNew(const Text& from, const Text& to) {
+FileStatus winRenameNew(const Text& from, const Text& to) {
   const std::wstring source = textToWide(from);
   const std::wstring target = textToWide(to);
-  if (source.empty() || target.empty()) return false;
-  return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;  // fails when `to` exists
+  if (source.empty() || target.empty()) return {NO_PATH};
+  if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return {};  // fails when `to` exists
+  return {lastError()};
 }
 
-bool winRemove(const Text& path) {
+FileStatus winRemove(const Text& path) {
   const std::wstring wide = textToWide(path);
-  if (wide.empty()) return false;
-  if (DeleteFileW(wide.c_str())) return true;
+  if (wide.empty()) return {NO_PATH};
+  if (DeleteFileW(wide.c_str())) return {};
   const DWORD error = GetLastError();
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
+  return {systemFileError(static_cast<std::int32_t>(error))};
 }
 
-OsHandle winOpenReadOnly(const Text& path, OpenFailure* failure) {
-  return openWith(path, GENERIC_READ, failure);
-}
+FileResult<OsHandle> winOpenReadOnly(const Text& path) { return openWith(path, GENERIC_READ); }
 
-bool winMakeFolders(const Text& path) {
+FileStatus winMakeFolders(const Text& path) {
   const std::wstring wide = textToWide(path);
-  if (wide.empty()) return false;
+  if (wide.empty()) return {NO_PATH};
   // Each folder on the way, from the first below the drive or share on.
   for (std::size_t slash = wide.find_first_of(L"\\/", 3); slash != std::wstring::npos;
        slash = wide.find_first_of(L"\\/", slash + 1)) {
     const std::wstring folder = wide.substr(0, slash);
     if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+      const FileError error = lastError();
       const DWORD attributes = GetFileAttributesW(folder.c_str());
       // A share's own name, or a folder this user may not create but that is there.
       if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         if (folder.rfind(L"\\\\", 0) == 0) continue;
-        return false;
+        return {error};
       }
     }
   }
-  return true;
+  return {};
 }
 
 std::wstring knownFolder(REFKNOWNFOLDERID id) {
@@ -321,15 +372,15 @@ PathInfo winPathInfo(const Text& path) {
   return {PathKind::File, (written - UNIX_EPOCH_IN_FILETIME) / 10000000};
 }
 
-bool winNamesBeside(const Text& path, std::vector<Text>* rests) {
+FileStatus winNamesBeside(const Text& path, std::vector<Text>* rests) {
   const std::wstring wide = textToWide(path);
   const auto slash = wide.find_last_of(L"\\/");
-  if (wide.empty() || slash == std::wstring::npos || slash + 1 >= wide.size()) return false;
+  if (wide.empty() || slash == std::wstring::npos || slash + 1 >= wide.size()) return {{FileErrorKind::Invalid, 0}};
   const std::wstring name = wide.substr(slash + 1);
   WIN32_FIND_DATAW found{};
   HANDLE search = FindFirstFileExW((wide.substr(0, slash + 1) + L"*").c_str(), FindExInfoBasic, &found,
                                    FindExSearchNameMatch, nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) return false;
+  if (search == INVALID_HANDLE_VALUE) return {lastError()};
   do {
     const std::wstring entry = found.cFileName;
     if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0) {
@@ -337,7 +388,7 @@ bool winNamesBeside(const Text& path, std::vector<Text>* rests) {
     }
   } while (FindNextFileW(search, &found));
   FindClose(search);
-  return true;
+  return {};
 }
 
 // Split and joined in UTF-16: in GBK a '\\' byte can be the second half of
@@ -438,3 +489,10 @@ constexpr FileMethods WIN32_METHODS{winOpen,        winCreateNew,        winClos
 }  // namespace
 
 const FileMethods& systemFileMethods() { return WIN32_METHODS; }
+
+FileError systemFileError(std::int32_t code) {
+  for (const auto& known : ERROR_KINDS) {
+    if (known.code == static_cast<DWORD>(code)) return {known.kind, code};
+  }
+  return {FileErrorKind::Other, code};
+}

@@ -46,9 +46,9 @@ DataReading& readingOf(GameData& data, DataFile file) { return data.readings[sta
 
 // From Data/ when the file opens there; false when it does not.
 bool readLoose(GameData& data, const Text& folder, DataFile file) {
-  const SaveFile opened = openReadOnly(inFolder(folder, dataFilePath(file)));
+  const SaveFile opened = openReadOnly(inFolder(folder, dataFilePath(file))).value;
   if (!opened) return false;
-  const std::int32_t size = length(opened);
+  const std::int32_t size = length(opened).value;
   FileBytes bytes;
   const bool read = size >= 0 && size <= MAX_DATA_FILE_BYTES && readWholeFile(opened, bytes);
   close(opened);
@@ -84,7 +84,7 @@ struct Window {
 
 bool readAt(SaveFile file, std::int64_t offset, std::size_t count, Bytes& into) {
   if (!seekFromStart(file, static_cast<std::int32_t>(offset))) return false;
-  into = readBytes(file, static_cast<std::int32_t>(count));
+  into = readBytes(file, static_cast<std::int32_t>(count)).value;
   return into.size() == count;
 }
 
@@ -128,9 +128,9 @@ GameData readGameData(const Text& gameFolder, std::span<const DataFile> files) {
     if (!readLoose(data, gameFolder, file)) packed.push_back(file);
   }
   if (packed.empty()) return data;
-  const SaveFile archive = openReadOnly(inFolder(gameFolder, GAME_ARCHIVE_NAME));
+  const SaveFile archive = openReadOnly(inFolder(gameFolder, GAME_ARCHIVE_NAME)).value;
   if (!archive) return data;
-  Window window{archive, length(archive), {}, 0};
+  Window window{archive, length(archive).value, {}, 0};
   if (window.size < 0) {
     data.archive = RgssadReading::Unreadable;
   } else {

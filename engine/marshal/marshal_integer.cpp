@@ -1,9 +1,11 @@
 #include "marshal/marshal_integer.h"
 
-Bytes encodeMarshalLong(std::int64_t value) {
-  if (value == 0) return {0};
-  if (value > 0 && value < 123) return {static_cast<std::uint8_t>(value + 5)};
-  if (value < 0 && value > -124) return {static_cast<std::uint8_t>((value - 5) & 0xFF)};
+Bytes encodeMarshalLong(std::int64_t value, MarshalLongForm form) {
+  if (form == MarshalLongForm::Shortest) {
+    if (value == 0) return {0};
+    if (value > 0 && value < 123) return {static_cast<std::uint8_t>(value + 5)};
+    if (value < 0 && value > -124) return {static_cast<std::uint8_t>((value - 5) & 0xFF)};
+  }
   Bytes out{0};
   std::int64_t rest = value;
   for (int n = 1; n <= 4; ++n) {

@@ -12,10 +12,18 @@
 constexpr std::int64_t MARSHAL_FIXNUM_MIN = -(std::int64_t{1} << 30);
 constexpr std::int64_t MARSHAL_FIXNUM_MAX = (std::int64_t{1} << 30) - 1;
 
-// 0 is 00; 1 to 122 one byte (value + 5); -123 to -1 one byte (value - 5);
-// else a count of 1 to 4 little-endian bytes (negative for a negative
-// value) and the bytes, as few as hold it. `value` must fit in 32 bits.
-Bytes encodeMarshalLong(std::int64_t value);
+// How an integer is written. Ruby reads both forms back as the same value.
+enum class MarshalLongForm : std::uint8_t {
+  // Ruby's own (Marshal.dump): 0 is 00; 1 to 122 one byte (value + 5);
+  // -123 to -1 one byte (value - 5); else as Counted.
+  Shortest,
+  // Always a count of 1 to 4 little-endian bytes (negative for a negative
+  // value) and the bytes, as few as hold it: 0 is 01 00, 5 is 01 05.
+  Counted,
+};
+
+// `value` must fit in 32 bits.
+Bytes encodeMarshalLong(std::int64_t value, MarshalLongForm form = MarshalLongForm::Shortest);
 
 struct MarshalLong {
   std::int64_t value = 0;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "marshal/marshal_encoding.h"
+#include "marshal/marshal_integer.h"
 
 namespace {
 
@@ -234,22 +235,12 @@ class Walker {
     return true;
   }
 
-  // Ruby's w_long: 0; 5..127 and -128..-5 hold the value moved 5 towards
-  // zero; 1..4 and -1..-4 count the little-endian bytes that follow, the
-  // bytes above them being zeros or, when negative, ones.
+  // Ruby's w_long, read by the engine's one decoder of Marshal integers.
   bool readLong(std::int64_t& out) {
-    if (pos_ >= size_) return cutShort();
-    const auto c = static_cast<std::int8_t>(data_[pos_++]);
-    if (c == 0 || c > 4 || c < -4) {
-      out = c == 0 ? 0 : (c > 0 ? c - 5 : c + 5);
-      return true;
-    }
-    const int n = c > 0 ? c : -c;
-    if (size_ - pos_ < n) return cutShort();
-    std::uint64_t x = c > 0 ? 0 : ~std::uint64_t{0} << (8 * n);
-    for (int i = 0; i < n; ++i) x |= std::uint64_t{data_[pos_ + i]} << (8 * i);
-    pos_ += n;
-    out = static_cast<std::int64_t>(x);
+    const std::optional<MarshalLong> n = decodeMarshalLong(ByteSpan(data_, static_cast<std::size_t>(size_)), pos_);
+    if (!n) return cutShort();
+    out = n->value;
+    pos_ += n->length;
     return true;
   }
 

@@ -8,22 +8,19 @@
 
 #include "marshal/marshal_integer.h"
 #include "text/codec.h"
+#include "text/number_text.h"
 
 namespace {
 
 constexpr std::int32_t ANY_ITEM_ID_MAX = 999;
-constexpr std::int64_t DEFAULT_FINAL_LEVEL = 99;
-constexpr std::int64_t MAX_EXP = 9999999;  // Game_Actor#exp= holds it there
 
 constexpr std::string_view GROUP_NAMES[] = {"gold", "item", "weapon", "armor", "actor", "switch", "variable"};
-constexpr std::string_view STAT_NAMES[ACTOR_STATS] = {"level",     "exp",       "hp",       "sp",       "maxhp_plus",
-                                                      "maxsp_plus", "str_plus", "dex_plus", "agi_plus", "int_plus"};
 
-Bytes encodeValue(const FieldValue& value) {
+Bytes encodeValue(const FieldValue& value, MarshalLongForm form = MarshalLongForm::Shortest) {
   if (value.type == ValueType::Boolean) return {static_cast<std::uint8_t>(value.flag ? 'T' : 'F')};
   if (value.type == ValueType::Nil) return {'0'};
   Bytes out{'i'};
-  const Bytes n = encodeMarshalLong(value.integer);
+  const Bytes n = encodeMarshalLong(value.integer, form);
   out.insert(out.end(), n.begin(), n.end());
   return out;
 }
@@ -46,6 +43,7 @@ struct Growth {
 struct Planner {
   const SaveModel& model;
   const GameLimits& game;
+  MarshalLongForm form;  // of the values that replace others
   ChangePlan plan;
   std::map<std::int64_t, ByteEdit> replaced;  // by offset
   std::map<FieldGroup, Growth> grown;
@@ -75,7 +73,7 @@ struct Planner {
 
   bool replace(const SaveField& field, const FieldValue& value) {
     if (!field.editable) return refuse(PlanRefusal::ReadOnly, field.key, field.why);
-    replaced[field.at] = ByteEdit{field.at, field.extent, encodeValue(value)};
+    replaced[field.at] = ByteEdit{field.at, field.extent, encodeValue(value, form)};
     return true;
   }
 
@@ -89,7 +87,7 @@ struct Planner {
     if (first == '\0' || std::string_view("i0TF").find(first) == std::string_view::npos) {
       return refuse(PlanRefusal::ReadOnly, field.key, field.why);
     }
-    replaced[field.at] = ByteEdit{field.at, field.extent, encodeValue(value)};
+    replaced[field.at] = ByteEdit{field.at, field.extent, encodeValue(value, form)};
     return true;
   }
 
@@ -191,7 +189,7 @@ struct Planner {
         newExp = *wish.exp;
       }
     } else {
-      newExp = std::clamp<std::int64_t>(*wish.exp, 0, MAX_EXP);
+      newExp = std::clamp<std::int64_t>(*wish.exp, 0, statRow(ActorStat::Exp).max);
       if (level->value.type != ValueType::Integer) {
         return refuse(PlanRefusal::ReadOnly, levelKey, level->editable ? WHY_LEVEL_NOT_INTEGER : level->why);
       }
@@ -277,7 +275,7 @@ struct Planner {
 
 FieldLimits limitsOf(const FieldKey& key, const GameLimits& game) {
   switch (key.group) {
-    case FieldGroup::Gold: return {false, 0, 99999999, 9999999};
+    case FieldGroup::Gold: return {false, 0, MAX_GOLD, 9999999};
     case FieldGroup::Item:
     case FieldGroup::Weapon:
     case FieldGroup::Armor: return {false, 0, 9999, 99};
@@ -285,22 +283,17 @@ FieldLimits limitsOf(const FieldKey& key, const GameLimits& game) {
     case FieldGroup::Variable: return {false, -99999999, 99999999, std::nullopt};
     case FieldGroup::Actor: break;
   }
-  switch (key.stat) {
-    case ActorStat::Level: {
-      const auto id = static_cast<std::size_t>(key.id);
-      const std::int64_t final = id < game.finalLevels.size() && game.finalLevels[id] > 0 ? game.finalLevels[id]
-                                                                                            : DEFAULT_FINAL_LEVEL;
-      return {false, 1, final, std::nullopt};
-    }
-    case ActorStat::Exp: return {false, 0, MAX_EXP, std::nullopt};
-    case ActorStat::Hp:
-    case ActorStat::Sp: return {false, 0, 999999, std::nullopt};
-    default: return {false, -999999, 999999, std::nullopt};
+  const ActorStatRow& row = statRow(key.stat);
+  const auto id = static_cast<std::size_t>(key.id);
+  if (key.stat == ActorStat::Level && id < game.finalLevels.size() && game.finalLevels[id] > 0) {
+    return {false, row.min, game.finalLevels[id], std::nullopt};
   }
+  return {false, row.min, row.max, std::nullopt};
 }
 
-ChangePlan planChanges(const SaveModel& model, const std::vector<FieldChange>& changes, const GameLimits& game) {
-  Planner p{model, game, {}, {}, {}, {}, {}};
+ChangePlan planChanges(const SaveModel& model, const std::vector<FieldChange>& changes, const GameLimits& game,
+                       MarshalLongForm form) {
+  Planner p{model, game, form, {}, {}, {}, {}, {}};
   std::set<FieldKey> named;
   for (const FieldChange& c : changes) {
     if (!named.insert(c.key).second) {
@@ -327,7 +320,7 @@ Text fieldName(const FieldKey& key) {
   Text name(GROUP_NAMES[static_cast<int>(key.group)]);
   if (key.group == FieldGroup::Gold) return name;
   name += ":" + intToText(key.id);
-  if (key.group == FieldGroup::Actor) name += "." + Text(STAT_NAMES[static_cast<int>(key.stat)]);
+  if (key.group == FieldGroup::Actor) name += "." + Text(statRow(key.stat).name);
   return name;
 }
 
@@ -343,13 +336,16 @@ std::optional<FieldKey> parseFieldName(const Text& name) {
   const std::size_t dot = key.group == FieldGroup::Actor ? name.find('.', colon) : Text::npos;
   if (key.group == FieldGroup::Actor && dot == Text::npos) return std::nullopt;
   const Text id = name.substr(colon + 1, dot == Text::npos ? Text::npos : dot - colon - 1);
-  if (id.empty() || id.size() > 9 || id.find_first_not_of("0123456789") != Text::npos || id[0] == '0') return std::nullopt;
-  key.id = textToInt(id);
+  // An id as names are written: no leading zero, at most 9 digits.
+  const std::optional<std::int64_t> n = id.size() <= 9 && !id.starts_with('0') ? parseWholeNumber(id, {}) : std::nullopt;
+  if (!n) return std::nullopt;
+  key.id = static_cast<std::int32_t>(*n);
   if (key.group == FieldGroup::Actor) {
     const std::string_view stat(name.data() + dot + 1, name.size() - dot - 1);
-    const auto s = std::find(std::begin(STAT_NAMES), std::end(STAT_NAMES), stat);
-    if (s == std::end(STAT_NAMES)) return std::nullopt;
-    key.stat = static_cast<ActorStat>(s - std::begin(STAT_NAMES));
+    const auto s = std::find_if(std::begin(ACTOR_STAT_TABLE), std::end(ACTOR_STAT_TABLE),
+                                [&](const ActorStatRow& row) { return row.name == stat; });
+    if (s == std::end(ACTOR_STAT_TABLE)) return std::nullopt;
+    key.stat = s->stat;
   }
   if ((key.group == FieldGroup::Switch || key.group == FieldGroup::Variable) && key.id > MAX_SWITCH_ID) return std::nullopt;
   return key;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "marshal/marshal_integer.h"
 #include "save/byte_edits.h"
 #include "save/save_model.h"
 #include "text/text.h"
@@ -30,6 +31,9 @@ struct GameLimits {
 };
 
 FieldLimits limitsOf(const FieldKey& key, const GameLimits& game);
+
+// The party's money: 0 to this.
+constexpr std::int64_t MAX_GOLD = 99999999;
 
 struct FieldChange {
   FieldKey key;
@@ -61,8 +65,11 @@ struct ChangePlan {
 // or variable (ids 1 to 5000) past the end of its Array grows the Array
 // with nils (as Array#[]= does). A level sets the experience to
 // @exp_list[level] and an experience the level, as Game_Actor#exp= does;
-// nothing else (no skills learned, HP and SP as they are).
-ChangePlan planChanges(const SaveModel& model, const std::vector<FieldChange>& changes, const GameLimits& game);
+// nothing else (no skills learned, HP and SP as they are). A value that
+// replaces another is written in `form`; what is added, and the counts,
+// always as Ruby writes them.
+ChangePlan planChanges(const SaveModel& model, const std::vector<FieldChange>& changes, const GameLimits& game,
+                       MarshalLongForm form = MarshalLongForm::Shortest);
 
 // The field's name as the command line takes it: "gold", "item:3",
 // "actor:1.level", "switch:12".

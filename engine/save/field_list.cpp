@@ -92,11 +92,3 @@ void addNamedButNotHeld(std::vector<SaveField>& fields, const SaveModel& model, 
   }
   std::sort(fields.begin(), fields.end(), [](const SaveField& a, const SaveField& b) { return a.key < b.key; });
 }
-
-std::optional<std::int64_t> parseInteger(const Text& text) {
-  const std::size_t digits = text.starts_with("-") ? 1 : 0;
-  if (text.size() == digits || text.size() - digits > 12 || text.find_first_not_of("0123456789", digits) != Text::npos) {
-    return std::nullopt;
-  }
-  return std::stoll(text);
-}

@@ -43,7 +43,3 @@ void forEachNotHeld(const NamedIds& named, const FieldHolder& holder, const std:
 // game's data names that the save does not hold yet: 0, or false for a
 // switch, editable where its Hash or Array may grow. Sorted by key again.
 void addNamedButNotHeld(std::vector<SaveField>& fields, const SaveModel& model, const GameData& game);
-
-// Decimal digits with an optional leading "-", at most 12 of them; none
-// when the text is anything else.
-std::optional<std::int64_t> parseInteger(const Text& text);

@@ -7,8 +7,7 @@ namespace {
 
 // Without the game's signature, no save of the game; with it, dumps missing
 // at the end mean a save cut short.
-SaveSummaryResult check(ByteSpan content, std::int32_t dumpsNeeded) {
-  SaveSummaryResult read = summariseSave(content);
+SaveSummaryResult check(ByteSpan content, SaveSummaryResult read, std::int32_t dumpsNeeded) {
   if (read.reading != SaveReading::Read) return read;
   if (!hasGameSignature(content)) return {};
   if (read.dumps < dumpsNeeded) {
@@ -27,9 +26,15 @@ bool hasGameSignature(ByteSpan content) {
   return findBytes(content, signature, 1) >= 1;
 }
 
-SaveSummaryResult checkSave(ByteSpan content) { return check(content, 1); }
+SaveSummaryResult checkSave(ByteSpan content) { return check(content, summariseSave(content), 1); }
 
-SaveSummaryResult checkGameLoads(ByteSpan content) { return check(content, SAVE_DUMPS); }
+SaveModel checkSaveModel(ByteSpan content, const std::vector<FieldKey>& only) {
+  SaveModel model = readSaveModel(content, &only);
+  model.summary = check(content, std::move(model.summary), 1);
+  return model;
+}
+
+SaveSummaryResult checkGameLoads(ByteSpan content) { return check(content, summariseSave(content), SAVE_DUMPS); }
 
 const Text& whyNoSave(SaveReading reading) {
   static const Text damaged = "存档已损坏（不完整或有错误的数据），游戏也无法读取它";

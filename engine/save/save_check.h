@@ -2,6 +2,7 @@
 // Whether a file's bytes are a save of the game, said in one place: for the
 // open, for the backups listed and for what a restore may put back.
 #include "base/bytes.h"
+#include "save/save_model.h"
 #include "save/save_summary.h"
 #include "text/text.h"
 
@@ -16,6 +17,9 @@ bool hasGameSignature(ByteSpan content);
 // standing alone. Read, with the summary, when it is; else NotSave or
 // Damaged.
 SaveSummaryResult checkSave(ByteSpan content);
+// checkSave in the model's walk, which keeps the fields named in `only`
+// (sorted): the model's `summary` is checkSave's result.
+SaveModel checkSaveModel(ByteSpan content, const std::vector<FieldKey>& only);
 
 // The dumps of a save, in the order the game's scripts load them
 // (Scene_Load#read_save_data): the characters, the frame count, the

@@ -14,8 +14,6 @@ namespace {
 
 bool is(ByteSpan bytes, std::string_view text) { return bytesAre(bytes, text); }
 
-constexpr std::string_view STAT_IVARS[ACTOR_STATS] = {"@level",      "@exp",       "@hp",       "@sp",       "@maxhp_plus",
-                                                      "@maxsp_plus", "@str_plus", "@dex_plus", "@agi_plus", "@int_plus"};
 constexpr std::size_t MAX_NAME_BYTES = 256;
 constexpr int GROUPS = 7;
 constexpr FieldGroup PARTY_HASHES[] = {FieldGroup::Item, FieldGroup::Weapon, FieldGroup::Armor};
@@ -423,7 +421,7 @@ void onActorsDump(Gathered& g, const MarshalPlace& place, const MarshalValue& v)
     }
     if (is(place.name, "@exp_list")) onExpList(g, v);
     for (int s = 0; s < ACTOR_STATS; ++s) {
-      if (!is(place.name, STAT_IVARS[s])) continue;
+      if (!is(place.name, ACTOR_STAT_TABLE[s].ivar)) continue;
       // The last of a name is Ruby's.
       a.stats[static_cast<std::size_t>(s)] = fieldOf(g.content, {FieldGroup::Actor, a.record.id, static_cast<ActorStat>(s)}, v);
       a.has[static_cast<std::size_t>(s)] = true;

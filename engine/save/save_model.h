@@ -16,12 +16,11 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "save/actor_stats.h"
 #include "save/save_summary.h"
 #include "text/text.h"
 
 enum class FieldGroup : std::uint8_t { Gold, Item, Weapon, Armor, Actor, Switch, Variable };
-enum class ActorStat : std::uint8_t { Level, Exp, Hp, Sp, MaxhpPlus, MaxspPlus, StrPlus, DexPlus, AgiPlus, IntPlus };
-constexpr int ACTOR_STATS = 10;
 
 // Which field: the group, the id within it (0 for the money), the actor's
 // stat.

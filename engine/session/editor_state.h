@@ -1,9 +1,10 @@
 #pragma once
-// The one program-wide state record. Its save fields belong to the engine,
-// its drag fields to the window.
+// The open save as a front end holds it between commands: the file, where
+// the money lies in it, its summary, and what the front end is to tell.
 #include <cstdint>
 
 #include "base/bytes.h"
+#include "save/save_model.h"
 #include "save/save_summary.h"
 #include "store/stored_save.h"
 #include "text/text.h"
@@ -11,10 +12,9 @@
 struct SaveEditorState {
   // The open save: its file, identity and kept bytes.
   StoredSave stored;
-  std::int64_t fieldOffset = 0;  // offset of the money field's header byte
-  std::int32_t headerByte = 0;
-  std::int64_t valueOffset = 0;  // offset of the first value byte, for headers 0 to 4
-  std::int32_t moneyValue = 0;
+  // The open save's model as the money box needs it: its gold field, where
+  // it lies and what it holds (the window of more changes reads its own).
+  SaveModel model;
   // What the open save holds, for the window's summary.
   SaveSummary summary;
   // A refused save whose way back the player asked for: the path chosen.
@@ -26,13 +26,6 @@ struct SaveEditorState {
   // opened or written: it may write its own save over the change
   // (game_running.h).
   bool gameRunning = false;
-
-  // Drag-to-move on the window body.
-  std::int32_t dragging = 0;
-  std::int32_t dragStartLeft = 0;
-  std::int32_t dragStartTop = 0;
-  std::int32_t dragStartMouseX = 0;
-  std::int32_t dragStartMouseY = 0;
 };
 
 // Releases the record's texts; the save file is closed only by closeSave.

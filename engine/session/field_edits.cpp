@@ -4,18 +4,16 @@
 #include <string_view>
 
 #include "save/field_list.h"
-#include "session/money_field.h"
 #include "session/save_open.h"
 #include "store/save_write.h"
 #include "text/codec.h"
+#include "text/number_text.h"
 
 namespace {
 
 // The sources' narrow literals are GBK; row texts are UTF-8.
 std::string utf8(std::u8string_view text) { return std::string(text.begin(), text.end()); }
 
-constexpr std::u8string_view STAT_NAMES[ACTOR_STATS] = {u8"等级",       u8"经验",       u8"HP",       u8"SP",       u8"最大HP加成",
-                                                        u8"最大SP加成", u8"力量加成", u8"灵巧加成", u8"速度加成", u8"魔力加成"};
 
 const Text NOTHING_SELECTED = "请先在列表里选中要修改的项。";
 const Text READ_ONLY = "选中的项里有不能修改的：";
@@ -81,42 +79,37 @@ std::string trimmed(const std::string& text) {
 
 std::string rowName(const FieldEdits& edits, const FieldKey& key) {
   std::string name = nameOfField(key, edits.model, edits.game).value_or(utf8(u8"（未命名）"));
-  if (key.group == FieldGroup::Actor) name += utf8(u8" · ") + utf8(STAT_NAMES[static_cast<int>(key.stat)]);
+  if (key.group == FieldGroup::Actor) name += utf8(u8" · ") + utf8(statRow(key.stat).label);
   return name;
 }
 
-// The player's text as plain ASCII: spaces around it dropped, full-width
-// digits and minus (GBK A3 B0..B9, A3 AD) as their ASCII forms; a text of
-// other characters stays as it is.
-Text plainDigits(const Text& text) {
-  Text out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-    if (b == 0xA3 && next >= 0xB0 && next <= 0xB9) {
-      out += static_cast<char>('0' + (next - 0xB0));
-      ++i;
-    } else if (b == 0xA3 && next == 0xAD) {
-      out += '-';
-      ++i;
-    } else if (b == 0xA1 && next == 0xA1) {  // the ideographic space
-      out += ' ';
-      ++i;
-    } else {
-      out += text[i];
-      if (b >= 0x80 && i + 1 < text.size()) out += text[++i];  // a double-byte character, whole
+// The player's text without the spaces around it (ASCII ones, tabs and the
+// ideographic space, GBK A1 A1), read a character at a time.
+Text trimmedTyped(const Text& text) {
+  std::size_t first = Text::npos, last = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t width = static_cast<unsigned char>(text[i]) >= 0x80 && i + 1 < text.size() ? 2 : 1;
+    const bool space = text[i] == ' ' || text[i] == '\t' || (width == 2 && text.compare(i, 2, "\xA1\xA1") == 0);
+    if (!space) {
+      if (first == Text::npos) first = i;
+      last = i + width;
     }
+    i += width;
   }
-  return trimmed(out);
+  return first == Text::npos ? Text() : text.substr(first, last - first);
 }
+
+// Typed numbers as a window's box takes them: a minus, full-width forms.
+constexpr NumberForms TYPED{.sign = true, .fullWidth = true};
 
 std::optional<FieldValue> parseShown(const Text& text, FieldGroup group) {
   if (group == FieldGroup::Switch) {
-    if (text == "开" || text == "1") return FieldValue{ValueType::Boolean, 0, true};
-    if (text == "关" || text == "0") return FieldValue{ValueType::Boolean, 0, false};
+    const std::optional<std::int64_t> n = parseWholeNumber(text, TYPED);
+    if (text == "开" || n == 1) return FieldValue{ValueType::Boolean, 0, true};
+    if (text == "关" || n == 0) return FieldValue{ValueType::Boolean, 0, false};
     return std::nullopt;
   }
-  const std::optional<std::int64_t> n = parseInteger(text);
+  const std::optional<std::int64_t> n = parseWholeNumber(text, TYPED);
   if (!n) return std::nullopt;
   return FieldValue{ValueType::Integer, *n, false};
 }
@@ -205,7 +198,7 @@ Text rangeText(const FieldEdits& edits, const std::vector<FieldKey>& keys) {
 
 SetOutcome setFieldValues(FieldEdits& edits, const std::vector<FieldKey>& keys, const Text& text) {
   if (keys.empty()) return {false, NOTHING_SELECTED};
-  const Text typed = plainDigits(text);
+  const Text typed = trimmedTyped(text);
   std::map<FieldKey, FieldValue> asked = edits.asked;
   Text advice;
   for (const FieldKey& key : keys) {

@@ -11,7 +11,7 @@ Text commandLineRestoreHint(const Text& savePath, const Text& backupPath) {
 }
 
 Text writeRefusal(WriteResult result, const Text& backupPath) {
-  switch (result) {
+  switch (result.outcome) {
     case WriteResult::ChangedOutside: return MESSAGE_SAVE_CHANGED_OUTSIDE;
     case WriteResult::NotWritable: return MESSAGE_SAVE_NOT_WRITABLE;
     case WriteResult::BackupFailed: return BACKUP_FAILED_BEFORE + backupPath + BACKUP_FAILED_AFTER;
@@ -21,7 +21,7 @@ Text writeRefusal(WriteResult result, const Text& backupPath) {
 }
 
 Text restoreRefusal(RestoreResult result) {
-  switch (result) {
+  switch (result.outcome) {
     case RestoreResult::NoSuchBackup: return MESSAGE_NO_SUCH_BACKUP;
     case RestoreResult::NotABackup: return MESSAGE_NOT_A_BACKUP;
     case RestoreResult::BackupUnusable: return MESSAGE_BACKUP_UNUSABLE;

@@ -24,10 +24,10 @@ void onOpenSave(SaveEditorState& state, const EditorView& view) {
   closeSave(state, view);
   const std::optional<Text> chosen = view.askOpenPath();
   if (chosen) {
-    OpenFailure failure = OpenFailure::None;
-    state.stored.saveFile = openSaveAsTheGameSeesIt(state.stored, *chosen, failure);
+    const FileResult<SaveFile> opened = openSaveAsTheGameSeesIt(state.stored, *chosen);
+    state.stored.saveFile = opened.value;
     if (!state.stored.saveFile) {
-      const bool notWritable = failure == OpenFailure::NotWritable || failure == OpenFailure::Denied;
+      const bool notWritable = opened.error.kind == FileErrorKind::InUse || isDenied(opened.error);
       if (notWritable) return refuseLoad(state, view, MESSAGE_SAVE_NOT_WRITABLE);
       return refuseLoad(state, view, MESSAGE_UNRECOGNISED_SAVE, *chosen);
     }
@@ -38,20 +38,19 @@ void onOpenSave(SaveEditorState& state, const EditorView& view) {
     // Read once: nothing holds the save between commands (a save opens it again).
     releaseHandle(state.stored.saveFile);
 
-    const ByteSpan content = state.stored.saveContent;
     // The money is the party's own: the @gold of the dump whose top object
     // is the Game_Party, found by reading the dumps, not by a byte pattern.
-    const SaveSummaryResult read = checkSave(content);
+    state.model = checkSaveModel(state.stored.saveContent, MONEY_FIELDS);
+    const SaveSummaryResult& read = state.model.summary;
     if (read.reading == SaveReading::Damaged) return refuseLoad(state, view, MESSAGE_SAVE_DAMAGED, *chosen);
     if (read.reading != SaveReading::Read) return refuseLoad(state, view, MESSAGE_UNRECOGNISED_SAVE, *chosen);
-    const std::int64_t moneyAt = read.summary.moneyFixnumAt;
     state.summary = read.summary;
     state.summary.modified = state.stored.saveIdentity.writeTime;
     if (state.summary.mapId) {
       state.summary.mapName = mapNameOf(folderOf(*chosen), *state.summary.mapId);
     }
 
-    if (!loadMoneyField(state, view, moneyAt)) return refuseLoad(state, view, MESSAGE_UNRECOGNISED_VALUE, *chosen);
+    if (!showMoneyField(state, view)) return refuseLoad(state, view, MESSAGE_UNRECOGNISED_VALUE, *chosen);
     noteGameRunning(state);
     if (state.stored.savePath != *chosen) view.showMessage(MESSAGE_OPENED_STORE_COPY + state.stored.savePath, MessageIcon::Information);
   }
@@ -59,11 +58,12 @@ void onOpenSave(SaveEditorState& state, const EditorView& view) {
 }
 
 void readSaveAgain(SaveEditorState& state, const EditorView& view) {
-  const SaveSummaryResult read = checkSave(state.stored.saveContent);
-  if (read.reading != SaveReading::Read) return;  // never after a write that checked its edits
+  SaveModel read = checkSaveModel(state.stored.saveContent, MONEY_FIELDS);
+  if (read.summary.reading != SaveReading::Read) return;  // never after a write that checked its edits
   const std::optional<std::string> mapName = state.summary.mapName;  // no field edit moves the party to another map
-  state.summary = read.summary;
+  state.model = std::move(read);
+  state.summary = state.model.summary.summary;
   state.summary.mapName = mapName;
   state.summary.modified = state.stored.saveIdentity.writeTime;
-  loadMoneyField(state, view, read.summary.moneyFixnumAt);
+  showMoneyField(state, view);
 }

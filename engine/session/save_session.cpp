@@ -27,6 +27,7 @@ void closeSave(SaveEditorState& state, const EditorView& view) {
   FileBytes().swap(state.stored.saveContent);
   state.stored.saveIdentity = FileIdentity{};
   state.summary = SaveSummary{};
+  state.model = SaveModel{};
   state.savedSinceOpen = false;
   state.gameRunning = false;
   if (!state.stored.saveFile) return;

@@ -14,7 +14,8 @@
 bool saveEdits(SaveEditorState& state, const EditorView& view, const std::vector<ByteEdit>& edits);
 
 // Drops the open save and resets the money controls; the button always ends
-// enabled.
+// enabled. The paths stay: the save last chosen (`stored.namedPath`) is the
+// one a front end offers again.
 void closeSave(SaveEditorState& state, const EditorView& view);
 
 // Looks again whether the game runs for the open save, into

@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "files/save_file.h"
 #include "text/codec.h"
+#include "text/number_text.h"
 
 namespace {
 const Text BAK = ".BAK";
@@ -23,9 +24,10 @@ bool isBackupSuffix(const Text& rest) {
   const std::size_t dash = rest.find('-');
   const Text day = rest.substr(0, dash);
   const Text number = dash == Text::npos ? Text("2") : rest.substr(dash + 1);
-  auto digits = [](const Text& t) { return !t.empty() && t.size() <= 9 && t.find_first_not_of("0123456789") == Text::npos; };
-  return digits(day) && digits(number) && textToInt(day) >= 1 && textToInt(day) <= 31 && textToInt(number) >= 2 &&
-         textToInt(number) <= MAX_BACKUPS_OF_A_DAY && day[0] != '0' && number[0] != '0';
+  // As the names are written: no leading zero.
+  auto numberOf = [](const Text& t) { return t.starts_with('0') ? std::nullopt : parseWholeNumber(t, {}); };
+  const std::optional<std::int64_t> d = numberOf(day), n = numberOf(number);
+  return d && n && *d >= 1 && *d <= 31 && *n >= 2 && *n <= MAX_BACKUPS_OF_A_DAY;
 }
 
 std::optional<Text> saveOfBackup(const Text& backupPath) {
@@ -42,7 +44,7 @@ std::int32_t backupNumber(const Text& backupPath) {
   if (!saveOfBackup(backupPath)) return 0;
   const std::size_t at = backupPath.rfind(BAK);
   const std::size_t dash = backupPath.find('-', at);
-  return dash == Text::npos ? 1 : textToInt(backupPath.substr(dash + 1));
+  return dash == Text::npos ? 1 : static_cast<std::int32_t>(parseWholeNumber(backupPath.substr(dash + 1), {}).value_or(0));
 }
 
 std::vector<Text> backupPathsOf(const Text& file) {

@@ -11,9 +11,10 @@
 
 namespace {
 
-bool readFile(const Text& path, FileBytes& bytes, SaveFile* keepOpen = nullptr) {
-  const SaveFile file = openReadOnly(path);
-  const bool read = file && readWholeFile(file, bytes);
+FileStatus readFile(const Text& path, FileBytes& bytes, SaveFile* keepOpen = nullptr) {
+  const FileResult<SaveFile> opened = openReadOnly(path);
+  const SaveFile file = opened.value;
+  const FileStatus read = opened ? readWholeFile(file, bytes) : FileStatus{opened.error};
   if (read && keepOpen != nullptr) {
     *keepOpen = file;
   } else {
@@ -29,34 +30,36 @@ RestoreResult restoreOntoMissing(const Text& file, ByteSpan bytes, SaveFile back
   // No lock can be had of a file that is not there, but a leftover's run
   // must be gone before its file is removed, so this is safe all the same.
   removeLeftoverTempFiles(file);
-  if (writeWholeNewFile(file, file, bytes, backup)) return RestoreResult::Restored;
-  return pathInfo(file).kind != PathKind::None ? RestoreResult::ChangedOutside : RestoreResult::Failed;
+  const FileStatus written = writeWholeNewFile(file, file, bytes, backup);
+  if (written) return RestoreResult::Restored;
+  return {pathInfo(file).kind != PathKind::None ? RestoreResult::ChangedOutside : RestoreResult::Failed, written.error};
 }
 
 RestoreResult restoreOntoExisting(const Text& file, ByteSpan bytes, Text& keptAs) {
   // A restore replaces the save: a save this user may not write is refused
   // as a change of it would be.
-  OpenFailure why = OpenFailure::None;
-  const SaveFile probe = openReadWrite(file, &why);
-  close(probe);
+  const FileResult<SaveFile> probe = openReadWrite(file);
+  close(probe.value);
   if (!probe) {
-    return why == OpenFailure::Denied        ? RestoreResult::NotWritable
-           : why == OpenFailure::NotWritable ? RestoreResult::InUse
-           : pathInfo(file).kind == PathKind::None ? RestoreResult::ChangedOutside
-                                                   : RestoreResult::Failed;
+    const FileError why = probe.error;
+    return {isDenied(why)                           ? RestoreResult::NotWritable
+            : why.kind == FileErrorKind::InUse      ? RestoreResult::InUse
+            : pathInfo(file).kind == PathKind::None ? RestoreResult::ChangedOutside
+                                                    : RestoreResult::Failed,
+            why};
   }
-  FileLock lock = lockFile(file, SAVE_LOCK_WAIT_MS);
+  FileLock lock = lockFile(file, SAVE_LOCK_WAIT_MS).value;
   if (!lock) return RestoreResult::ChangedOutside;
   // No other run is inside a change of this file now.
   removeLeftoverTempFiles(file);
   const WriteResult result = keepAndReplace(file, bytes, keptAs);
   unlockFile(lock);
-  switch (result) {
+  switch (result.outcome) {
     case WriteResult::Written: return RestoreResult::Restored;
-    case WriteResult::ChangedOutside: return RestoreResult::ChangedOutside;
+    case WriteResult::ChangedOutside: return {RestoreResult::ChangedOutside, result.error};
     case WriteResult::HardLinked: return RestoreResult::HardLinked;
-    case WriteResult::NotWritable: return RestoreResult::NotWritable;
-    default: return RestoreResult::Failed;
+    case WriteResult::NotWritable: return {RestoreResult::NotWritable, result.error};
+    default: return {RestoreResult::Failed, result.error};
   }
 }
 
@@ -109,7 +112,8 @@ RestoreResult restoreBackup(const Text& savePath, const Text& backupArgument, Te
   // goes back.
   FileBytes bytes;
   SaveFile opened = NO_SAVE_FILE;
-  if (!readFile(backup, bytes, &opened)) return RestoreResult::Failed;
+  const FileStatus read = readFile(backup, bytes, &opened);
+  if (!read) return {RestoreResult::Failed, read.error};
   RestoreResult result = RestoreResult::BackupUnusable;
   if (checkGameLoads(bytes).reading == SaveReading::Read) {
     const PathKind there = pathInfo(file).kind;

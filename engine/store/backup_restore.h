@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "files/file_error.h"
 #include "save/save_summary.h"
 #include "text/text.h"
 
@@ -35,16 +36,27 @@ SaveBackups listBackups(const Text& savePath);
 // their names.
 bool saveHasBackups(const Text& savePath);
 
-enum class RestoreResult {
-  Restored,
-  NoSuchBackup,    // nothing at `backup`
-  NotABackup,      // `backup` is none of the save's backups
-  BackupUnusable,  // cut short, damaged, empty, or no save of the game
-  ChangedOutside,  // another run holds the save, or it changed meanwhile
-  NotWritable,     // the save is read-only, or this user may not write it
-  InUse,           // another program holds the save open without sharing
-  HardLinked,      // the save has other names, which a new file would leave behind
-  Failed,          // a read or a write failed
+// What became of a restore, and the system's error behind it where there
+// was one, for a text chosen by its kind. Compares with its outcome:
+// `result == RestoreResult::Restored`.
+struct RestoreResult {
+  enum class Outcome {
+    Restored,
+    NoSuchBackup,    // nothing at `backup`
+    NotABackup,      // `backup` is none of the save's backups
+    BackupUnusable,  // cut short, damaged, empty, or no save of the game
+    ChangedOutside,  // another run holds the save, or it changed meanwhile
+    NotWritable,     // the save is read-only, or this user may not write it
+    InUse,           // another program holds the save open without sharing
+    HardLinked,      // the save has other names, which a new file would leave behind
+    Failed,          // a read or a write failed
+  };
+  using enum Outcome;
+  Outcome outcome = Restored;
+  FileError error;
+  RestoreResult() = default;
+  RestoreResult(Outcome o, FileError e = {}) : outcome(o), error(e) {}
+  friend bool operator==(const RestoreResult& r, Outcome o) { return r.outcome == o; }
 };
 
 // Restores `backup` (a path, or a bare name looked up beside the save) over

@@ -19,20 +19,20 @@ BackupResult backupSaveOnce(StoredSave& save, Text& backupPath) {
     }
     // A new file, so its last-write time is when it was made. Its temporary
     // name is the save's, whose leftovers a later save removes.
-    return writeWholeNewFile(backupPath, save.filePath, save.saveContent, save.saveFile) ? BackupResult::Made
-                                                                                           : BackupResult::Failed;
+    const FileStatus made = writeWholeNewFile(backupPath, save.filePath, save.saveContent, save.saveFile);
+    return made ? BackupResult::Made : BackupResult{BackupResult::Failed, made.error};
   }
   return BackupResult::Failed;
 }
 
-bool keepOpenedBytes(const StoredSave& save, const Text& file, Text& openedAs) {
+FileStatus keepOpenedBytes(const StoredSave& save, const Text& file, Text& openedAs) {
   openedAs = firstFreeBackupName(file);
   if (openedAs.empty()) {
     openedAs = backupName(file, dayOfMonth(), 1);  // named in the message
-    return false;
+    return {{FileErrorKind::Exists, 0}};
   }
-  const SaveFile like = openReadOnly(file);
-  const bool kept = writeWholeNewFile(openedAs, file, save.saveContent, like);
+  const SaveFile like = openReadOnly(file).value;  // without it, the owner's permission bits
+  const FileStatus kept = writeWholeNewFile(openedAs, file, save.saveContent, like);
   close(like);
   return kept;
 }

@@ -9,8 +9,7 @@ namespace {
 // The summary without the map's name.
 SaveSummaryResult summariseSaveBytesAt(const Text& path) {
   StoredSave save;
-  OpenFailure failure = OpenFailure::None;
-  save.saveFile = openSaveAsTheGameSeesIt(save, path, failure);
+  save.saveFile = openSaveAsTheGameSeesIt(save, path).value;
   const FileIdentity identity = identityOf(save.saveFile);
   const bool read = save.saveFile && readSaveContent(save);
   close(save.saveFile);

@@ -4,22 +4,23 @@
 
 namespace {
 
-// Room for the field to grow in the kept copy without moving it: from the
-// one-byte short form to a header and four value bytes.
-constexpr std::int32_t FIELD_GROWTH = 4;
+// Room for the kept copy to grow by a change set without moving (a second
+// copy of the file): far more than changed fields and a few added ones
+// take. Pages never written take no memory.
+constexpr std::int32_t FIELD_GROWTH = 1 << 16;
 
 }  // namespace
 
-SaveFile openSaveAsTheGameSeesIt(StoredSave& save, const Text& chosen, OpenFailure& failure) {
+FileResult<SaveFile> openSaveAsTheGameSeesIt(StoredSave& save, const Text& chosen) {
   save.namedPath = chosen;
   save.savePath = fileOfSave(chosen);
   save.filePath = realPathOf(save.savePath);
-  return openReadOnly(save.savePath, &failure);
+  return openReadOnly(save.savePath);
 }
 
-bool readSaveContent(StoredSave& save) {
-  const std::int32_t fileLength = length(save.saveFile);
-  if (fileLength < 0) return false;
-  save.saveContent.reserve(static_cast<std::size_t>(fileLength) + FIELD_GROWTH);
+FileStatus readSaveContent(StoredSave& save) {
+  const FileResult<std::int32_t> fileLength = length(save.saveFile);
+  if (!fileLength) return {fileLength.error};
+  save.saveContent.reserve(static_cast<std::size_t>(fileLength.value) + FIELD_GROWTH);
   return readWholeFile(save.saveFile, save.saveContent);
 }

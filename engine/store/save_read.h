@@ -6,10 +6,11 @@
 #include "text/text.h"
 
 // The file the game uses for the chosen path (save_location.h), opened to
-// read; `save.savePath` and `save.filePath` name it. Opening never makes
-// a VirtualStore copy; the first change does (save_write.cpp).
-SaveFile openSaveAsTheGameSeesIt(StoredSave& save, const Text& chosen, OpenFailure& failure);
+// read, or why it could not be; `save.savePath` and `save.filePath` name it.
+// Opening never makes a VirtualStore copy; the first change does
+// (save_write.cpp).
+FileResult<SaveFile> openSaveAsTheGameSeesIt(StoredSave& save, const Text& chosen);
 
 // The whole save, read once through the open handle and kept in
 // `save.saveContent`.
-bool readSaveContent(StoredSave& save);
+FileStatus readSaveContent(StoredSave& save);

@@ -14,14 +14,37 @@ namespace {
 constexpr std::int32_t REPLACE_WAIT_MS = 2000;
 constexpr std::int32_t REPLACE_RETRY_MS = 20;
 
-// The run of `count` bytes at `at` of the kept copy replaced by `bytes`, in
-// place: the tail moves once.
-void spliceContent(FileBytes& content, std::size_t at, std::size_t count, ByteSpan bytes) {
-  const std::size_t tail = content.size() - at - count;
-  if (bytes.size() > count) content.resize(content.size() + bytes.size() - count);
-  std::memmove(content.data() + at + bytes.size(), content.data() + at + count, tail);
-  std::memcpy(content.data() + at, bytes.data(), bytes.size());
-  content.resize(at + bytes.size() + tail);
+// The edits (sorted, none overlapping, inside the bytes) made to the kept
+// copy in place, no second copy of it built: each run of kept bytes moves
+// once, those that move towards the start from the front, those that move
+// towards the end from the back, so that none lands on bytes not yet
+// moved; then the inserted bytes go in. Grown within the room the read
+// left (readSaveContent), the copy stays where it is.
+void spliceContent(FileBytes& content, const std::vector<ByteEdit>& edits) {
+  const std::size_t oldSize = content.size();
+  const auto newSize = static_cast<std::size_t>(sizeAfterEdits(static_cast<std::int64_t>(oldSize), edits));
+  if (newSize > oldSize) content.resize(newSize);
+  std::uint8_t* data = content.data();
+  const std::size_t n = edits.size();
+  auto runFrom = [&](std::size_t k) { return k == 0 ? 0 : static_cast<std::size_t>(edits[k - 1].at + edits[k - 1].removed); };
+  auto runTo = [&](std::size_t k) { return k == n ? oldSize : static_cast<std::size_t>(edits[k].at); };
+  auto change = [&](std::size_t k) { return static_cast<std::int64_t>(edits[k].inserted.size()) - edits[k].removed; };
+  // Run k lies between edit k - 1 and edit k; its shift is the change of
+  // the edits before it.
+  std::int64_t shift = 0;
+  for (std::size_t k = 0; k <= n; ++k) {
+    if (shift < 0) std::memmove(data + runFrom(k) + shift, data + runFrom(k), runTo(k) - runFrom(k));
+    if (k < n) shift += change(k);
+  }
+  for (std::size_t k = n + 1; k-- > 0;) {
+    if (shift > 0) std::memmove(data + runFrom(k) + shift, data + runFrom(k), runTo(k) - runFrom(k));
+    if (k > 0) shift -= change(k - 1);
+  }
+  for (const ByteEdit& e : edits) {
+    if (!e.inserted.empty()) std::memcpy(data + e.at + shift, e.inserted.data(), e.inserted.size());
+    shift += static_cast<std::int64_t>(e.inserted.size()) - e.removed;
+  }
+  content.resize(newSize);
 }
 
 void discardNewFile(SaveFile file, const Text& path) {
@@ -37,11 +60,11 @@ void discardNewFile(SaveFile file, const Text& path) {
 WriteResult replaceWhileUnchanged(SaveFile target, const Text& targetPath, const Text& namedPath,
                                   const FileIdentity& expected, SaveFile newFile, const Text& tempPath) {
   for (std::int32_t waited = 0;; waited += REPLACE_RETRY_MS) {
-    bool inUse = false;
-    if (replaceFileWith(target, targetPath, newFile, tempPath, &inUse)) return WriteResult::Written;
-    if (!inUse || waited >= REPLACE_WAIT_MS) {
+    const FileStatus replaced = replaceFileWith(target, targetPath, newFile, tempPath);
+    if (replaced) return WriteResult::Written;
+    if (replaced.error.kind != FileErrorKind::InUse || waited >= REPLACE_WAIT_MS) {
       discardNewFile(newFile, tempPath);
-      return WriteResult::Failed;
+      return {WriteResult::Failed, replaced.error};
     }
     pauseMilliseconds(REPLACE_RETRY_MS);
     if (!sameFileState(identityAt(namedPath), expected)) {
@@ -71,22 +94,25 @@ WriteResult copyToVirtualStore(StoredSave& save, const Text& store, FileLock& lo
   if (!sameFileState(identityAt(save.savePath), save.saveIdentity)) return WriteResult::ChangedOutside;
   if (fileExists(store)) {
     unlockFile(lock);
-    lock = lockFile(store, SAVE_LOCK_WAIT_MS);
+    lock = lockFile(store, SAVE_LOCK_WAIT_MS).value;
     if (!lock) return WriteResult::ChangedOutside;
     const Text file = realPathOf(store);
     if (file.empty()) return WriteResult::Failed;
     removeLeftoverTempFiles(file);
-    if (!keepOpenedBytes(save, file, openedAs)) return WriteResult::BackupFailed;
+    const FileStatus opened = keepOpenedBytes(save, file, openedAs);
+    if (!opened) return {WriteResult::BackupFailed, opened.error};
     Text keptAs;
     const WriteResult kept = keepAndReplace(file, save.saveContent, keptAs);
     if (kept != WriteResult::Written) return kept;
   } else {
-    if (!makeFoldersFor(store) || !writeWholeNewFile(store, store, save.saveContent)) {
+    FileStatus copied = makeFoldersFor(store);
+    if (copied) copied = writeWholeNewFile(store, store, save.saveContent);
+    if (!copied) {
       // Another run's copy that came first is a change all the same.
-      return fileExists(store) ? WriteResult::ChangedOutside : WriteResult::Failed;
+      return {fileExists(store) ? WriteResult::ChangedOutside : WriteResult::Failed, copied.error};
     }
     unlockFile(lock);
-    lock = lockFile(store, SAVE_LOCK_WAIT_MS);
+    lock = lockFile(store, SAVE_LOCK_WAIT_MS).value;
     if (!lock) return WriteResult::ChangedOutside;
   }
   save.savePath = store;
@@ -98,18 +124,21 @@ WriteResult copyToVirtualStore(StoredSave& save, const Text& store, FileLock& lo
 // The save was read, and its handle given back: the change goes through a
 // handle with write access, which must reach the very file that was read.
 WriteResult openForWriting(StoredSave& save, FileLock& lock, Text& openedAs) {
-  OpenFailure failure = OpenFailure::None;
-  bool opened = reopenForWriting(save.saveFile, save.savePath, &failure);
-  if (!opened && failure == OpenFailure::Denied) {
+  FileStatus opened = reopenForWriting(save.saveFile, save.savePath);
+  if (!opened && isDenied(opened.error)) {
     const Text store = virtualStorePathOf(save.savePath);
     if (!store.empty()) {
       const WriteResult copied = copyToVirtualStore(save, store, lock, openedAs);
       if (copied != WriteResult::Written) return copied;
-      opened = reopenForWriting(save.saveFile, save.savePath, &failure);
+      opened = reopenForWriting(save.saveFile, save.savePath);
     }
   }
-  // No file there any more: deleted or renamed since it was read.
-  if (!opened) return failure == OpenFailure::NotFound ? WriteResult::ChangedOutside : WriteResult::NotWritable;
+  // Refused with reason (read-only, held without sharing); else no file
+  // there any more: deleted or renamed since it was read.
+  if (!opened) {
+    const bool refused = isDenied(opened.error) || opened.error.kind == FileErrorKind::InUse;
+    return {refused ? WriteResult::NotWritable : WriteResult::ChangedOutside, opened.error};
+  }
   if (!lock) {
     // Another run kept the lock past the wait: it is changing this save.
     releaseHandle(save.saveFile);
@@ -124,7 +153,8 @@ WriteResult saveLocked(StoredSave& save, const std::vector<ByteEdit>& edits, Tex
   // save renamed there would take the link's place.
   if (save.filePath.empty()) return WriteResult::Failed;
   const FileMatch match = checkSaveUnchanged(save);
-  if (match != FileMatch::Same) return match == FileMatch::Different ? WriteResult::ChangedOutside : WriteResult::Failed;
+  if (match == FileMatch::Different) return WriteResult::ChangedOutside;
+  if (match != FileMatch::Same) return {WriteResult::Failed, match.error};
   // No other run is inside a save of this file now, so what temporary files
   // are left beside it were left by runs that were killed.
   removeLeftoverTempFiles(save.filePath);
@@ -139,7 +169,7 @@ WriteResult saveLocked(StoredSave& save, const std::vector<ByteEdit>& edits, Tex
   if (!inPlace && identityOf(save.saveFile).links > 1) return WriteResult::HardLinked;
 
   const BackupResult backup = backupSaveOnce(save, backupPath);
-  if (backup == BackupResult::Failed) return WriteResult::BackupFailed;
+  if (backup == BackupResult::Failed) return {WriteResult::BackupFailed, backup.error};
   backupMade = backup == BackupResult::Made;
 
   return inPlace ? writeInPlace(save, edits[0].at, edits[0].inserted) : rewriteWithEdits(save, edits);
@@ -152,7 +182,7 @@ WriteOutcome writeEdits(StoredSave& save, const std::vector<ByteEdit>& edits) {
   // The lock first, holding no handle on the save while waiting for it (on
   // Linux it cannot be had without write access: then the open below says
   // why).
-  FileLock lock = lockFile(save.savePath, SAVE_LOCK_WAIT_MS);
+  FileLock lock = lockFile(save.savePath, SAVE_LOCK_WAIT_MS).value;
   // A backup of the bytes opened, made beside the VirtualStore copy that
   // the change goes to.
   out.result = openForWriting(save, lock, out.openedAs);
@@ -188,14 +218,17 @@ WriteResult writeInPlace(StoredSave& save, std::int64_t offset, ByteSpan bytes) 
   // queries and a system call.
   if (!identityHolds(save)) return WriteResult::ChangedOutside;
   const auto position = static_cast<std::int32_t>(offset);
-  if (seekFromStart(save.saveFile, position) && writeBytes(save.saveFile, bytes) && flushFile(save.saveFile)) {
+  FileStatus written = seekFromStart(save.saveFile, position);
+  if (written) written = writeBytes(save.saveFile, bytes);
+  if (written) written = flushFile(save.saveFile);
+  if (written) {
     std::memcpy(content.data() + at, bytes.data(), bytes.size());
     save.saveIdentity = identityOf(save.saveFile);  // the file as this write left it
     return WriteResult::Written;
   }
   // A write cut short may have put part of the value in: put the old bytes back.
   if (seekFromStart(save.saveFile, position)) writeBytes(save.saveFile, oldBytes);
-  return WriteResult::Failed;
+  return {WriteResult::Failed, written.error};
 }
 
 WriteResult rewriteWithEdits(StoredSave& save, const std::vector<ByteEdit>& edits) {
@@ -211,8 +244,9 @@ WriteResult rewriteWithEdits(StoredSave& save, const std::vector<ByteEdit>& edit
   }
   const std::vector<ByteSpan> pieces = editedPieces(content, edits);
   Text tempPath;
-  const SaveFile newFile = writeNewTempFile(save.filePath, pieces, save.saveFile, tempPath);
-  if (!newFile) return WriteResult::Failed;
+  const FileResult<SaveFile> written = writeNewTempFile(save.filePath, pieces, save.saveFile, tempPath);
+  if (!written) return {WriteResult::Failed, written.error};
+  const SaveFile newFile = written.value;
 
   // Writing and flushing the new file took time: the last look before the
   // replace. From here to the rename there are a close and the rename.
@@ -224,34 +258,30 @@ WriteResult rewriteWithEdits(StoredSave& save, const std::vector<ByteEdit>& edit
       replaceWhileUnchanged(save.saveFile, save.filePath, save.savePath, save.saveIdentity, newFile, tempPath);
   if (replaced != WriteResult::Written) return replaced;
   save.saveIdentity = identityOf(save.saveFile);  // the new file
-  // The kept bytes become the file's, in one pass.
-  if (edits.size() == 1) {
-    spliceContent(content, static_cast<std::size_t>(edits[0].at), static_cast<std::size_t>(edits[0].removed),
-                  edits[0].inserted);
-  } else {
-    FileBytes written;
-    written.reserve(static_cast<std::size_t>(sizeAfterEdits(contentLength, edits)));
-    for (ByteSpan piece : pieces) written.insert(written.end(), piece.begin(), piece.end());
-    content.swap(written);
-  }
+  // The kept bytes become the file's.
+  spliceContent(content, edits);
   return WriteResult::Written;
 }
 
 WriteResult keepAndReplace(const Text& file, ByteSpan bytes, Text& keptAs) {
   keptAs.clear();
-  const SaveFile current = file.empty() ? NO_SAVE_FILE : openReadOnly(file);
+  const FileResult<SaveFile> opened = openReadOnly(file);
+  const SaveFile current = opened.value;
   const FileIdentity identity = identityOf(current);
   FileBytes before;
+  const FileStatus read = opened ? readWholeFile(current, before) : FileStatus{opened.error};
   WriteResult result = WriteResult::Written;
-  if (!current || !readWholeFile(current, before)) {
-    result = WriteResult::Failed;
+  if (!read) {
+    result = {WriteResult::Failed, read.error};
   } else if (!sameFileState(identityOf(current), identity) || !sameFileState(identityAt(file), identity)) {
     result = WriteResult::ChangedOutside;  // written during the read, or no longer the file the path names
   } else if (identity.links > 1) {
     result = WriteResult::HardLinked;  // a new file in its place would leave its other names on the old one
   } else {
     keptAs = firstFreeBackupName(file);
-    if (keptAs.empty() || !writeWholeNewFile(keptAs, file, before, current)) result = WriteResult::BackupFailed;
+    const FileStatus kept =
+        keptAs.empty() ? FileStatus{{FileErrorKind::Exists, 0}} : writeWholeNewFile(keptAs, file, before, current);
+    if (!kept) result = {WriteResult::BackupFailed, kept.error};
   }
   if (result != WriteResult::Written) {
     close(current);
@@ -259,10 +289,11 @@ WriteResult keepAndReplace(const Text& file, ByteSpan bytes, Text& keptAs) {
     return result;
   }
   Text temporary;
-  const SaveFile replacement = writeNewTempFile(file, {bytes}, current, temporary);
+  const FileResult<SaveFile> written = writeNewTempFile(file, {bytes}, current, temporary);
+  const SaveFile replacement = written.value;
   const FileIdentity replacementIdentity = identityOf(replacement);
-  if (!replacement) {
-    result = WriteResult::Failed;
+  if (!written) {
+    result = {WriteResult::Failed, written.error};
   } else if (!sameFileState(identityAt(file), identity)) {
     // The last look before the replace: from here to the rename there are
     // a close and the rename.

@@ -14,7 +14,19 @@
 // How long a save waits for another run that is saving the same file.
 constexpr std::int32_t SAVE_LOCK_WAIT_MS = 2000;
 
-enum class WriteResult { Written, ChangedOutside, Failed, NotWritable, BackupFailed, HardLinked };
+// What became of a write, and the system's error behind it where there was
+// one (Failed, NotWritable, BackupFailed; at times ChangedOutside, when the
+// file was gone), for a text chosen by its kind. Compares with its outcome:
+// `result == WriteResult::Written`.
+struct WriteResult {
+  enum class Outcome { Written, ChangedOutside, Failed, NotWritable, BackupFailed, HardLinked };
+  using enum Outcome;
+  Outcome outcome = Written;
+  FileError error;
+  WriteResult() = default;
+  WriteResult(Outcome o, FileError e = {}) : outcome(o), error(e) {}
+  friend bool operator==(const WriteResult& r, Outcome o) { return r.outcome == o; }
+};
 
 // Whether the open save is still the file, in the same state, and holds the
 // bytes, that this program last read or wrote: its identity through the

@@ -76,11 +76,6 @@ std::int32_t textToInt(const Text& text) {
   return static_cast<std::int32_t>(value);  // -LIMIT is exactly the 32-bit minimum
 }
 
-std::int32_t hexByteCount(const Text& hexText) {
-  const auto length = static_cast<std::int64_t>(removeSpaces(hexText).size());
-  return static_cast<std::int32_t>((length + 1) / 2);
-}
-
 Bytes hexToBytes(const Text& hexText) {
   Bytes out;
   out.reserve(hexText.size() / 2 + 1);
@@ -97,28 +92,4 @@ std::int32_t radixTextToInt(const Text& digits) {
     value = value * 16 + static_cast<std::uint32_t>(d < 0 ? 0 : d);
   }
   return static_cast<std::int32_t>(value);
-}
-
-std::int32_t parseHexOffset(Text& offsetText) {
-  offsetText = "0x" + offsetText;
-  std::uint32_t value = 0;
-  for (std::size_t i = 2; i < offsetText.size(); ++i) {
-    const int d = hexDigitValue(static_cast<unsigned char>(offsetText[i]));
-    if (d < 0) break;
-    value = (value << 4) | static_cast<std::uint32_t>(d);  // keeps the low 32 bits
-  }
-  return static_cast<std::int32_t>(value);
-}
-
-Text valueToLittleEndianHex(const Text& amountText, std::int32_t byteCount) {
-  if (byteCount < 1) return {};
-  Text h = toHexText(textToInt(amountText));
-  const auto width = static_cast<std::size_t>(byteCount) * 2;
-  if (h.size() < width) h.insert(0, width - h.size(), '0');
-  Text out;
-  out.reserve(width);
-  for (std::size_t end = h.size(); out.size() < width; end -= 2) {
-    out.append(h, end - 2, 2);
-  }
-  return out;
 }

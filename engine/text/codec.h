@@ -18,19 +18,8 @@ Text intToText(std::int32_t value);
 // non-digit; 0 without digits; saturates at the ends of the 32-bit range.
 std::int32_t textToInt(const Text& text);
 
-// Bytes a hex text stands for: half its length without spaces, rounded up.
-std::int32_t hexByteCount(const Text& hexText);
-
 // Two digits per byte, either case; the empty text gives no bytes.
 Bytes hexToBytes(const Text& hexText);
 
 // A text of hex digits as a number, either case.
 std::int32_t radixTextToInt(const Text& digits);
-
-// Prefixes the caller's text with "0x" and reads the hex number after the
-// prefix; the low 32 bits as a signed value, 0 without digits.
-std::int32_t parseHexOffset(Text& offsetText);
-
-// The lowest `byteCount` bytes of the decimal amount, least significant
-// first, as 2 * byteCount hex digits.
-Text valueToLittleEndianHex(const Text& amountText, std::int32_t byteCount);

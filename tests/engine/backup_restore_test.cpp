@@ -173,7 +173,7 @@ TEST_F(RestoreTest, OntoADamagedOrMissingSave) {
 // Which backups are the save's: its own, by name and place; a backup that
 // is not there is told apart from one that is none of the save's.
 TEST_F(RestoreTest, OnlyTheSavesOwnBackups) {
-  const struct { Text backup; RestoreResult result; } cases[] = {
+  const struct { Text backup; RestoreResult::Outcome result; } cases[] = {
       {pathText(dir.path / "Save1.rxdata.BAK7"), RestoreResult::NoSuchBackup},
       {"Save1.rxdata.BAK7", RestoreResult::NoSuchBackup},
       {pathText(dir.path / "Save2.rxdata.BAK5"), RestoreResult::NotABackup},
@@ -207,7 +207,7 @@ TEST_F(RestoreTest, OnlyTheSavesOwnBackups) {
 struct ChangeWhileRestoring {
   static inline int createsBeforeChange = 0;
   static inline std::function<void()> change;
-  static OsHandle createNew(const Text& path, OsHandle like) {
+  static FileResult<OsHandle> createNew(const Text& path, OsHandle like) {
     if (createsBeforeChange-- == 0) change();
     return systemFileMethods().createNew(path, like);
   }
@@ -321,6 +321,42 @@ TEST_F(RestoreTest, RefusalsSayWhy) {
 #endif
 }
 
+// A restore that a failing OS call stops says why: its outcome is chosen by
+// the kind of the system's error and carries it, for a text picked by kind;
+// the player's text for the outcome stays as it was. Nothing changes.
+TEST_F(RestoreTest, AFailingCallsErrorReachesTheOutcome) {
+  using enum FileErrorKind;
+  const struct {
+    const char* what;
+    unsigned fault;
+    std::int32_t code;
+    RestoreResult::Outcome outcome;
+    FileErrorKind kind;
+  } cases[] = {
+      {"the backup unreadable", FAULT_READ, OS_IO_ERROR, RestoreResult::Failed, Io},
+      {"the save held without sharing", FAULT_OPEN, OS_HELD, RestoreResult::InUse, InUse},
+      {"the save not this user's to write", FAULT_OPEN, OS_DENIED, RestoreResult::NotWritable, AccessDenied},
+      {"the disk full as the save is kept", FAULT_WRITE, OS_DISK_FULL, RestoreResult::Failed, DiskFull},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    lay(SaveState::Whole, good);
+    const auto before = filesIn(dir.path);
+    Text keptAs;
+    RestoreResult result;
+    {
+      FaultInjection fault(c.fault, 1, FaultAction::Fail, c.code);
+      result = restore(keptAs);
+    }
+    EXPECT_EQ(result, c.outcome);
+    EXPECT_EQ(result.error, (FileError{c.kind, c.code}));
+    EXPECT_EQ(restoreRefusal(result), restoreRefusal(c.outcome));
+    EXPECT_TRUE(keptAs.empty());
+    expectSaveIs(SaveState::Whole);
+    EXPECT_EQ(filesIn(dir.path), before);
+  }
+}
+
 // Every OS call of a restore fails in turn, onto a save as it is, a damaged
 // one and one that is gone: the save is the old one or the restored one;
 // unless restored, nothing is left (no kept copy, no temporary file).
@@ -426,24 +462,24 @@ bool waitForMark(const fs::path& marker) {
 // renames and waits for the lock; once B holds it, C saves too.
 struct ThreeRuns {
   static inline fs::path folder;
-  static bool replaceSlowly(const Text& from, const Text& to, bool* inUse) {
+  static FileStatus replaceSlowly(const Text& from, const Text& to) {
     mark(folder / "A-renaming");
     waitForMark(folder / "B-waiting");
     pauseMilliseconds(300);  // the slow rename: B has opened the old file by now
-    return systemFileMethods().replace(from, to, inUse);
+    return systemFileMethods().replace(from, to);
   }
-  static OsHandle lockWatched(const Text& path, std::int32_t waitMs, FileIdentity* locked) {
+  static FileResult<OsHandle> lockWatched(const Text& path, std::int32_t waitMs, FileIdentity* locked) {
     mark(folder / "B-waiting");
     return systemFileMethods().lock(path, waitMs, locked);
   }
   // B's first new file is made under the lock, once its wait is over.
-  static OsHandle createWatched(const Text& path, OsHandle like) {
+  static FileResult<OsHandle> createWatched(const Text& path, OsHandle like) {
     mark(folder / "B-locked");
     return systemFileMethods().createNew(path, like);
   }
-  static bool replaceAfterC(const Text& from, const Text& to, bool* inUse) {
+  static FileStatus replaceAfterC(const Text& from, const Text& to) {
     waitForMark(folder / "C-ended");
-    return systemFileMethods().replace(from, to, inUse);
+    return systemFileMethods().replace(from, to);
   }
 };
 

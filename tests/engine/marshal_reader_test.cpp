@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "marshal/marshal_integer.h"
 #include "marshal/marshal_reader.h"
 #include "test_files.h"
 
@@ -119,6 +120,47 @@ struct TopCase {
   bool negative = false;
   std::int64_t count = 0;
 };
+
+// Marshal's integers in both forms: Ruby's own (its Marshal.dump of the
+// value) and the counted form the money box writes, which Ruby loads as
+// the same value. Each encodes as shown and decodes back whole.
+TEST(MarshalInteger, BothFormsAsRubyReadsThem) {
+  const struct { std::int64_t value; Bytes shortest, counted; } cases[] = {
+      {0, {0x00}, {0x01, 0x00}},
+      {2, {0x07}, {0x01, 0x02}},
+      {5, {0x0A}, {0x01, 0x05}},
+      {122, {0x7F}, {0x01, 0x7A}},
+      {123, {0x01, 0x7B}, {0x01, 0x7B}},
+      {200, {0x01, 0xC8}, {0x01, 0xC8}},
+      {255, {0x01, 0xFF}, {0x01, 0xFF}},
+      {256, {0x02, 0x00, 0x01}, {0x02, 0x00, 0x01}},
+      {300, {0x02, 0x2C, 0x01}, {0x02, 0x2C, 0x01}},
+      {1000, {0x02, 0xE8, 0x03}, {0x02, 0xE8, 0x03}},
+      {40000, {0x02, 0x40, 0x9C}, {0x02, 0x40, 0x9C}},
+      {70000, {0x03, 0x70, 0x11, 0x01}, {0x03, 0x70, 0x11, 0x01}},
+      {99999999, {0x04, 0xFF, 0xE0, 0xF5, 0x05}, {0x04, 0xFF, 0xE0, 0xF5, 0x05}},
+      {(1 << 30) - 1, {0x04, 0xFF, 0xFF, 0xFF, 0x3F}, {0x04, 0xFF, 0xFF, 0xFF, 0x3F}},
+      {-1, {0xFA}, {0xFF, 0xFF}},
+      {-123, {0x80}, {0xFF, 0x85}},
+      {-124, {0xFF, 0x84}, {0xFF, 0x84}},
+      {-257, {0xFE, 0xFF, 0xFE}, {0xFE, 0xFF, 0xFE}},
+      {-(1 << 30), {0xFC, 0x00, 0x00, 0x00, 0xC0}, {0xFC, 0x00, 0x00, 0x00, 0xC0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(encodeMarshalLong(c.value), c.shortest);
+    EXPECT_EQ(encodeMarshalLong(c.value, MarshalLongForm::Counted), c.counted);
+    for (const Bytes& form : {c.shortest, c.counted}) {
+      const std::optional<MarshalLong> read = decodeMarshalLong(Bytes{'i'} + form, 1);
+      ASSERT_TRUE(read);
+      EXPECT_EQ(read->value, c.value);
+      EXPECT_EQ(read->length, static_cast<std::int64_t>(form.size()));
+    }
+  }
+  // A count whose bytes the file does not hold is no integer.
+  EXPECT_FALSE(decodeMarshalLong(Bytes{0x02, 0xE8}, 0));
+  EXPECT_FALSE(decodeMarshalLong(Bytes{}, 0));
+}
 
 TEST(MarshalReader, EveryTypeAsRubyWroteIt) {
   const TopCase cases[] = {

@@ -8,6 +8,11 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
 #endif
 
 #include "faulty_methods.h"
@@ -25,7 +30,7 @@ struct SaveFileTest : ::testing::Test {
 
   SaveFile openWith(const Bytes& content) {
     writeFile(path, content);
-    file = openReadWrite(pathText(path));
+    file = openReadWrite(pathText(path)).value;
     EXPECT_TRUE(file);
     return file;
   }
@@ -33,18 +38,21 @@ struct SaveFileTest : ::testing::Test {
 };
 
 TEST_F(SaveFileTest, OpenRefusals) {
-  OpenFailure failure = OpenFailure::None;
-  EXPECT_FALSE(openReadWrite("", &failure));
-  EXPECT_EQ(failure, OpenFailure::NotFound);
-  EXPECT_FALSE(openReadWrite(pathText(dir.path / "missing.rxdata"), &failure));
-  EXPECT_EQ(failure, OpenFailure::NotFound);
+  FileResult<SaveFile> opened = openReadWrite("");
+  EXPECT_FALSE(opened.value);
+  EXPECT_EQ(opened.error.kind, FileErrorKind::NotFound);
+  opened = openReadWrite(pathText(dir.path / "missing.rxdata"));
+  EXPECT_FALSE(opened.value);
+  EXPECT_EQ(opened.error.kind, FileErrorKind::NotFound);
   EXPECT_FALSE(fs::exists(dir.path / "missing.rxdata"));  // never creates
-  EXPECT_FALSE(openReadWrite(pathText(dir.path), &failure));  // a directory
-  EXPECT_EQ(failure, OpenFailure::NotFound);
+  opened = openReadWrite(pathText(dir.path));  // a directory
+  EXPECT_FALSE(opened.value);
+  EXPECT_EQ(opened.error.kind, FileErrorKind::NotAFile);
   writeFile(path, TEN);
-  file = openReadWrite(pathText(path), &failure);
+  opened = openReadWrite(pathText(path));
+  file = opened.value;
   EXPECT_TRUE(file);
-  EXPECT_EQ(failure, OpenFailure::None);
+  EXPECT_EQ(opened.error.kind, FileErrorKind::None);
 }
 
 TEST_F(SaveFileTest, OpenRefusesReadOnlyFile) {
@@ -55,9 +63,9 @@ TEST_F(SaveFileTest, OpenRefusesReadOnlyFile) {
     fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
     GTEST_SKIP() << "this user may write read-only files (root, or Wine run by root)";
   }
-  OpenFailure failure = OpenFailure::None;
-  EXPECT_FALSE(openReadWrite(pathText(path), &failure));
-  EXPECT_EQ(failure, OpenFailure::Denied);
+  const FileResult<SaveFile> opened = openReadWrite(pathText(path));
+  EXPECT_FALSE(opened.value);
+  EXPECT_EQ(opened.error.kind, FileErrorKind::AccessDenied);
   fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(readFile(path), TEN);
 }
@@ -70,18 +78,18 @@ TEST_F(SaveFileTest, HeldByAnotherProgram) {
   writeFile(path, TEN);
   HANDLE held = CreateFileW(path.wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  OpenFailure failure = OpenFailure::None;
-  EXPECT_FALSE(openReadWrite(pathText(path), &failure));
-  EXPECT_EQ(failure, OpenFailure::NotWritable);
+  const FileResult<SaveFile> opened = openReadWrite(pathText(path));
+  EXPECT_FALSE(opened.value);
+  EXPECT_EQ(opened.error.kind, FileErrorKind::InUse);
   CloseHandle(held);
 
-  file = openReadWrite(pathText(path));
+  file = openReadWrite(pathText(path)).value;
   ASSERT_TRUE(file);
   held = CreateFileW(path.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                      OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   const Text newPath = pathText(path) + ".new";
-  const SaveFile newFile = createNewFile(newPath);
+  const SaveFile newFile = createNewFile(newPath).value;
   ASSERT_TRUE(writeBytes(newFile, Bytes{1, 2}));
   EXPECT_FALSE(replaceFileWith(file, pathText(path), newFile, newPath));
   CloseHandle(held);
@@ -92,28 +100,28 @@ TEST_F(SaveFileTest, HeldByAnotherProgram) {
 
 TEST_F(SaveFileTest, OpenNeverTruncates) {
   openWith(TEN);
-  EXPECT_EQ(length(file), 10);
+  EXPECT_EQ(length(file).value, 10);
   EXPECT_EQ(positionOf(file), 0);
 }
 
 TEST_F(SaveFileTest, ReadsAndSeeks) {
   openWith(TEN);
-  EXPECT_EQ(readBytes(file, 10), TEN);
+  EXPECT_EQ(readBytes(file, 10).value, TEN);
   EXPECT_EQ(positionOf(file), 10);
-  EXPECT_EQ(readBytes(file, 1), Bytes{});
+  EXPECT_EQ(readBytes(file, 1).value, Bytes{});
 
   ASSERT_TRUE(seekFromStart(file, 7));
-  EXPECT_EQ(readBytes(file, 4), (Bytes{7, 8, 9}));
+  EXPECT_EQ(readBytes(file, 4).value, (Bytes{7, 8, 9}));
   EXPECT_EQ(positionOf(file), 10);
 
   ASSERT_TRUE(seekFromStart(file, 2));
-  EXPECT_EQ(readBytes(file, 0), Bytes{});
-  EXPECT_EQ(readBytes(file, -3), Bytes{});
+  EXPECT_EQ(readBytes(file, 0).value, Bytes{});
+  EXPECT_EQ(readBytes(file, -3).value, Bytes{});
   EXPECT_EQ(positionOf(file), 2);
 
   EXPECT_TRUE(seekFromStart(file, 15));
-  EXPECT_EQ(length(file), 10);
-  EXPECT_EQ(readBytes(file, 1), Bytes{});
+  EXPECT_EQ(length(file).value, 10);
+  EXPECT_EQ(readBytes(file, 1).value, Bytes{});
   EXPECT_FALSE(seekFromStart(file, -1));
   EXPECT_EQ(positionOf(file), 15);
   EXPECT_EQ(readFile(path), TEN);
@@ -127,12 +135,12 @@ TEST_F(SaveFileTest, Writes) {
 
   ASSERT_TRUE(seekFromStart(file, 8));
   ASSERT_TRUE(writeBytes(file, Bytes{1, 1, 1, 1, 1}));
-  EXPECT_EQ(length(file), 13);
+  EXPECT_EQ(length(file).value, 13);
   EXPECT_EQ(positionOf(file), 13);
   EXPECT_EQ(readFile(path), (Bytes{0xAA, 0xBB, 0xCC, 3, 4, 5, 6, 7, 1, 1, 1, 1, 1}));
 
   EXPECT_TRUE(writeBytes(file, {}));
-  EXPECT_EQ(length(file), 13);
+  EXPECT_EQ(length(file).value, 13);
 }
 
 TEST_F(SaveFileTest, ClosedAndNoneHandlesTouchNothing) {
@@ -141,9 +149,9 @@ TEST_F(SaveFileTest, ClosedAndNoneHandlesTouchNothing) {
   close(file);
   close(file);  // a second close does nothing
   for (SaveFile h : {closed, NO_SAVE_FILE, SaveFile{987654}}) {
-    EXPECT_EQ(length(h), -1);
+    EXPECT_EQ(length(h).value, -1);
     EXPECT_FALSE(seekFromStart(h, 0));
-    EXPECT_EQ(readBytes(h, 4), Bytes{});
+    EXPECT_EQ(readBytes(h, 4).value, Bytes{});
     EXPECT_FALSE(writeBytes(h, Bytes{1}));
     EXPECT_FALSE(flushFile(h));
     FileBytes whole;
@@ -155,9 +163,9 @@ TEST_F(SaveFileTest, ClosedAndNoneHandlesTouchNothing) {
   }
   EXPECT_EQ(readFile(path), TEN);
   // A new open never revives an old handle number.
-  file = openReadWrite(pathText(path));
+  file = openReadWrite(pathText(path)).value;
   EXPECT_NE(file, closed);
-  EXPECT_EQ(length(closed), -1);
+  EXPECT_EQ(length(closed).value, -1);
 }
 
 TEST_F(SaveFileTest, PathsExistRenameAndRemove) {
@@ -187,9 +195,9 @@ TEST_F(SaveFileTest, PathsExistRenameAndRemove) {
   // A new file only where none is.
   EXPECT_FALSE(createNewFile(pathText(path)));
   EXPECT_EQ(readFile(path), TEN);
-  const SaveFile created = createNewFile(pathText(temp));
+  const SaveFile created = createNewFile(pathText(temp)).value;
   ASSERT_TRUE(created);
-  EXPECT_EQ(length(created), 0);
+  EXPECT_EQ(length(created).value, 0);
   close(created);
 }
 
@@ -252,15 +260,15 @@ TEST_F(SaveFileTest, ReplaceFileWith) {
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 #endif
   const Text newPath = pathText(path) + ".new";
-  const SaveFile newFile = createNewFile(newPath);
+  const SaveFile newFile = createNewFile(newPath).value;
   ASSERT_TRUE(newFile);
   ASSERT_TRUE(writeBytes(newFile, Bytes{7, 7, 7}));
   ASSERT_TRUE(flushFile(newFile));
   ASSERT_TRUE(replaceFileWith(file, pathText(path), newFile, newPath));
   EXPECT_EQ(readFile(path), (Bytes{7, 7, 7}));
   EXPECT_FALSE(fs::exists(path.string() + ".new"));
-  EXPECT_EQ(length(newFile), -1);  // its handle is the save's now
-  EXPECT_EQ(length(file), 3);
+  EXPECT_EQ(length(newFile).value, -1);  // its handle is the save's now
+  EXPECT_EQ(length(file).value, 3);
   EXPECT_EQ(positionOf(file), 0);
   EXPECT_TRUE(isFileAt(file, pathText(path)));
   ASSERT_TRUE(writeBytes(file, Bytes{9}));
@@ -273,13 +281,13 @@ TEST_F(SaveFileTest, ReplaceFileWith) {
 #endif
 
   // A replacement that fails leaves the old file; the old handle is closed.
-  const SaveFile another = createNewFile(newPath);
+  const SaveFile another = createNewFile(newPath).value;
   ASSERT_TRUE(another);
   {
     FaultInjection fault(FAULT_RENAME, 1);
     EXPECT_FALSE(replaceFileWith(file, pathText(path), another, newPath));
   }
-  EXPECT_EQ(length(file), -1);
+  EXPECT_EQ(length(file).value, -1);
   EXPECT_TRUE(another);
   close(another);
   EXPECT_EQ(readFile(path), (Bytes{9, 7, 7}));
@@ -294,12 +302,12 @@ TEST_F(SaveFileTest, ChineseFolderAndFileName) {
   // The engine's text is GBK: the name's bytes in code page 936.
   EXPECT_NE(pathText(save).find("\xD0\xC7\xC9\xB0"), Text::npos);  // 星砂
 #endif
-  file = openReadWrite(pathText(save));
+  file = openReadWrite(pathText(save)).value;
   ASSERT_TRUE(file);
-  EXPECT_EQ(length(file), 10);
+  EXPECT_EQ(length(file).value, 10);
   EXPECT_TRUE(fileExists(pathText(save)));
   EXPECT_TRUE(isFileAt(file, pathText(save)));
-  const SaveFile backup = createNewFile(pathText(save) + ".tmp");
+  const SaveFile backup = createNewFile(pathText(save) + ".tmp").value;
   ASSERT_TRUE(writeBytes(backup, TEN));
   close(backup);
   EXPECT_TRUE(renameNewFile(pathText(save) + ".tmp", pathText(save) + ".BAK1"));
@@ -311,10 +319,10 @@ TEST_F(SaveFileTest, FilesOf2GiBHaveNoLength) {
   std::error_code error;
   fs::resize_file(path, std::uintmax_t{1} << 31, error);  // sparse: costs no disk
   if (error) GTEST_SKIP() << "cannot make a 2 GiB file here: " << error.message();
-  file = openReadWrite(pathText(path));
+  file = openReadWrite(pathText(path)).value;
   ASSERT_TRUE(file);
-  EXPECT_EQ(length(file), -1);
-  EXPECT_EQ(readBytes(file, 4), (Bytes{0, 0, 0, 0}));
+  EXPECT_EQ(length(file).value, -1);
+  EXPECT_EQ(readBytes(file, 4).value, (Bytes{0, 0, 0, 0}));
   FileBytes whole;
   EXPECT_FALSE(readWholeFile(file, whole));
   ASSERT_TRUE(seekFromStart(file, 0x7FFFFFFE));
@@ -341,15 +349,118 @@ TEST_F(SaveFileTest, FailingReadGivesNothingAndMovesToTheEnd) {
   openWith(TEN);
   ASSERT_TRUE(seekFromStart(file, 3));
   FaultInjection fault(FAULT_READ, 1);
-  EXPECT_EQ(readBytes(file, 4), Bytes{});
+  EXPECT_EQ(readBytes(file, 4).value, Bytes{});
   EXPECT_EQ(positionOf(file), 10);
 }
 
 TEST_F(SaveFileTest, FailingSizeGivesMinusOne) {
   openWith(TEN);
   FaultInjection fault(FAULT_SIZE, 1);
-  EXPECT_EQ(length(file), -1);
+  EXPECT_EQ(length(file).value, -1);
   EXPECT_EQ(positionOf(file), 0);
 }
+
+// The back end's one table: each system number that the callers tell apart
+// has its kind and keeps its number; any other is Other.
+TEST(SystemFileError, EachNumberHasItsKind) {
+  using enum FileErrorKind;
+  const struct { std::int32_t code; FileErrorKind kind; } cases[] = {
+#ifndef _WIN32
+      {ENOENT, NotFound},      {ENOTDIR, NotFound},      {EISDIR, NotAFile},    {EACCES, AccessDenied},
+      {EPERM, AccessDenied},   {EROFS, ReadOnlyFileSystem}, {ETXTBSY, InUse},   {EBUSY, InUse},
+      {EEXIST, Exists},        {ENOSPC, DiskFull},       {EDQUOT, DiskFull},    {EFBIG, TooLarge},
+      {ENAMETOOLONG, NameTooLong}, {EBADF, NotOpen},     {ENOMEM, OutOfMemory}, {EIO, Io},
+      {EXDEV, Other},          {0x7FFF, Other},
+#else
+      {ERROR_FILE_NOT_FOUND, NotFound},          {ERROR_PATH_NOT_FOUND, NotFound},
+      {ERROR_ACCESS_DENIED, AccessDenied},       {ERROR_WRITE_PROTECT, ReadOnlyFileSystem},
+      {ERROR_SHARING_VIOLATION, InUse},          {ERROR_LOCK_VIOLATION, InUse},
+      {ERROR_FILE_EXISTS, Exists},               {ERROR_ALREADY_EXISTS, Exists},
+      {ERROR_DISK_FULL, DiskFull},               {ERROR_HANDLE_DISK_FULL, DiskFull},
+      {ERROR_FILE_TOO_LARGE, TooLarge},
+      {ERROR_FILENAME_EXCED_RANGE, NameTooLong}, {ERROR_INVALID_HANDLE, NotOpen},
+      {ERROR_NOT_ENOUGH_MEMORY, OutOfMemory},    {ERROR_IO_DEVICE, Io},
+      {ERROR_NOT_SAME_DEVICE, Other},            {0x7FFF, Other},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(systemFileError(c.code), (FileError{c.kind, c.code}));
+  }
+}
+
+// The OS call that fails says why, and its number and kind reach the
+// caller of the file layer, through the steps in between.
+TEST_F(SaveFileTest, AFailingCallsErrorReachesTheCaller) {
+  using enum FileErrorKind;
+  openWith(TEN);
+  const Text copy = pathText(dir.path / "copy");
+  FileBytes whole;
+  const struct {
+    const char* what;
+    unsigned fault;
+    std::int32_t code;
+    FileErrorKind kind;
+    std::function<FileError()> call;
+  } cases[] = {
+      {"a write on a full disk", FAULT_WRITE, OS_DISK_FULL, DiskFull, [&] { return writeBytes(file, TEN).error; }},
+      {"a flush", FAULT_FLUSH, OS_IO_ERROR, Io, [&] { return flushFile(file).error; }},
+      {"the length", FAULT_SIZE, OS_IO_ERROR, Io, [&] { return length(file).error; }},
+      {"a read", FAULT_READ, OS_IO_ERROR, Io, [&] { return readBytes(file, 4).error; }},
+      {"the whole file read", FAULT_READ, OS_IO_ERROR, Io, [&] { return readWholeFile(file, whole).error; }},
+      {"the comparison", FAULT_READ, OS_IO_ERROR, Io, [&] { return matchFileContent(file, TEN).error; }},
+      {"an open of a file held without sharing", FAULT_OPEN, OS_HELD, InUse,
+       [&] { return openReadWrite(pathText(path)).error; }},
+      {"an open of a file this user may not write", FAULT_OPEN, OS_DENIED, AccessDenied,
+       [&] { return openReadWrite(pathText(path)).error; }},
+      {"the lock", FAULT_LOCK, OS_IO_ERROR, Io, [&] { return lockFile(pathText(path), 0).error; }},
+      {"a whole new file, its write on a full disk", FAULT_WRITE, OS_DISK_FULL, DiskFull,
+       [&] { return writeWholeNewFile(copy, copy, TEN).error; }},
+      {"a whole new file, its name taken meanwhile", FAULT_RENAME, OS_NAME_TAKEN, Exists,
+       [&] { return writeWholeNewFile(copy, copy, TEN).error; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FileError error;
+    {
+      FaultInjection fault(c.fault, 1, FaultAction::Fail, c.code);
+      error = c.call();
+      EXPECT_TRUE(FaultInjection::failed());
+    }
+    EXPECT_EQ(error, (FileError{c.kind, c.code}));
+    EXPECT_FALSE(fs::exists(dir.path / "copy"));
+    EXPECT_TRUE(tempFilesIn(dir.path).empty());
+  }
+}
+
+#ifndef _WIN32
+// A real refusal of the system: the process's file-size limit (ulimit -f)
+// stops a write with EFBIG, which says TooLarge; the new file that could
+// not be written whole is not left.
+TEST_F(SaveFileTest, FileSizeLimitSaysTooLarge) {
+  constexpr rlim_t LIMIT = 4096;
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  if (old.rlim_cur != RLIM_INFINITY && old.rlim_cur < LIMIT) GTEST_SKIP() << "a file-size limit below the test's";
+  openWith(TEN);
+  ASSERT_TRUE(seekFromStart(file, LIMIT - 6));
+  const Text copy = pathText(dir.path / "copy");
+  // Beyond the limit the write fails with EFBIG, not with the signal that
+  // would end the process.
+  const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = old;
+  limited.rlim_cur = LIMIT;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const FileStatus written = writeBytes(file, Bytes(100, 1));
+  const FileStatus whole = writeWholeNewFile(copy, copy, Bytes(2 * LIMIT, 2));
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, handler);
+  EXPECT_EQ(written.error, (FileError{FileErrorKind::TooLarge, EFBIG}));
+  EXPECT_EQ(positionOf(file), static_cast<std::int32_t>(LIMIT - 6));
+  EXPECT_EQ(whole.error, (FileError{FileErrorKind::TooLarge, EFBIG}));
+  EXPECT_FALSE(fs::exists(dir.path / "copy"));
+  EXPECT_TRUE(tempFilesIn(dir.path).empty());
+}
+#endif
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "text/codec.h"
+#include "marshal/marshal_integer.h"
 #include "files/file_methods.h"
 #include "session/money_field.h"
 #include "session/save_open.h"
@@ -146,10 +147,13 @@ TEST_F(SaveOpenTest, RecordsWhereTheFieldLies) {
   ASSERT_TRUE(state.stored.saveFile);
   const auto goldAt =
       std::search(content.begin(), content.end(), MONEY_BYTES.begin(), MONEY_BYTES.end()) - content.begin() + 3;
-  EXPECT_EQ(state.fieldOffset, goldAt + 5);
-  EXPECT_EQ(state.valueOffset, goldAt + 6);
-  EXPECT_EQ(state.headerByte, 2);
-  EXPECT_EQ(state.moneyValue, 300);
+  // The field: its 'i', the header byte 02, two value bytes.
+  const SaveField* gold = moneyField(state);
+  ASSERT_NE(gold, nullptr);
+  EXPECT_EQ(gold->at, goldAt + 4);
+  EXPECT_EQ(gold->extent, 4);
+  EXPECT_EQ(content[static_cast<std::size_t>(gold->at + 1)], 2);
+  EXPECT_EQ(gold->value.integer, 300);
   EXPECT_EQ(state.stored.savePath, pathText(path));
 }
 
@@ -201,22 +205,23 @@ TEST_F(SaveOpenTest, CloseWithoutSaveOnlyEnablesTheButton) {
   EXPECT_EQ(recorder.moneyText, "123");
 }
 
-TEST_F(SaveOpenTest, FindHexPatternAndReadFieldValue) {
+TEST_F(SaveOpenTest, FindBytesAndReadFieldValue) {
   const Bytes data{0x00, 0xAB, 0xCD, 0xAB, 0xCD};
-  EXPECT_EQ(findHexPattern(data, "ab cd", 1), 1);
-  EXPECT_EQ(findHexPattern(data, "ABCD", 0), 1);
-  EXPECT_EQ(findHexPattern(data, "abcd", 3), 3);
-  EXPECT_LT(findHexPattern(data, "abcd", 5), 0);
-  EXPECT_LT(findHexPattern(data, "  ", 1), 0);
-  EXPECT_LT(findHexPattern(Bytes{}, "ab", 1), 0);
+  const Bytes pattern{0xAB, 0xCD};
+  EXPECT_EQ(findBytes(data, pattern, 1), 2);  // 1-based
+  EXPECT_EQ(findBytes(data, pattern, 0), 2);
+  EXPECT_EQ(findBytes(data, pattern, 3), 4);
+  EXPECT_LT(findBytes(data, pattern, 5), 1);
+  EXPECT_LT(findBytes(data, Bytes{}, 1), 1);
+  EXPECT_LT(findBytes(Bytes{}, Bytes{0xAB}, 1), 1);
 
-  Text offset = "1";
-  EXPECT_EQ(readFieldValue(data, offset, 2), "52651");  // CD AB
-  EXPECT_EQ(offset, "0x1");
-  Text nearEnd = "4";
-  EXPECT_EQ(readFieldValue(data, nearEnd, 4), "205");  // only CD is there
-  Text atEnd = "5";
-  EXPECT_EQ(readFieldValue(data, atEnd, 1), "0");
+  // A field's header counts its little-endian value bytes: 02 AB CD is CD AB.
+  const Bytes field{0x02, 0xAB, 0xCD};
+  const std::optional<MarshalLong> value = decodeMarshalLong(field, 0);
+  ASSERT_TRUE(value);
+  EXPECT_EQ(value->value, 52651);
+  EXPECT_FALSE(decodeMarshalLong(Bytes{0x04, 0xCD}, 0));  // only CD is there
+  EXPECT_FALSE(decodeMarshalLong(field, 3));              // at the end
 }
 
 TEST_F(SaveOpenTest, OpensTheSaveTheGameUsesInTheVirtualStore) {
@@ -232,18 +237,18 @@ TEST_F(SaveOpenTest, OpensTheSaveTheGameUsesInTheVirtualStore) {
   const struct {
     const char* what;
     Copy copy;
-    OpenFailure gameFolderFails;
+    FileErrorKind gameFolderFails;
     bool opensTheStore;       // the copy there is the save afterwards
     Text money;
     Text message;
   } cases[] = {
-      {"a newer copy in the store", NEWER, OpenFailure::None, true, "300", opened},
-      {"a copy written at the same time: the copy", SAME_TIME, OpenFailure::None, true, "300", opened},
-      {"a newer copy, the game folder denied", NEWER, OpenFailure::Denied, true, "300", opened},
-      {"the original written later (the game as administrator)", OLDER, OpenFailure::None, false, "100", ""},
-      {"no copy, the game folder writable", NONE, OpenFailure::None, false, "100", ""},
-      {"no copy, the game folder denied: no copy made by opening", NONE, OpenFailure::Denied, false, "100", ""},
-      {"no copy, the save in use: not copied", NONE, OpenFailure::NotWritable, false, "", MESSAGE_SAVE_NOT_WRITABLE},
+      {"a newer copy in the store", NEWER, FileErrorKind::None, true, "300", opened},
+      {"a copy written at the same time: the copy", SAME_TIME, FileErrorKind::None, true, "300", opened},
+      {"a newer copy, the game folder denied", NEWER, FileErrorKind::AccessDenied, true, "300", opened},
+      {"the original written later (the game as administrator)", OLDER, FileErrorKind::None, false, "100", ""},
+      {"no copy, the game folder writable", NONE, FileErrorKind::None, false, "100", ""},
+      {"no copy, the game folder denied: no copy made by opening", NONE, FileErrorKind::AccessDenied, false, "100", ""},
+      {"no copy, the save in use: not copied", NONE, FileErrorKind::InUse, false, "", MESSAGE_SAVE_NOT_WRITABLE},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

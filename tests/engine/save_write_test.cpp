@@ -119,7 +119,9 @@ TEST_F(SaveWriteTest, WritesEachFieldForm) {
     EXPECT_EQ(readFile(path), saveWithField(c.after));
     EXPECT_TRUE(state.stored.saveFile);
     EXPECT_TRUE(recorder.saveEnabled);
-    EXPECT_EQ(state.headerByte, c.after[0]);
+    ASSERT_NE(moneyField(state), nullptr);  // the field as the state now knows it: its header and extent
+    EXPECT_EQ(state.stored.saveContent[static_cast<std::size_t>(moneyField(state)->at + 1)], c.after[0]);
+    EXPECT_EQ(moneyField(state)->extent, static_cast<std::int64_t>(c.after.size()) + 1);
     EXPECT_EQ(recorder.moneyText, c.amount);
     EXPECT_EQ(recorder.messages, std::vector<ShownMessage>{backupNotice()});  // once, also on three steps
     EXPECT_EQ(readFile(backupPath()), original);
@@ -410,19 +412,19 @@ struct ChangeInsideTheSave {
     armed = false;
     change();
   }
-  static OsHandle lock(const Text& path, std::int32_t waitMs, FileIdentity* locked) {
-    const OsHandle held = systemFileMethods().lock(path, waitMs, locked);
+  static FileResult<OsHandle> lock(const Text& path, std::int32_t waitMs, FileIdentity* locked) {
+    const FileResult<OsHandle> held = systemFileMethods().lock(path, waitMs, locked);
     armed = true;
     return held;
   }
   // After the comparison's first block, which is the whole of a small save.
-  static std::int64_t readAt(OsHandle file, std::int64_t offset, std::uint8_t* buffer, std::int64_t count) {
-    const std::int64_t got = systemFileMethods().readAt(file, offset, buffer, count);
+  static FileResult<std::int64_t> readAt(OsHandle file, std::int64_t offset, std::uint8_t* buffer, std::int64_t count) {
+    const FileResult<std::int64_t> got = systemFileMethods().readAt(file, offset, buffer, count);
     if (armed && moment == InTheComparison) fire();
     return got;
   }
-  static OsHandle createNew(const Text& path, OsHandle like) {
-    const OsHandle made = systemFileMethods().createNew(path, like);
+  static FileResult<OsHandle> createNew(const Text& path, OsHandle like) {
+    const FileResult<OsHandle> made = systemFileMethods().createNew(path, like);
     if (armed && moment == WhileTheBackupIsWritten) fire();
     return made;
   }
@@ -516,7 +518,7 @@ TEST_F(SaveWriteTest, FirstChangeMakesTheVirtualStoreCopy) {
   const fs::path game = dir.path / "Program Files (x86)" / "Game";
   const fs::path store = dir.path / "VirtualStore" / "Program Files (x86)" / "Game";
   StandInVirtualStore standIn(game.parent_path(), store.parent_path());
-  StandInVirtualStore::gameFolderFails = OpenFailure::Denied;
+  StandInVirtualStore::gameFolderFails = FileErrorKind::AccessDenied;
   fs::create_directories(game);
   path = game / "Save1.rxdata";
   const Bytes original = saveWithField({0x69});
@@ -549,7 +551,7 @@ TEST_F(SaveWriteTest, NewerOriginalThatMayNotBeWrittenGoesToTheCopy) {
   const fs::path game = dir.path / "Program Files (x86)" / "Game";
   const fs::path store = dir.path / "VirtualStore" / "Program Files (x86)" / "Game";
   StandInVirtualStore standIn(game.parent_path(), store.parent_path());
-  StandInVirtualStore::gameFolderFails = OpenFailure::Denied;
+  StandInVirtualStore::gameFolderFails = FileErrorKind::AccessDenied;
   fs::create_directories(game);
   fs::create_directories(store);
   const Bytes stale = saveWithField({0x02, 0x2C, 0x01});
@@ -778,9 +780,33 @@ TEST_F(SaveWriteTest, LeftoverThatCannotBeRemoved) {
   EXPECT_TRUE(tempFilesIn(dir.path).empty());
 }
 
+// Several edits at once, some growing the bytes and some shrinking them,
+// at the start, the end and side by side: the file and the kept copy both
+// become the bytes with the edits made.
+TEST_F(SaveWriteTest, SeveralEditsOfMixedSizes) {
+  const Bytes original = saveWithField({0x02, 0x2C, 0x01});
+  const std::int64_t size = static_cast<std::int64_t>(original.size());
+  const struct { const char* what; std::vector<ByteEdit> edits; } cases[] = {
+      {"grow, then shrink", {{0, 0, {0xAA, 0xBB}}, {5, 3, {0xCC}}, {size, 0, {0xDD}}}},
+      {"shrink, then grow", {{1, 4, {}}, {9, 1, {0x01, 0x02, 0x03, 0x04}}, {10, 0, {0x05}}}},
+      {"side by side", {{3, 1, {0x10, 0x11}}, {4, 1, {}}, {5, 2, {0x12}}, {7, 0, {0x13, 0x14, 0x15}}}},
+      {"the whole end", {{2, 0, {0x20}}, {size - 6, 6, {0x21, 0x22}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    load(original);
+    StoredSave& stored = state.stored;
+    ASSERT_EQ(writeEdits(stored, c.edits).result, WriteResult::Written);
+    const Bytes expected = applyEdits(original, c.edits);
+    EXPECT_EQ(readFile(path), expected);
+    EXPECT_EQ(Bytes(stored.saveContent.begin(), stored.saveContent.end()), expected);
+    closeSave(state, view);
+  }
+}
+
 TEST_F(SaveWriteTest, WriteOperationsWithoutAFile) {
-  EXPECT_EQ(overwriteFieldBytes(state, 16, "1", 1), WriteResult::Failed);
-  EXPECT_EQ(rewriteWithField(state, 16, 1, "1", 1), WriteResult::Failed);
+  EXPECT_EQ(writeInPlace(state.stored, 16, Bytes{0x01}), WriteResult::Failed);
+  EXPECT_EQ(rewriteWithEdits(state.stored, {ByteEdit{16, 1, {0x01, 0x01}}}), WriteResult::Failed);
   Text backup;
   EXPECT_EQ(backupSaveOnce(state.stored, backup), BackupResult::NotDue);
   EXPECT_TRUE(recorder.messages.empty());

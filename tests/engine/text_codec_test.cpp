@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "text/codec.h"
+#include "text/number_text.h"
 #include "text/utf8_scrub.h"
 #include "session/editor_view.h"
 #include "session/save_open.h"
@@ -132,12 +133,27 @@ TEST(Codec, TextToInt) {
   for (const auto& c : cases) EXPECT_EQ(textToInt(c.text), c.value) << "text: " << c.text;
 }
 
-TEST(Codec, HexByteCount) {
-  const struct { Text hex; std::int32_t count; } cases[] = {
-      {"67 6f 6c 64 69", 5}, {GAME_SIGNATURE, 12}, {"3E8", 2}, {"0", 1}, {"FF", 1}, {"100", 2},
-      {"5F5E0FF", 4}, {"", 0},
+// The one reading of typed and passed numbers: the whole text or nothing.
+TEST(Codec, ParseWholeNumber) {
+  constexpr NumberForms plain{}, signedAscii{.sign = true}, typedForms{.sign = true, .fullWidth = true};
+  const struct { Text text; NumberForms forms; std::optional<std::int64_t> value; } cases[] = {
+      {"0", plain, 0}, {"007", plain, 7}, {"99999999", plain, 99999999},
+      {"00000000099999999", plain, 99999999},       // leading zeros are not counted
+      {"999999999999", plain, 999999999999},        // 12 digits
+      {"1000000000000", plain, std::nullopt},       // 13
+      {"", plain, std::nullopt}, {"-1", plain, std::nullopt}, {"-1", signedAscii, -1}, {"-", signedAscii, std::nullopt},
+      {"--1", signedAscii, std::nullopt}, {"1-", signedAscii, std::nullopt}, {"+5", signedAscii, std::nullopt},
+      {" 5", plain, std::nullopt}, {"5 ", plain, std::nullopt}, {"12abc", plain, std::nullopt},
+      {"1e3", plain, std::nullopt}, {"0x10", plain, std::nullopt},
+      {"\xA3\xB1\xA3\xB2\xA3\xB3", plain, std::nullopt},      // full-width digits: only where allowed
+      {"\xA3\xB1\xA3\xB2\xA3\xB3", typedForms, 123},
+      {"\xA3\xAD" "9", typedForms, -9},                      // full-width minus
+      {"1\xA3\xB2", typedForms, 12},                         // mixed
+      {"\xA1\xA1" "12", typedForms, std::nullopt},           // ideographic space
+      {"\xC4\xA7" "5", typedForms, std::nullopt},            // another double-byte character
+      {"\xA3", typedForms, std::nullopt},                     // a lead byte alone
   };
-  for (const auto& c : cases) EXPECT_EQ(hexByteCount(c.hex), c.count) << c.hex;
+  for (const auto& c : cases) EXPECT_EQ(parseWholeNumber(c.text, c.forms), c.value) << "text: " << c.text;
 }
 
 TEST(Codec, HexToBytesAndRadix) {
@@ -148,48 +164,6 @@ TEST(Codec, HexToBytesAndRadix) {
   EXPECT_EQ(hexToBytes(""), Bytes{});
   EXPECT_EQ(radixTextToInt("ff"), 255);
   EXPECT_EQ(radixTextToInt("1A2B"), 6699);
-}
-
-TEST(Codec, ParseHexOffsetPrefixesTheCallersText) {
-  const struct { Text before; std::int32_t value; } cases[] = {
-      {"1A2B", 6699}, {"1a2b", 6699}, {"", 0}, {"05F5E0FF", 99999999}, {"FFFFFFFF", -1},
-      {"7FFFFFFF", INT_MAX32}, {"0", 0},
-  };
-  for (const auto& c : cases) {
-    Text text = c.before;
-    EXPECT_EQ(parseHexOffset(text), c.value) << c.before;
-    EXPECT_EQ(text, "0x" + c.before);
-  }
-  // The convention: strip every "0x", parse again, same value.
-  Text offset = "1A2B";
-  parseHexOffset(offset);
-  offset = removeAll(offset, "0x");
-  EXPECT_EQ(parseHexOffset(offset), 6699);
-  EXPECT_EQ(offset, "0x1A2B");
-  // A text that still carries its prefix does not parse to the same value.
-  EXPECT_EQ(parseHexOffset(offset), 0);
-}
-
-TEST(Codec, ValueToLittleEndianHex) {
-  const struct { Text amount; std::int32_t n; const char* hex; } cases[] = {
-      {"1000", 2, "E803"}, {"300", 2, "2C01"}, {"40000", 2, "409C"}, {"99999999", 4, "FFE0F505"},
-      {"0", 1, "00"}, {"2", 1, "02"}, {"70000", 2, "7011"}, {"70000", 3, "701101"}, {"5", 4, "05000000"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(valueToLittleEndianHex(c.amount, c.n), c.hex) << c.amount << "/" << c.n;
-}
-
-TEST(Codec, WholeConversionRoundTrip) {
-  // Saving 1000 and reading it back, as the reader and writer chain them.
-  const std::int32_t amount = textToInt("1000");
-  const std::int32_t n = hexByteCount(toHexText(amount));
-  const Bytes field = hexToBytes(valueToLittleEndianHex("1000", n));
-  ASSERT_EQ(field, (Bytes{0xE8, 0x03}));
-  Text hex;
-  for (auto it = field.rbegin(); it != field.rend(); ++it) {
-    Text d = toHexText(*it);
-    hex += d.size() < 2 ? "0" + d : d;
-  }
-  EXPECT_EQ(intToText(parseHexOffset(hex)), "1000");
 }
 
 }  // namespace

@@ -3,8 +3,26 @@
 #ifndef _WIN32
 #include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 #else
+#include <windows.h>
+
 #include <cstdlib>
+#endif
+
+#ifndef _WIN32
+const std::int32_t OS_DISK_FULL = ENOSPC;
+const std::int32_t OS_IO_ERROR = EIO;
+const std::int32_t OS_HELD = EBUSY;
+const std::int32_t OS_DENIED = EACCES;
+const std::int32_t OS_NAME_TAKEN = EEXIST;
+#else
+const std::int32_t OS_DISK_FULL = ERROR_DISK_FULL;
+const std::int32_t OS_IO_ERROR = ERROR_IO_DEVICE;
+const std::int32_t OS_HELD = ERROR_SHARING_VIOLATION;
+const std::int32_t OS_DENIED = ERROR_ACCESS_DENIED;
+const std::int32_t OS_NAME_TAKEN = ERROR_ALREADY_EXISTS;
 #endif
 
 namespace {
@@ -14,6 +32,13 @@ int faultAt = 0;
 int counted = 0;
 bool hasFailed = false;
 FaultAction faultAction = FaultAction::Fail;
+std::int32_t faultCode = 0;
+
+// The error of the failing call, as the back end reports its number.
+FileError faultError(FaultKind kind) {
+  if (faultCode != 0) return systemFileError(faultCode);
+  return systemFileError(kind == FAULT_WRITE ? OS_DISK_FULL : kind == FAULT_OPEN ? OS_HELD : OS_IO_ERROR);
+}
 
 [[noreturn]] void killNow() {
 #ifndef _WIN32
@@ -35,56 +60,70 @@ bool failNow(FaultKind kind) {
 
 const FileMethods& real() { return systemFileMethods(); }
 
-std::int64_t faultySize(OsHandle file) { return failNow(FAULT_SIZE) ? -1 : real().size(file); }
-
-std::int64_t faultyReadAt(OsHandle file, std::int64_t offset, std::uint8_t* buffer, std::int64_t count) {
-  return failNow(FAULT_READ) ? -1 : real().readAt(file, offset, buffer, count);
+FileResult<std::int64_t> faultySize(OsHandle file) {
+  if (failNow(FAULT_SIZE)) return {-1, faultError(FAULT_SIZE)};
+  return real().size(file);
 }
 
-bool faultyWriteAt(OsHandle file, std::int64_t offset, const std::uint8_t* buffer, std::int64_t count) {
+FileResult<std::int64_t> faultyReadAt(OsHandle file, std::int64_t offset, std::uint8_t* buffer, std::int64_t count) {
+  if (failNow(FAULT_READ)) return {-1, faultError(FAULT_READ)};
+  return real().readAt(file, offset, buffer, count);
+}
+
+FileStatus faultyWriteAt(OsHandle file, std::int64_t offset, const std::uint8_t* buffer, std::int64_t count) {
   if (!failNow(FAULT_WRITE)) return real().writeAt(file, offset, buffer, count);
   // A disk that fills up mid-write: half the bytes land first. A kill cuts
   // short only a write of more than a page; a smaller one the kernel makes
   // whole or not at all.
   if (faultAction == FaultAction::Fail || count > 4096) real().writeAt(file, offset, buffer, count / 2);
   if (faultAction == FaultAction::Kill) killNow();
-  return false;
+  return {faultError(FAULT_WRITE)};
 }
 
-bool faultyFlush(OsHandle file) { return failNow(FAULT_FLUSH) ? false : real().flush(file); }
-
-OsHandle faultyCreateNew(const Text& path, OsHandle like) {
-  return failNow(FAULT_CREATE) ? OS_NO_HANDLE : real().createNew(path, like);
+FileStatus faultyFlush(OsHandle file) {
+  if (failNow(FAULT_FLUSH)) return {faultError(FAULT_FLUSH)};
+  return real().flush(file);
 }
 
-bool faultyIdentity(OsHandle file, FileIdentity* out) {
-  return failNow(FAULT_IDENTITY) ? false : real().identity(file, out);
+FileResult<OsHandle> faultyCreateNew(const Text& path, OsHandle like) {
+  if (failNow(FAULT_CREATE)) return {OS_NO_HANDLE, faultError(FAULT_CREATE)};
+  return real().createNew(path, like);
 }
 
-bool faultyIdentityAt(const Text& path, FileIdentity* out) {
-  return failNow(FAULT_IDENTITY) ? false : real().identityAt(path, out);
+FileResult<FileIdentity> faultyIdentity(OsHandle file) {
+  if (failNow(FAULT_IDENTITY)) return {{}, faultError(FAULT_IDENTITY)};
+  return real().identity(file);
 }
 
-OsHandle faultyLock(const Text& path, std::int32_t waitMs, FileIdentity* locked) {
-  return failNow(FAULT_LOCK) ? OS_NO_HANDLE : real().lock(path, waitMs, locked);
+FileResult<FileIdentity> faultyIdentityAt(const Text& path) {
+  if (failNow(FAULT_IDENTITY)) return {{}, faultError(FAULT_IDENTITY)};
+  return real().identityAt(path);
 }
 
-OsHandle faultyOpen(const Text& path, OpenFailure* failure) {
-  if (!failNow(FAULT_OPEN)) return real().open(path, failure);
-  *failure = OpenFailure::NotWritable;
-  return OS_NO_HANDLE;
+FileResult<OsHandle> faultyLock(const Text& path, std::int32_t waitMs, FileIdentity* locked) {
+  if (failNow(FAULT_LOCK)) return {OS_NO_HANDLE, faultError(FAULT_LOCK)};
+  return real().lock(path, waitMs, locked);
 }
 
-bool faultyReplace(const Text& from, const Text& to, bool* inUse) {
-  *inUse = false;
-  return failNow(FAULT_RENAME) ? false : real().replace(from, to, inUse);
+FileResult<OsHandle> faultyOpen(const Text& path) {
+  if (failNow(FAULT_OPEN)) return {OS_NO_HANDLE, faultError(FAULT_OPEN)};
+  return real().open(path);
 }
 
-bool faultyRenameNew(const Text& from, const Text& to) {
-  return failNow(FAULT_RENAME) ? false : real().renameNew(from, to);
+FileStatus faultyReplace(const Text& from, const Text& to) {
+  if (failNow(FAULT_RENAME)) return {faultError(FAULT_RENAME)};
+  return real().replace(from, to);
 }
 
-bool faultyRemove(const Text& path) { return failNow(FAULT_REMOVE) ? false : real().remove(path); }
+FileStatus faultyRenameNew(const Text& from, const Text& to) {
+  if (failNow(FAULT_RENAME)) return {faultError(FAULT_RENAME)};
+  return real().renameNew(from, to);
+}
+
+FileStatus faultyRemove(const Text& path) {
+  if (failNow(FAULT_REMOVE)) return {faultError(FAULT_REMOVE)};
+  return real().remove(path);
+}
 
 // The real table with the counted calls wrapped; the others go straight through.
 const FileMethods& faultyMethods() {
@@ -109,10 +148,11 @@ const FileMethods& faultyMethods() {
 
 }  // namespace
 
-FaultInjection::FaultInjection(unsigned kinds, int failAt, FaultAction action) {
+FaultInjection::FaultInjection(unsigned kinds, int failAt, FaultAction action, std::int32_t code) {
   faultKinds = kinds;
   faultAt = failAt;
   faultAction = action;
+  faultCode = code;
   counted = 0;
   hasFailed = false;
   setFileMethods(&faultyMethods());

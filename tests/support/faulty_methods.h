@@ -3,7 +3,10 @@
 // fails, the way a full disk, an I/O error or another program would make
 // it fail; or, in a child process, so that the program is killed right there.
 // While installed, every counted call goes through the real back end until
-// the chosen one.
+// the chosen one. The failing call says why as the back end would: with a
+// system error number (errno, GetLastError) and the kind its table gives.
+#include <cstdint>
+
 #include "files/file_methods.h"
 
 enum FaultKind : unsigned {
@@ -13,6 +16,13 @@ enum FaultKind : unsigned {
   FAULT_REMOVE = 128,  // not part of FAULT_ANY: a temporary file that cannot be removed stays
 };
 
+// This platform's numbers (errno, GetLastError) for the failures tests make.
+extern const std::int32_t OS_DISK_FULL;   // ENOSPC, ERROR_DISK_FULL
+extern const std::int32_t OS_IO_ERROR;    // EIO, ERROR_IO_DEVICE
+extern const std::int32_t OS_HELD;        // EBUSY, ERROR_SHARING_VIOLATION
+extern const std::int32_t OS_DENIED;      // EACCES, ERROR_ACCESS_DENIED
+extern const std::int32_t OS_NAME_TAKEN;  // EEXIST, ERROR_ALREADY_EXISTS
+
 enum class FaultAction {
   Fail,  // the call fails; a write puts half its bytes in first
   Kill,  // the process is killed (SIGKILL) at the call; a write puts half its bytes in first
@@ -20,7 +30,10 @@ enum class FaultAction {
 
 struct FaultInjection {
   // Fail the `failAt`-th call (1-based) among the kinds in `kinds`; 0 never.
-  FaultInjection(unsigned kinds, int failAt, FaultAction action = FaultAction::Fail);
+  // It fails with the system error number `code`; 0 takes the usual one of
+  // the call: a write finds the disk full, an open finds the file held
+  // without sharing, any other call an I/O error.
+  FaultInjection(unsigned kinds, int failAt, FaultAction action = FaultAction::Fail, std::int32_t code = 0);
   ~FaultInjection();  // puts the real methods back
   FaultInjection(const FaultInjection&) = delete;
   FaultInjection& operator=(const FaultInjection&) = delete;

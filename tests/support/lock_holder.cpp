@@ -14,9 +14,9 @@ namespace {
 
 // Straight through the OS calls: the engine's table of handles belongs to
 // the test's own thread.
-OsHandle takeLock(const Text& path) {
+bool takeLock(const Text& path) {
   FileIdentity locked;
-  return systemFileMethods().lock(path, 0, &locked);
+  return static_cast<bool>(systemFileMethods().lock(path, 0, &locked));
 }
 
 #ifdef _WIN32
@@ -30,7 +30,7 @@ struct Holding {
 DWORD WINAPI hold(void* argument) {
   auto* h = static_cast<Holding*>(argument);
   const int holdMs = h->holdMs;  // `h` is the starter's once the event is set
-  h->held = takeLock(h->path) != OS_NO_HANDLE;
+  h->held = takeLock(h->path);
   SetEvent(h->ready);
   Sleep(static_cast<DWORD>(holdMs));
   return 0;  // the mutex is abandoned with the thread
@@ -53,7 +53,7 @@ LockHolder::LockHolder(const fs::path& path, int holdMilliseconds) {
   if (pipe(ready) != 0) return;
   const pid_t child = fork();
   if (child == 0) {
-    const char got = takeLock(pathText(path)) != OS_NO_HANDLE ? 1 : 0;
+    const char got = takeLock(pathText(path)) ? 1 : 0;
     if (write(ready[1], &got, 1) != 1) _exit(1);
     const timespec pause{holdMilliseconds / 1000, (holdMilliseconds % 1000) * 1000000L};
     nanosleep(&pause, nullptr);

@@ -1,20 +1,20 @@
 #pragma once
 // Windows' VirtualStore, played by two folders: a file under the game's
 // folder has its copy at the same place under the store's, and opening it in
-// the game's folder fails as the test asks: Denied refuses writing (reading
-// works), NotWritable (held without sharing) refuses both. Installed for the
-// object's lifetime.
+// the game's folder fails as the test asks: AccessDenied refuses writing
+// (reading works), InUse (held without sharing) refuses both. Installed for
+// the object's lifetime.
 #include "files/file_methods.h"
 #include "test_files.h"
 
 struct StandInVirtualStore {
   static inline Text gameFolder, storeFolder;
-  static inline OpenFailure gameFolderFails = OpenFailure::None;  // None: it opens
+  static inline FileErrorKind gameFolderFails = FileErrorKind::None;  // None: it opens
 
   StandInVirtualStore(const fs::path& game, const fs::path& store) {
     gameFolder = pathText(game);
     storeFolder = pathText(store);
-    gameFolderFails = OpenFailure::None;
+    gameFolderFails = FileErrorKind::None;
     methods = systemFileMethods();
     methods.open = open;
     methods.openReadOnly = openReadOnly;
@@ -25,19 +25,17 @@ struct StandInVirtualStore {
   StandInVirtualStore(const StandInVirtualStore&) = delete;
   StandInVirtualStore& operator=(const StandInVirtualStore&) = delete;
 
-  static OsHandle open(const Text& path, OpenFailure* failure) {
-    if (gameFolderFails != OpenFailure::None && path.starts_with(gameFolder)) {
-      *failure = gameFolderFails;
-      return OS_NO_HANDLE;
+  static FileResult<OsHandle> open(const Text& path) {
+    if (gameFolderFails != FileErrorKind::None && path.starts_with(gameFolder)) {
+      return {OS_NO_HANDLE, {gameFolderFails, 0}};
     }
-    return systemFileMethods().open(path, failure);
+    return systemFileMethods().open(path);
   }
-  static OsHandle openReadOnly(const Text& path, OpenFailure* failure) {
-    if (gameFolderFails == OpenFailure::NotWritable && path.starts_with(gameFolder)) {
-      *failure = gameFolderFails;
-      return OS_NO_HANDLE;
+  static FileResult<OsHandle> openReadOnly(const Text& path) {
+    if (gameFolderFails == FileErrorKind::InUse && path.starts_with(gameFolder)) {
+      return {OS_NO_HANDLE, {gameFolderFails, 0}};
     }
-    return systemFileMethods().openReadOnly(path, failure);
+    return systemFileMethods().openReadOnly(path);
   }
   static Text storePath(const Text& path) {
     return path.starts_with(gameFolder) ? storeFolder + path.substr(gameFolder.size()) : Text();

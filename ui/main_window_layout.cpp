@@ -1,11 +1,10 @@
-#include "window_layout.h"
+#include "main_window_layout.h"
 
 #include <algorithm>
 #include <iterator>
 
 #include "dpi.h"
 #include "resource.h"
-#include "summary_labels.h"
 #include "text/wide_text.h"
 
 namespace {
@@ -45,24 +44,6 @@ ClassAndStyle classAndStyle(ControlKind kind) {
   }
   return {L"STATIC", 0, 0};
 }
-
-}  // namespace
-
-HFONT windowFont(int dpi, HFONT old) {
-  const auto stock = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-  HFONT font = stock;
-  LOGFONTW logFont{};
-  if (dpi != systemDpi() && GetObjectW(stock, sizeof(logFont), &logFont) == sizeof(logFont)) {
-    logFont.lfHeight = MulDiv(logFont.lfHeight, dpi, systemDpi());
-    logFont.lfWidth = MulDiv(logFont.lfWidth, dpi, systemDpi());
-    HFONT scaled = CreateFontIndirectW(&logFont);
-    if (scaled != nullptr) font = scaled;
-  }
-  if (old != nullptr && old != stock && old != font) DeleteObject(old);
-  return font;
-}
-
-namespace {
 
 // A multi-line edit box writes its line at the top; its formatting rectangle
 // moved down puts the line in the middle of the box.
@@ -123,6 +104,5 @@ HFONT layoutForDpi(HWND window, int dpi, POINT topLeft, HFONT oldFont) {
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     if (spec.kind == ControlKind::Edit) centreTextVertically(control);
   }
-  layoutSummaryLabels(window, dpi, font);
   return font;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What the main window looks like: its constants and the table of its
-// controls, in the window's client coordinates.
+// controls, in the window's client coordinates, and their layout at a DPI
+// (the summary's labels are laid out apart, summary_labels.h).
 #include <windows.h>
 
 #include "text/text.h"
@@ -41,13 +42,8 @@ void createControls(HWND window);
 // elsewhere the same client area scaled, in a frame of that DPI.
 SIZE windowSizeForDpi(int dpi);
 
-// The default GUI font at `dpi`: the stock font itself at the DPI it is made
-// for, a scaled copy of it at any other. `old`, the font it replaces, is
-// deleted unless it is the stock font or the same.
-HFONT windowFont(int dpi, HFONT old);
-
 // Lays the window out for `dpi`: its size (at `topLeft`), every control's
-// place and size scaled by dpi/96, and the default GUI font at that DPI,
-// which it returns (`oldFont`, the font it replaces, is deleted when it was
-// a scaled copy).
+// place and size of the table scaled by dpi/96, and the default GUI font at
+// that DPI, which it returns (`oldFont`, the font it replaces, is deleted
+// when it was a scaled copy).
 HFONT layoutForDpi(HWND window, int dpi, POINT topLeft, HFONT oldFont);

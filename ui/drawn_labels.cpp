@@ -1,16 +1,14 @@
-// The three labels, drawn by the window: button-face ground, one line,
-// left-aligned and vertically centred, the window's font; the hand pointer
-// over the two that invite a press.
-#include "main_window.h"
-#include "window_layout.h"
+#include "drawn_labels.h"
 
-void onDrawLabel(const DRAWITEMSTRUCT& item) {
+#include "main_window_layout.h"
+
+void onDrawLabel(const DRAWITEMSTRUCT& item, HFONT font) {
   const ControlSpec* spec = findControlSpec(static_cast<int>(item.CtlID));
   if (spec == nullptr || spec->kind != ControlKind::Label) return;
   HDC dc = item.hDC;
   RECT rect = item.rcItem;
   FillRect(dc, &rect, GetSysColorBrush(COLOR_BTNFACE));
-  HGDIOBJ oldFont = SelectObject(dc, mainWindow().font);
+  HGDIOBJ oldFont = SelectObject(dc, font);
   SetTextColor(dc, spec->textColour);
   SetBkMode(dc, TRANSPARENT);
   wchar_t text[256] = L"";
@@ -19,9 +17,9 @@ void onDrawLabel(const DRAWITEMSTRUCT& item) {
   SelectObject(dc, oldFont);
 }
 
-bool onSetLabelCursor(HWND under) {
+bool onSetLabelCursor(HWND window, HWND under) {
   const ControlSpec* spec = findControlSpec(GetDlgCtrlID(under));
-  if (under == nullptr || GetParent(under) != mainWindow().window || spec == nullptr || !spec->handCursor) {
+  if (under == nullptr || GetParent(under) != window || spec == nullptr || !spec->handCursor) {
     return false;
   }
   SetCursor(LoadCursorW(nullptr, IDC_HAND));
