@@ -34,6 +34,12 @@ SaveModel checkSaveModel(ByteSpan content, const std::vector<FieldKey>& only) {
   return model;
 }
 
+SaveListing checkSaveListing(ByteSpan content, const std::vector<FieldKey>& only) {
+  SaveListing listing = listSaveFields(content, only);
+  listing.model.summary = check(content, std::move(listing.model.summary), 1);
+  return listing;
+}
+
 SaveSummaryResult checkGameLoads(ByteSpan content) { return check(content, summariseSave(content), SAVE_DUMPS); }
 
 const Text& whyNoSave(SaveReading reading) {

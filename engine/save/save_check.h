@@ -20,6 +20,9 @@ SaveSummaryResult checkSave(ByteSpan content);
 // checkSave in the model's walk, which keeps the fields named in `only`
 // (sorted): the model's `summary` is checkSave's result.
 SaveModel checkSaveModel(ByteSpan content, const std::vector<FieldKey>& only);
+// checkSave in a listing's walk (listSaveFields): the listing's model's
+// `summary` is checkSave's result.
+SaveListing checkSaveListing(ByteSpan content, const std::vector<FieldKey>& only);
 
 // The dumps of a save, in the order the game's scripts load them
 // (Scene_Load#read_save_data): the characters, the frame count, the

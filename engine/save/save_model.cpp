@@ -15,76 +15,62 @@ namespace {
 bool is(ByteSpan bytes, std::string_view text) { return bytesAre(bytes, text); }
 
 constexpr std::size_t MAX_NAME_BYTES = 256;
-constexpr int GROUPS = 7;
+constexpr int GROUPS = FIELD_GROUPS;
 constexpr FieldGroup PARTY_HASHES[] = {FieldGroup::Item, FieldGroup::Weapon, FieldGroup::Armor};
 
-// Why a value cannot be changed, in one line.
-const Text WHY_BIGNUM = "数值超出 Fixnum 的范围（Bignum），不能修改";
-const Text WHY_LINK = "数值是对存档里另一处的引用，不能修改";
-const Text WHY_WRAPPED = "数值带有附加的信息，不能修改";
-const Text WHY_TEXT = "数值是文字，不能修改";
-const Text WHY_OTHER = "数值不是整数或开关，不能修改";
-const Text WHY_TWO = "存档里有两份这样的数据，不知道游戏用哪一份，不能修改";
+// Why a holder takes no new fields, in one line (besides FieldWhy's).
 const Text WHY_HOLDER = "这组数据的写法特殊，不能添加新的项";
-const Text WHY_ID = "编号不在 1～999999999 之间，不能修改";
-const Text WHY_SWITCH_ID = "编号不在 1～5000 之间，不能修改";
-const Text WHY_SAME_HASH = "这组数据和另一组是存档里的同一个 Hash（引用），不能修改";
-const Text WHY_ACTOR_LINK = "这个角色是对存档里另一个角色的引用，不能修改";
-const Text WHY_EXP_LIST_LINK = "这个角色的经验表是对存档里另一处的引用，不能改等级和经验";
-const Text WHY_NO_LEVEL = "存档里没有这个角色的等级，不能改经验";
-const Text WHY_NO_EXP = "存档里没有这个角色的经验，不能改等级";
-const Text WHY_EXP_FIXED = "这个角色的经验不能改写，等级和它一起改变，也不能修改";
-const Text WHY_LEVEL_FIXED = "这个角色的等级不能改写，经验和它一起改变，也不能修改";
 
 bool partyHash(FieldGroup group) {
   return group == FieldGroup::Item || group == FieldGroup::Weapon || group == FieldGroup::Armor;
 }
 
 // A value as a field holds it, and whether its bytes are the value alone.
-void describe(ByteSpan content, const MarshalValue& v, SaveField& field) {
+void describe(ByteSpan content, const MarshalValue& v, FieldSeen& field) {
   field.at = v.offset;
   field.extent = v.end - v.offset;
   const std::uint8_t first = content[static_cast<std::size_t>(v.offset)];
-  field.editable = false;
+  bool alone = false;
   switch (v.kind) {
     case MarshalKind::Fixnum:
       field.value = {ValueType::Integer, v.integer, false};
-      field.editable = first == 'i';
+      alone = first == 'i';
       break;
     case MarshalKind::True:
     case MarshalKind::False:
       field.value = {ValueType::Boolean, 0, v.kind == MarshalKind::True};
-      field.editable = first == 'T' || first == 'F';
+      alone = first == 'T' || first == 'F';
       break;
     case MarshalKind::Nil:
       field.value = {ValueType::Nil, 0, false};
-      field.editable = first == '0';
+      alone = first == '0';
       break;
     case MarshalKind::Bignum:
       field.value = {v.fits ? ValueType::Integer : ValueType::Other, v.integer, false};
-      field.why = WHY_BIGNUM;
+      field.why = FieldWhy::Bignum;
       return;
     default:
       field.value = {ValueType::Other, 0, false};
-      field.why = v.kind == MarshalKind::ObjectLink ? WHY_LINK : v.kind == MarshalKind::String ? WHY_TEXT : WHY_OTHER;
+      field.why = v.kind == MarshalKind::ObjectLink ? FieldWhy::Link : v.kind == MarshalKind::String ? FieldWhy::Text : FieldWhy::Other;
       return;
   }
-  if (!field.editable) field.why = WHY_WRAPPED;
+  field.why = alone ? FieldWhy::None : FieldWhy::Wrapped;
 }
 
-void refuse(SaveField& field, const Text& why) {
-  field.editable = false;
-  field.why = why;
+bool editable(const FieldSeen& field) { return field.why == FieldWhy::None; }
+
+SaveField asSaveField(const FieldSeen& seen) {
+  return {seen.key, seen.value, editable(seen), whyText(seen.why), seen.at, seen.extent};
 }
 
 // The field of `key` whose value is `v`: an id no change can name is
 // read-only, whatever its value.
-SaveField fieldOf(ByteSpan content, const FieldKey& key, const MarshalValue& v) {
-  SaveField field;
+FieldSeen fieldOf(ByteSpan content, const FieldKey& key, const MarshalValue& v) {
+  FieldSeen field;
   field.key = key;
   describe(content, v, field);
   if (!fieldIdAccepted(key)) {
-    refuse(field, key.group == FieldGroup::Switch || key.group == FieldGroup::Variable ? WHY_SWITCH_ID : WHY_ID);
+    field.why = key.group == FieldGroup::Switch || key.group == FieldGroup::Variable ? FieldWhy::SwitchId : FieldWhy::Id;
   }
   return field;
 }
@@ -119,9 +105,12 @@ struct ExpSpot {
 struct ActorBeingRead {
   std::int32_t object = -1;  // none
   ActorRecord record;
-  std::array<SaveField, ACTOR_STATS> stats;
+  std::array<FieldSeen, ACTOR_STATS> stats;
   std::array<bool, ACTOR_STATS> has{};
-  const Text* whyNoList = &WHY_NO_EXP_LIST;
+  FieldWhy whyNoList = FieldWhy::NoExpList;
+  // Its last @name when a string: where its bytes are, cut; else -1.
+  std::int64_t nameAt = -1;
+  std::int64_t nameSize = 0;
   // Its own @exp_list Array while its elements are read.
   std::int32_t listObject = -1;
   std::int64_t listFirstAt = -1;
@@ -146,7 +135,7 @@ struct Gathered {
   const std::vector<FieldKey>* only = nullptr;  // sorted; none: every field
   bool actorsWanted = true;  // false: no actor's field is kept, none read
   // Fields kept, by group: a group's holder given again drops its own.
-  std::array<std::vector<SaveField>, GROUPS> kept;
+  std::array<std::vector<FieldSeen>, GROUPS> kept;
   // The party's hashes, and the pair being read.
   std::array<HashBeingRead, GROUPS> hashes;
   std::optional<std::int64_t> key;
@@ -157,9 +146,10 @@ struct Gathered {
   std::vector<std::int32_t> actorObjects;
   ActorBeingRead actor;
   std::vector<ExpSpot> expLists;
-  // When set, each field goes here as the walk meets it instead of being
-  // kept; an actor's field with its actor.
-  std::function<void(const SaveField&, const ActorRecord*)> sink;
+  // When set, each field is also recorded here as the walk meets it.
+  SaveListing* listing = nullptr;
+  // The last record a field of the same key given next replaces.
+  bool replaceable = false;
   // The summary, read in the same walk; the party's members from it.
   SummaryGathered summary;
   // The Hash or Array whose elements are each group's fields (the actors':
@@ -167,12 +157,12 @@ struct Gathered {
   // given twice is Ruby's the last time, so a later one replaces what an
   // earlier one gave.
   std::array<std::int32_t, GROUPS> holderObject{-1, -1, -1, -1, -1, -1, -1};
-  // The first walk's, when this is the second of a listing: only fields of
-  // its last holders are given.
-  const Gathered* final = nullptr;
-  // Told when a group's fields given so far are no longer the save's.
-  std::function<void(FieldGroup)> dropped;
 };
+
+// Only a Hash's pairs and the party's instance variables can name a field
+// twice: an Array's index is its own, and an actor's fields are given once
+// at its end.
+bool mayRepeat(FieldGroup group) { return group == FieldGroup::Gold || partyHash(group); }
 
 std::int32_t& holderOf(Gathered& g, FieldGroup group) { return g.holderObject[static_cast<std::size_t>(group)]; }
 std::int32_t holderOf(const Gathered& g, FieldGroup group) { return g.holderObject[static_cast<std::size_t>(group)]; }
@@ -207,21 +197,32 @@ void replaceHolder(Gathered& g, FieldGroup group, std::int32_t object) {
     g.model.holder(group) = FieldHolder{};
   }
   g.kept[static_cast<std::size_t>(group)].clear();
-  if (g.dropped) g.dropped(group);
+  if (g.listing != nullptr) {
+    g.listing->firstRecord[static_cast<std::size_t>(group)] = g.listing->records.fields;
+    if (mayRepeat(group)) g.listing->repeats[static_cast<std::size_t>(group)].flat.clear();
+    g.replaceable = false;
+  }
 }
 
-// Gives or keeps a field: a change set needs a few fields, not the
-// millions a hostile save may hold. `holder`: the object whose element it
-// is; `actor`: an actor's field's actor.
-void store(Gathered& g, const SaveField& field, std::int32_t holder, const ActorRecord* actor = nullptr) {
-  if (g.final != nullptr && field.key.group != FieldGroup::Gold &&
-      holder != g.final->holderObject[static_cast<std::size_t>(field.key.group)]) {
-    return;
+// Records a field for the listing: a key given again right after itself
+// replaces its record, others are counted, for the last of each to be
+// given.
+void list(Gathered& g, const FieldSeen& field, RecordKind kind = RecordKind::Field) {
+  FieldRecords& records = g.listing->records;
+  const bool again = mayRepeat(field.key.group);
+  if (again && g.replaceable && records.key == field.key) {
+    replaceLastRecord(records);
+  } else if (again) {
+    g.listing->repeats[static_cast<std::size_t>(field.key.group)].flat.push_back(static_cast<std::uint32_t>(field.key.id));
   }
-  if (g.sink) {
-    g.sink(field, actor);
-    return;
-  }
+  recordField(records, g.content, field, kind);
+  g.replaceable = again;
+}
+
+// Lists and keeps a field: a change set needs a few fields, not the
+// millions a hostile save may hold.
+void store(Gathered& g, const FieldSeen& field) {
+  if (g.listing != nullptr) list(g, field);
   if (wanted(g, field.key)) g.kept[static_cast<std::size_t>(field.key.group)].push_back(field);
 }
 
@@ -258,7 +259,8 @@ void onEnter(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
       a.record = ActorRecord{};
       a.record.id = static_cast<std::int32_t>(place.index);
       a.has.fill(false);
-      a.whyNoList = &WHY_NO_EXP_LIST;
+      a.whyNoList = FieldWhy::NoExpList;
+      a.nameAt = -1;
       a.listObject = -1;
       g.actorObjects.push_back(v.object);
     }
@@ -318,7 +320,7 @@ void onHolderValue(Gathered& g, const MarshalPlace& place, const MarshalValue& v
     g.linkedTo[static_cast<std::size_t>(*group)] = v.object;
     FieldHolder& holder = g.model.holder(*group);
     holder.found = true;
-    holder.why = WHY_SAME_HASH;
+    holder.why = whyText(FieldWhy::SameHash);
   }
 }
 
@@ -328,11 +330,16 @@ void onLinkedActor(Gathered& g, const MarshalPlace& place, const MarshalValue& v
   if (!std::binary_search(g.actorObjects.begin(), g.actorObjects.end(), v.object) || place.index > 0x7FFFFFFF) return;
   ActorRecord record;
   record.id = static_cast<std::int32_t>(place.index);
-  if (!g.sink && actorWanted(g, record.id)) g.model.actors.push_back(record);
+  if (actorWanted(g, record.id)) g.model.actors.push_back(record);
+  FieldSeen field = fieldOf(g.content, {FieldGroup::Actor, record.id, ActorStat::Level}, v);
+  if (fieldIdAccepted(field.key)) field.why = FieldWhy::ActorLink;
+  if (g.listing != nullptr) {
+    recordNoActorName(g.listing->records, record.id);
+    list(g, field, RecordKind::LinkedActor);
+  }
   for (int s = 0; s < ACTOR_STATS; ++s) {
-    SaveField field = fieldOf(g.content, {FieldGroup::Actor, record.id, static_cast<ActorStat>(s)}, v);
-    if (fieldIdAccepted(field.key)) refuse(field, WHY_ACTOR_LINK);
-    store(g, field, place.parentObject, &record);
+    field.key.stat = static_cast<ActorStat>(s);
+    if (wanted(g, field.key)) g.kept[static_cast<std::size_t>(FieldGroup::Actor)].push_back(field);
   }
 }
 
@@ -346,37 +353,51 @@ void finishActor(Gathered& g) {
   const auto shown = g.summary.gameActors.actors.find(a.object);
   if (shown != g.summary.gameActors.actors.end() && shown->second.member.name) record.name = shown->second.member.name;
   const bool hasLevel = a.has[static_cast<std::size_t>(ActorStat::Level)];
-  const SaveField& level = a.stats[static_cast<std::size_t>(ActorStat::Level)];
+  const FieldSeen& level = a.stats[static_cast<std::size_t>(ActorStat::Level)];
   // Each of the two is written with the other: both must be values alone.
-  const bool levelPlain = hasLevel && level.editable;
-  const bool expPlain = a.has[static_cast<std::size_t>(ActorStat::Exp)] && a.stats[static_cast<std::size_t>(ActorStat::Exp)].editable;
+  const bool levelPlain = hasLevel && editable(level);
+  const bool expPlain = a.has[static_cast<std::size_t>(ActorStat::Exp)] && editable(a.stats[static_cast<std::size_t>(ActorStat::Exp)]);
+  bool named = false;
   for (int s = 0; s < ACTOR_STATS; ++s) {
     if (!a.has[static_cast<std::size_t>(s)]) continue;
-    SaveField& field = a.stats[static_cast<std::size_t>(s)];
+    FieldSeen& field = a.stats[static_cast<std::size_t>(s)];
     const auto stat = static_cast<ActorStat>(s);
-    if (field.editable && (stat == ActorStat::Level || stat == ActorStat::Exp)) {
+    if (editable(field) && (stat == ActorStat::Level || stat == ActorStat::Exp)) {
       // Level and experience change together through the list, as
       // Game_Actor#exp= makes them; it raises where the level and the one
       // after it are not in the list.
       if (record.expListAt < 0) {
-        refuse(field, *a.whyNoList);
+        field.why = a.whyNoList;
       } else if (stat == ActorStat::Level && !a.has[static_cast<std::size_t>(ActorStat::Exp)]) {
-        refuse(field, WHY_NO_EXP);
+        field.why = FieldWhy::NoExp;
       } else if (stat == ActorStat::Level && !expPlain) {
-        refuse(field, WHY_EXP_FIXED);
+        field.why = FieldWhy::ExpFixed;
       } else if (stat == ActorStat::Exp && !hasLevel) {
-        refuse(field, WHY_NO_LEVEL);
+        field.why = FieldWhy::NoLevel;
       } else if (stat == ActorStat::Exp && !levelPlain && level.value.type == ValueType::Integer) {
-        refuse(field, WHY_LEVEL_FIXED);
+        field.why = FieldWhy::LevelFixed;
       } else if (stat == ActorStat::Exp && level.value.type != ValueType::Integer) {
-        refuse(field, WHY_LEVEL_NOT_INTEGER);
+        field.why = FieldWhy::LevelNotInteger;
       } else if (stat == ActorStat::Exp && (level.value.integer < 1 || level.value.integer > record.expListCount - 2)) {
-        refuse(field, WHY_LEVEL_OUTSIDE);
+        field.why = FieldWhy::LevelOutside;
       }
     }
-    store(g, field, holderOf(g, FieldGroup::Actor), &record);
+    if (g.listing != nullptr && !named) {
+      // Its name, recorded with its fields: its own string's bytes, or the
+      // one the summary followed a link to.
+      FieldRecords& records = g.listing->records;
+      if (a.nameAt >= 0) {
+        recordActorName(records, record.id, a.nameAt, a.nameSize);
+      } else if (record.name) {
+        recordActorName(records, record.id, *record.name);
+      } else {
+        recordNoActorName(records, record.id);
+      }
+      named = true;
+    }
+    store(g, field);
   }
-  if (!g.sink && actorWanted(g, record.id)) g.model.actors.push_back(record);
+  if (actorWanted(g, record.id)) g.model.actors.push_back(record);
   a.object = -1;
 }
 
@@ -386,7 +407,7 @@ void onExpList(Gathered& g, const MarshalValue& v) {
   ActorBeingRead& a = g.actor;
   a.record.expListAt = -1;
   a.record.expListCount = 0;
-  a.whyNoList = &WHY_NO_EXP_LIST;
+  a.whyNoList = FieldWhy::NoExpList;
   if (v.kind == MarshalKind::Array && v.object == a.listObject && a.listFits && v.count <= 0x7FFFFFFF) {
     a.record.expListAt = a.listFirstAt;
     a.record.expListCount = v.count;
@@ -398,7 +419,7 @@ void onExpList(Gathered& g, const MarshalValue& v) {
       a.record.expListAt = spot->firstAt;
       a.record.expListCount = spot->count;
     } else {
-      a.whyNoList = &WHY_EXP_LIST_LINK;
+      a.whyNoList = FieldWhy::ExpListLink;
     }
   }
   a.listObject = -1;
@@ -415,9 +436,11 @@ void onActorsDump(Gathered& g, const MarshalPlace& place, const MarshalValue& v)
   if (a.object < 0) return;
   if (place.depth == 3 && place.parent == MarshalKind::Object && place.parentObject == a.object) {
     if (is(place.name, "@name")) {
-      a.record.name = v.kind == MarshalKind::String
-                          ? std::optional<std::string>(scrubUtf8(v.bytes.first(std::min(v.bytes.size(), MAX_NAME_BYTES))))
-                          : std::nullopt;
+      const ByteSpan name = v.bytes.first(std::min(v.bytes.size(), MAX_NAME_BYTES));
+      const bool text = v.kind == MarshalKind::String;
+      a.record.name = text ? std::optional<std::string>(scrubUtf8(name)) : std::nullopt;
+      a.nameAt = text ? name.data() - g.content.data() : -1;
+      a.nameSize = static_cast<std::int64_t>(name.size());
     }
     if (is(place.name, "@exp_list")) onExpList(g, v);
     for (int s = 0; s < ACTOR_STATS; ++s) {
@@ -440,13 +463,13 @@ void onActorsDump(Gathered& g, const MarshalPlace& place, const MarshalValue& v)
 // when it holds anything but the nil the game's scripts leave there.
 void onIndexed(Gathered& g, const MarshalPlace& place, const MarshalValue& v, FieldGroup group) {
   if (place.index > 0x7FFFFFFF || (place.index == 0 && v.kind == MarshalKind::Nil)) return;
-  store(g, fieldOf(g.content, {group, static_cast<std::int32_t>(place.index)}, v), place.parentObject);
+  store(g, fieldOf(g.content, {group, static_cast<std::int32_t>(place.index)}, v));
 }
 
 void onPartyDump(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
   if (place.depth == 1 && place.parent == MarshalKind::Object) {
     if (is(place.name, "@gold")) {
-      store(g, fieldOf(g.content, {FieldGroup::Gold, 0}, v), -1);
+      store(g, fieldOf(g.content, {FieldGroup::Gold, 0}, v));
       return;
     }
     for (FieldGroup group : PARTY_HASHES) {
@@ -474,7 +497,7 @@ void onPartyDump(Gathered& g, const MarshalPlace& place, const MarshalValue& v) 
     // Keys an id cannot be are left out; ids no change can name are
     // listed read-only.
     if (g.key && *g.key >= INT32_MIN && *g.key <= INT32_MAX) {
-      store(g, fieldOf(g.content, {group, static_cast<std::int32_t>(*g.key)}, v), place.parentObject);  // a key given twice: Ruby keeps the last value
+      store(g, fieldOf(g.content, {group, static_cast<std::int32_t>(*g.key)}, v));  // a key given twice: Ruby keeps the last value
     }
     g.key.reset();
     return;
@@ -529,16 +552,15 @@ void refuseTwice(Gathered& g) {
     FieldHolder& holder = g.model.holder(group);
     if (count > 1) {
       holder.growable = false;
-      holder.why = WHY_TWO;
+      holder.why = whyText(FieldWhy::Two);
     }
   }
 }
 
-// A field as given: read-only where its data is held twice, or where its
-// group is another's Hash.
-SaveField settled(const Gathered& g, SaveField field) {
-  if (heldTwice(g, field.key.group)) refuse(field, WHY_TWO);
-  return field;
+// A field as given: read-only where its data is held twice.
+SaveField settled(FieldSeen field, bool twice) {
+  if (twice) field.why = FieldWhy::Two;
+  return asSaveField(field);
 }
 
 // The kept fields, sorted, each key once with its last value (Ruby's);
@@ -546,7 +568,7 @@ SaveField settled(const Gathered& g, SaveField field) {
 void settleFields(Gathered& g) {
   SaveModel& m = g.model;
   for (auto& group : g.kept) {
-    std::stable_sort(group.begin(), group.end(), [](const SaveField& a, const SaveField& b) { return a.key < b.key; });
+    std::stable_sort(group.begin(), group.end(), [](const FieldSeen& a, const FieldSeen& b) { return a.key < b.key; });
     std::size_t out = 0;
     for (std::size_t i = 0; i < group.size(); ++i) {
       if (i + 1 < group.size() && group[i + 1].key == group[i].key) continue;
@@ -560,9 +582,9 @@ void settleFields(Gathered& g) {
     if (object < 0) continue;
     for (FieldGroup other : PARTY_HASHES) {
       if (other == linked || holderOf(g, other) != object) continue;
-      for (SaveField field : g.kept[static_cast<std::size_t>(other)]) {
+      for (FieldSeen field : g.kept[static_cast<std::size_t>(other)]) {
         field.key.group = linked;
-        refuse(field, WHY_SAME_HASH);
+        field.why = FieldWhy::SameHash;
         if (wanted(g, field.key)) g.kept[static_cast<std::size_t>(linked)].push_back(field);
       }
     }
@@ -571,8 +593,8 @@ void settleFields(Gathered& g) {
   for (const auto& group : g.kept) total += group.size();
   m.fields.reserve(total);
   for (auto& group : g.kept) {
-    for (SaveField& field : group) m.fields.push_back(settled(g, std::move(field)));
-    std::vector<SaveField>().swap(group);
+    for (const FieldSeen& field : group) m.fields.push_back(settled(field, heldTwice(g, field.key.group)));
+    std::vector<FieldSeen>().swap(group);
   }
 }
 
@@ -649,7 +671,7 @@ namespace {
 bool walkModel(ByteSpan content, Gathered& g) {
   g.content = content;
   g.model.content = content;
-  if (g.only != nullptr) {
+  if (g.only != nullptr && g.listing == nullptr) {
     g.actorsWanted = std::any_of(g.only->begin(), g.only->end(), [](const FieldKey& k) { return k.group == FieldGroup::Actor; });
   }
   MarshalVisitor visitor;
@@ -676,51 +698,10 @@ bool walkModel(ByteSpan content, Gathered& g) {
   }
   m.reading = SaveReading::Read;
   refuseTwice(g);
-  if (!g.sink) settleFields(g);
+  settleFields(g);
   m.party = partyActorIds(g.summary);
   return true;
 }
-
-// The keys of a group's fields as the first walk of a listing meets them,
-// then, sorted, each key that comes more than once followed by how many
-// times: only its last is Ruby's. One flat vector, made over in place, so
-// that a save of millions of pairs costs 4 bytes a pair and no more.
-struct Repeats {
-  std::vector<std::uint32_t> flat;
-
-  void settle() {
-    std::sort(flat.begin(), flat.end());
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < flat.size();) {
-      std::size_t j = i + 1;
-      while (j < flat.size() && flat[j] == flat[i]) ++j;
-      if (j - i > 1) {  // two slots from at least two: never ahead of i
-        const std::uint32_t key = flat[i];
-        flat[kept++] = key;
-        flat[kept++] = static_cast<std::uint32_t>(j - i);
-      }
-      i = j;
-    }
-    flat.resize(kept);
-    flat.shrink_to_fit();
-  }
-
-  // True when this meeting of `key` is its last.
-  bool last(std::uint32_t key) {
-    std::size_t low = 0, high = flat.size() / 2;
-    while (low < high) {
-      const std::size_t mid = (low + high) / 2;
-      if (flat[2 * mid] < key) low = mid + 1; else high = mid;
-    }
-    if (low == flat.size() / 2 || flat[2 * low] != key) return true;
-    return --flat[2 * low + 1] == 0;
-  }
-};
-
-// Only a Hash's pairs and the party's instance variables can name a field
-// twice: an Array's index is its own, and an actor's fields are given once
-// at its end.
-bool mayRepeat(FieldGroup group) { return group == FieldGroup::Gold || partyHash(group); }
 
 }  // namespace
 
@@ -731,63 +712,90 @@ SaveModel readSaveModel(ByteSpan content, const std::vector<FieldKey>* only) {
   return std::move(g.model);
 }
 
-SaveModel forEachSaveField(ByteSpan content, const std::function<void(const SaveField&, const SaveModel&)>& each) {
-  // The first walk keeps no field: it learns the last holder of each group,
-  // which kinds of data the save holds twice, which group is another's
-  // Hash and which keys come more than once.
-  Gathered first;
+SaveListing listSaveFields(ByteSpan content, const std::vector<FieldKey>& only) {
+  SaveListing listing;
   // Room for as many keys as the bytes could hold (3 bytes a pair at
   // least), taken as used: no growth copies one vector into another.
-  std::array<Repeats, 4> ids;  // gold, items, weapons, armours: by id
-  for (Repeats& r : ids) r.flat.reserve(content.size() / 3 + 1);
-  first.sink = [&](const SaveField& field, const ActorRecord*) {
-    if (mayRepeat(field.key.group)) {
-      ids[static_cast<std::size_t>(field.key.group)].flat.push_back(static_cast<std::uint32_t>(field.key.id));
-    }
-  };
-  first.dropped = [&](FieldGroup group) {
-    if (mayRepeat(group) && group != FieldGroup::Gold) ids[static_cast<std::size_t>(group)].flat.clear();
-  };
-  if (!walkModel(content, first)) return std::move(first.model);
-  for (auto& r : ids) r.settle();
-  // The second walk finds the actors and their lists again.
-  std::vector<std::int32_t>().swap(first.actorObjects);
-  std::vector<ExpSpot>().swap(first.expLists);
-  // The second gives each field of the last holders, its last time; an
-  // actor's with its actor alone.
-  SaveModel view;
-  view.reading = first.model.reading;
-  view.content = content;
-  for (FieldGroup group : {FieldGroup::Item, FieldGroup::Weapon, FieldGroup::Armor, FieldGroup::Switch, FieldGroup::Variable}) {
-    view.holder(group) = first.model.holder(group);
+  for (KeyRepeats& r : listing.repeats) r.flat.reserve(content.size() / 3 + 1);
+  Gathered g;
+  g.only = &only;
+  g.listing = &listing;
+  const bool read = walkModel(content, g);
+  listing.model = std::move(g.model);
+  if (!read) return listing;
+  for (int group = 0; group < GROUPS; ++group) {
+    listing.heldTwice[static_cast<std::size_t>(group)] = heldTwice(g, static_cast<FieldGroup>(group));
   }
-  Gathered second;
-  second.final = &first;
-  second.sink = [&](const SaveField& field, const ActorRecord* actor) {
-    const std::size_t group = static_cast<std::size_t>(field.key.group);
-    if (mayRepeat(field.key.group) && !ids[group].last(static_cast<std::uint32_t>(field.key.id))) return;
-    view.actors.clear();
-    if (actor != nullptr) view.actors.push_back(*actor);
-    each(settled(first, field), view);
-    // A group that is this Hash: the same pair, read-only.
-    if (!partyHash(field.key.group)) return;
+  // A group given as a link to another's Hash has that one's fields.
+  for (FieldGroup group : PARTY_HASHES) {
+    const std::int32_t object = holderOf(g, group);
     for (FieldGroup linked : PARTY_HASHES) {
-      if (first.linkedTo[static_cast<std::size_t>(linked)] != first.holderObject[group] || linked == field.key.group) continue;
-      SaveField same = field;
-      same.key.group = linked;
-      refuse(same, WHY_SAME_HASH);
-      each(settled(first, same), view);
+      if (linked != group && object >= 0 && g.linkedTo[static_cast<std::size_t>(linked)] == object) {
+        listing.sameHash[static_cast<std::size_t>(group)].push_back(linked);
+      }
     }
-  };
-  walkModel(content, second);
-  SaveModel last;
-  last.reading = first.model.reading;
-  last.summary = std::move(first.model.summary);
-  last.party = std::move(first.model.party);
-  for (FieldGroup group : {FieldGroup::Item, FieldGroup::Weapon, FieldGroup::Armor, FieldGroup::Switch, FieldGroup::Variable}) {
-    last.holder(group) = first.model.holder(group);
   }
-  return last;
+  for (KeyRepeats& r : listing.repeats) r.settle();
+  return listing;
+}
+
+void forEachListedField(SaveListing& listing, const std::function<void(const SaveField&, const SaveModel&)>& each) {
+  const SaveModel& model = listing.model;
+  if (model.reading != SaveReading::Read) return;
+  SaveModel view;
+  view.reading = model.reading;
+  view.content = model.content;
+  for (FieldGroup group : {FieldGroup::Item, FieldGroup::Weapon, FieldGroup::Armor, FieldGroup::Switch, FieldGroup::Variable}) {
+    view.holder(group) = model.holder(group);
+  }
+  RecordReader reader = readRecords(listing.records, model.content);
+  ReadRecord record;
+  std::int64_t index = -1;
+  // The name recorded for the actor whose fields come next.
+  std::optional<std::string> name;
+  bool named = false;
+  while (nextRecord(reader, record)) {
+    if (record.kind == RecordKind::ActorName) {
+      name = std::move(record.name);
+      named = true;
+      continue;
+    }
+    ++index;
+    FieldSeen& field = record.field;
+    const auto group = static_cast<std::size_t>(field.key.group);
+    if (field.key.group == FieldGroup::Actor) {
+      // Another actor: its name, as recorded with it.
+      if (named || view.actors.empty() || view.actors.front().id != field.key.id) {
+        view.actors.assign(1, ActorRecord{});
+        view.actors.front().id = field.key.id;
+        if (named) view.actors.front().name = std::move(name);
+        named = false;
+      }
+    }
+    if (record.kind == RecordKind::Replaced || index < listing.firstRecord[group]) continue;
+    if (mayRepeat(field.key.group) && !listing.repeats[group].last(static_cast<std::uint32_t>(field.key.id))) continue;
+    const int stats = record.kind == RecordKind::LinkedActor ? ACTOR_STATS : 1;
+    if (field.key.group != FieldGroup::Actor) {
+      std::vector<ActorRecord>().swap(view.actors);
+    }
+    for (int s = 0; s < stats; ++s) {
+      if (stats > 1) field.key.stat = static_cast<ActorStat>(s);
+      each(settled(field, listing.heldTwice[group]), view);
+    }
+    // A group that is this Hash: the same pair, read-only.
+    for (FieldGroup same : listing.sameHash[group]) {
+      FieldSeen copy = field;
+      copy.key.group = same;
+      copy.why = FieldWhy::SameHash;
+      each(settled(copy, listing.heldTwice[static_cast<std::size_t>(same)]), view);
+    }
+  }
+}
+
+SaveModel forEachSaveField(ByteSpan content, const std::function<void(const SaveField&, const SaveModel&)>& each) {
+  SaveListing listing = listSaveFields(content);
+  forEachListedField(listing, each);
+  return std::move(listing.model);
 }
 
 SaveSummaryResult summariseSave(ByteSpan content) {

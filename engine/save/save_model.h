@@ -9,6 +9,7 @@
 // Whatever Ruby reads there is listed: a group that is another's Hash, an
 // actor in @data twice, an id no change can name are read-only, saying
 // why, and what is editable a change set takes.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,39 +18,10 @@
 
 #include "base/bytes.h"
 #include "save/actor_stats.h"
+#include "save/field_records.h"
+#include "save/save_field.h"
 #include "save/save_summary.h"
 #include "text/text.h"
-
-enum class FieldGroup : std::uint8_t { Gold, Item, Weapon, Armor, Actor, Switch, Variable };
-
-// Which field: the group, the id within it (0 for the money), the actor's
-// stat.
-struct FieldKey {
-  FieldGroup group = FieldGroup::Gold;
-  std::int32_t id = 0;
-  ActorStat stat = ActorStat::Level;
-  friend auto operator<=>(const FieldKey&, const FieldKey&) = default;
-};
-
-enum class ValueType : std::uint8_t { Integer, Boolean, Nil, Other };
-struct FieldValue {
-  ValueType type = ValueType::Nil;
-  std::int64_t integer = 0;  // Integer
-  bool flag = false;         // Boolean
-  friend bool operator==(const FieldValue&, const FieldValue&) = default;
-};
-
-struct SaveField {
-  FieldKey key;
-  FieldValue value;
-  // Only a value Marshal keeps out of its object table (a Fixnum standing
-  // alone, true, false, nil) may be changed: anything else would renumber
-  // every later link. `why` says why not, in one line.
-  bool editable = false;
-  Text why;
-  std::int64_t at = -1;      // the value's first byte
-  std::int64_t extent = 0;   // and how many it takes
-};
 
 // A Hash or an Array in which fields are added: where its count is written
 // and where a new pair or element goes (a Hash's default stays last).
@@ -84,11 +56,6 @@ constexpr std::int32_t MAX_FIELD_ID = 999999999;
 constexpr std::int32_t MAX_SWITCH_ID = 5000;
 bool fieldIdAccepted(const FieldKey& key);
 
-// Why an actor's level or experience cannot be changed, in one line.
-inline const Text WHY_NO_EXP_LIST = "存档里没有这个角色的经验表，不能改等级和经验";
-inline const Text WHY_LEVEL_NOT_INTEGER = "等级不是整数，不能由经验算出";
-inline const Text WHY_LEVEL_OUTSIDE = "等级不在这个角色的经验表里（游戏改经验时会出错），不能改经验";
-
 struct SaveModel {
   SaveReading reading = SaveReading::NotSave;  // Read: the fields below are the save's
   // The bytes it was read from, which must outlive it: an actor's
@@ -120,12 +87,32 @@ ExpList expListOf(const SaveModel& model, const ActorRecord& actor);
 // an actor beyond its bytes.
 SaveModel readSaveModel(ByteSpan content, const std::vector<FieldKey>* only = nullptr);
 
-// Each field of the save in the save's order, none kept: for a listing of
-// a save of millions of fields in the memory of its bytes. A key that comes
-// twice is given once, with its last value (Ruby's); a kind of data the
-// save holds twice is read-only, as in the model. `each` also gets the
-// model without its fields: the holders, and of the actors only the
-// field's own (its name); the caller gets the holders at the end.
+// Every field of a save as a listing gives it, read in one walk with the
+// model of the fields named in `only` (sorted; the money, for the open's
+// checks): each field recorded in a few bytes (field_records.h) as the walk
+// meets it, and given by forEachListedField once the walk has told which
+// are Ruby's, in the save's order. A key that comes twice is given once,
+// with its last value (Ruby's) where the last comes; a kind of data the
+// save holds twice is read-only, as in the model; a group that is another's
+// Hash gives that one's fields again, read-only.
+struct SaveListing {
+  SaveModel model;  // the fields of `only`, the holders, the summary, the party
+  FieldRecords records;
+  // A group's records before this one are of a holder given again.
+  std::array<std::int64_t, FIELD_GROUPS> firstRecord{};
+  std::array<bool, FIELD_GROUPS> heldTwice{};
+  // For each party's group, the groups that are its Hash.
+  std::array<std::vector<FieldGroup>, FIELD_GROUPS> sameHash;
+  std::array<KeyRepeats, 4> repeats;  // gold, items, weapons, armours: by id
+};
+SaveListing listSaveFields(ByteSpan content, const std::vector<FieldKey>& only = {});
+
+// Each field of the listing, as above. `each` also gets the model without
+// its fields: the holders, and of the actors only the field's own, with its
+// name. Once: the listing's count of repeated keys is used up.
+void forEachListedField(SaveListing& listing, const std::function<void(const SaveField&, const SaveModel&)>& each);
+
+// Both: the listing's model (without fields) after giving each field.
 SaveModel forEachSaveField(ByteSpan content, const std::function<void(const SaveField&, const SaveModel&)>& each);
 
 // The summary of a save's bytes, from the model's walk (the file's time and

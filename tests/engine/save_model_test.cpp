@@ -133,6 +133,27 @@ TEST(SaveModel, ListingOfDataHeldTwiceIsReadOnly) {
   expectStreamedAsModel(save);
 }
 
+// Keys given twice apart in a Hash that the party's other groups are links
+// to: the listing gives each key once, with Ruby's last value, and the
+// other groups' same pairs read-only, as Ruby reads them and as the model
+// holds them.
+TEST(SaveModel, ListingOfKeysGivenTwiceApart) {
+  const Bytes save = readFile(saveFixture("model_apart.rxdata"));
+  const std::map<FieldKey, SaveField> streamed = streamedFields(save);
+  std::ifstream in(saveFixture("model_apart.fields.json"));
+  const nlohmann::json ruby = nlohmann::json::parse(in);
+  EXPECT_EQ(streamed.size(), ruby.size());
+  for (const auto& f : ruby) {
+    const std::string name = f["field"];
+    SCOPED_TRACE(name);
+    const auto it = streamed.find(*parseFieldName(name));
+    ASSERT_NE(it, streamed.end());
+    EXPECT_EQ(it->second.editable, f["editable"].get<bool>());
+    if (f["value"].is_number()) EXPECT_EQ(it->second.value.integer, f["value"].get<std::int64_t>());
+  }
+  expectStreamedAsModel(save);
+}
+
 TEST(SaveModel, ChangeSetsGiveWhatRubyWrites) {
   for (const char* kind : KINDS) {
     const Bytes save = readFile(saveFixture(std::string("model_") + kind + ".rxdata"));
