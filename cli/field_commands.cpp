@@ -1,6 +1,7 @@
 #include "field_commands.h"
 
 #include <algorithm>
+#include <array>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -14,8 +15,10 @@
 #include "files/save_file.h"
 #include "game/game_data.h"
 #include "save/save_model.h"
-#include "session/save_open.h"
+#include "session/money_field.h"
 #include "session/outcome_texts.h"
+#include "session/save_open.h"
+#include "store/save_read.h"
 #include "text/codec.h"
 #include "text/number_text.h"
 
@@ -27,35 +30,72 @@ std::string valueText(const FieldValue& value) {
   return "null";
 }
 
-// One entry of the array `fields --json` prints, as nlohmann's dump(2) of
-// the whole array lays it out: the entry is made in a one-element array
-// kept from field to field (its keys made once), dumped, and its brackets
-// left out. Written as it comes, so that a save of millions of fields
-// needs no document of them all.
-struct JsonEntry {
-  nlohmann::json array = nlohmann::json::array({nlohmann::json::object()});
-  std::string dumped;
-};
-
 nlohmann::json valueJson(const FieldValue& value) {
   if (value.type == ValueType::Integer) return value.integer;
   if (value.type == ValueType::Boolean) return value.flag;
   return nullptr;
 }
 
-void appendJson(std::string& out, JsonEntry& entry, const SaveField& field, const std::optional<std::string>& name,
+// Why a field is read-only, in UTF-8: the reasons are few, each converted
+// once.
+struct WhyTexts {
+  Text last;
+  std::string utf8;
+  const std::string& of(const Text& why) {
+    if (why != last || utf8.empty()) {
+      last = why;
+      utf8 = textAsUtf8(why);
+    }
+    return utf8;
+  }
+};
+
+// The entries of the array `fields --json` prints, as nlohmann's dump(2)
+// of the whole array lays them out, every byte of them the library's: an
+// entry's frame (its indent, keys and punctuation) once, cut out of the
+// dump of an entry whose values are markers, and each value as it comes, by
+// the library's serializer. A save of millions of fields needs no document
+// of them all, and no key is written again.
+struct JsonEntries {
+  static constexpr std::size_t VALUES = 7;  // editable, field, max, min, name, value, why: the dump's order
+  explicit JsonEntries(std::string& out) : writer(nlohmann::detail::output_adapter<char>(out), ' '), out(out) {
+    nlohmann::json entry = nlohmann::json::object();
+    for (const char* key : {"editable", "field", "max", "min", "name", "value", "why"}) entry[key] = marker(entry.size());
+    std::string dumped = nlohmann::json::array({entry}).dump(2);
+    dumped = dumped.substr(2, dumped.size() - 4);  // without "[\n" and "\n]"
+    for (std::size_t i = 0; i < VALUES; ++i) {
+      const std::string quoted = nlohmann::json(marker(i)).dump();
+      const std::size_t at = dumped.find(quoted);
+      frame[i] = dumped.substr(0, at);
+      dumped.erase(0, at + quoted.size());
+    }
+    frame[VALUES] = dumped;
+  }
+  static std::string marker(std::size_t i) { return "@value" + std::to_string(i) + "@"; }
+  // The frame before each value, and after the last.
+  std::array<std::string, VALUES + 1> frame;
+  nlohmann::detail::serializer<nlohmann::json> writer;
+  std::string& out;
+  WhyTexts whys;
+};
+
+void appendJson(JsonEntries& entries, const SaveField& field, const std::optional<std::string>& name,
                 const FieldLimits& range, bool first) {
-  nlohmann::json& o = entry.array[0];
-  o["editable"] = field.editable;
-  o["field"] = fieldName(field.key);
-  o["max"] = range.boolean ? nlohmann::json(nullptr) : nlohmann::json(range.max);
-  o["min"] = range.boolean ? nlohmann::json(nullptr) : nlohmann::json(range.min);
-  o["name"] = name ? nlohmann::json(*name) : nlohmann::json(nullptr);
-  o["value"] = valueJson(field.value);
-  o["why"] = field.editable ? nlohmann::json(nullptr) : nlohmann::json(textAsUtf8(field.why));
-  entry.dumped = entry.array.dump(2);
-  out += first ? "\n" : ",\n";
-  out.append(entry.dumped, 2, entry.dumped.size() - 4);  // without "[\n" and "\n]"
+  const nlohmann::json values[JsonEntries::VALUES] = {
+      field.editable,
+      fieldName(field.key),
+      range.boolean ? nlohmann::json(nullptr) : nlohmann::json(range.max),
+      range.boolean ? nlohmann::json(nullptr) : nlohmann::json(range.min),
+      name ? nlohmann::json(*name) : nlohmann::json(nullptr),
+      valueJson(field.value),
+      field.editable ? nlohmann::json(nullptr) : nlohmann::json(entries.whys.of(field.why)),
+  };
+  entries.out += first ? "\n" : ",\n";
+  for (std::size_t i = 0; i < JsonEntries::VALUES; ++i) {
+    entries.out += entries.frame[i];
+    entries.writer.dump(values[i], false, false, 0);
+  }
+  entries.out += entries.frame[JsonEntries::VALUES];
 }
 
 // A name for the terminal (UTF-8): its control characters (C0, DEL, and C1
@@ -78,14 +118,14 @@ void appendShown(std::string& out, const std::string& name) {
   }
 }
 
-void appendLine(std::string& out, const SaveField& field, const std::optional<std::string>& name) {
+void appendLine(std::string& out, WhyTexts& whys, const SaveField& field, const std::optional<std::string>& name) {
   out += fieldName(field.key) + "  ";
   if (name) {
     appendShown(out, *name);
     out += "  ";
   }
   out += field.value.type == ValueType::Nil || field.value.type == ValueType::Other ? std::string(reinterpret_cast<const char*>(u8"—")) : valueText(field.value);
-  if (!field.editable) out += "  (" + textAsUtf8(field.why) + ")";
+  if (!field.editable) out += "  (" + whys.of(field.why) + ")";
   out += "\n";
 }
 
@@ -122,29 +162,64 @@ bool openSave(SaveEditorState& state, const EditorView& view) {
   return static_cast<bool>(state.stored.saveFile);
 }
 
+// A save's bytes and the listing of its fields, which reads from them.
+struct OpenListing {
+  FileBytes bytes;
+  SaveListing listing;
+};
+
+// The save opened as the open command opens it, with its refusals and
+// their messages, in one walk that also lists its fields: the open's check
+// is the listing's walk. None when refused (the message shown).
+std::optional<OpenListing> openListing(const Text& path, const EditorView& view) {
+  SaveEditorState state;
+  auto refuse = [&](const Text& message) {
+    view.showMessage(message, MessageIcon::Error);
+    return std::nullopt;
+  };
+  const FileResult<SaveFile> opened = openSaveAsTheGameSeesIt(state.stored, path);
+  state.stored.saveFile = opened.value;
+  if (!state.stored.saveFile) {
+    const bool notWritable = opened.error.kind == FileErrorKind::InUse || isDenied(opened.error);
+    return refuse(notWritable ? MESSAGE_SAVE_NOT_WRITABLE : MESSAGE_UNRECOGNISED_SAVE);
+  }
+  const bool read = static_cast<bool>(readSaveContent(state.stored));
+  close(state.stored.saveFile);
+  if (!read) return refuse(MESSAGE_UNRECOGNISED_SAVE);
+  SaveListing listing = checkSaveListing(state.stored.saveContent, MONEY_FIELDS);
+  const SaveReading reading = listing.model.summary.reading;
+  if (reading == SaveReading::Damaged) return refuse(MESSAGE_SAVE_DAMAGED);
+  if (reading != SaveReading::Read) return refuse(MESSAGE_UNRECOGNISED_SAVE);
+  state.model = listing.model;
+  if (!showMoneyField(state, view)) return refuse(MESSAGE_UNRECOGNISED_VALUE);
+  if (state.stored.savePath != path) view.showMessage(MESSAGE_OPENED_STORE_COPY + state.stored.savePath, MessageIcon::Information);
+  return OpenListing{std::move(state.stored.saveContent), std::move(listing)};
+}
+
 }  // namespace
 
 int listFields(const Text& path, bool json) {
   ConsoleSession session{path, {}};
-  const EditorView view = consoleView(session);
-  SaveEditorState state;
-  if (!openSave(state, view)) return CLI_REFUSED;
+  std::optional<OpenListing> open = openListing(path, consoleView(session));
+  if (!open) return CLI_REFUSED;
+  SaveListing& listing = open->listing;
   const GameData game = readGameData(folderOf(path));
   const GameLimits limits = limitsFrom(game);
   std::map<FieldGroup, NamedIds> named;
   for (FieldGroup group : NAMED_GROUPS) named[group] = namedIdsOf(game, group);
-  // The fields go out as the walk meets them, in blocks of about a
-  // megabyte: none kept, whatever the save holds.
+  // The fields go out in blocks of about a megabyte: none kept, whatever
+  // the save holds.
   std::string text = json ? "[" : "";
   text.reserve((1u << 20) + 4096);
   bool first = true;
-  JsonEntry entry;
+  JsonEntries entries(text);
+  WhyTexts whys;
   auto put = [&](const SaveField& field, const SaveModel& model) {
     const std::optional<std::string> name = nameOfField(field.key, model, game);
     if (json) {
-      appendJson(text, entry, field, name, limitsOf(field.key, limits), first);
+      appendJson(entries, field, name, limitsOf(field.key, limits), first);
     } else {
-      appendLine(text, field, name);
+      appendLine(text, whys, field, name);
     }
     first = false;
     if (text.size() >= (1u << 20)) {
@@ -152,14 +227,13 @@ int listFields(const Text& path, bool json) {
       text.clear();
     }
   };
-  const SaveModel read = forEachSaveField(state.stored.saveContent, [&](const SaveField& field, const SaveModel& model) {
+  forEachListedField(listing, [&](const SaveField& field, const SaveModel& model) {
     const auto group = named.find(field.key.group);
     if (group != named.end()) markHeld(group->second, field.key.id);
     put(field, model);
   });
-  closeSave(state, view);
   for (FieldGroup group : NAMED_GROUPS) {
-    forEachNotHeld(named[group], read.holder(group), [&](const SaveField& field) { put(field, read); });
+    forEachNotHeld(named[group], listing.model.holder(group), [&](const SaveField& field) { put(field, listing.model); });
   }
   if (json) text += first ? "]\n" : "\n]\n";
   writeOutput(text);
