@@ -56,6 +56,9 @@ end
 #   OUTDIR/deep.rxdata         a small save and one more dump of 20,000
 #                              arrays, each in an 'I' wrapper: the deepest
 #                              the reader reads
+#   OUTDIR/repeated_key.rxdata  hostile: 20 M pairs of one key in the
+#                              party's @items, about 76 MiB (Marshal.load
+#                              takes it: the last value stays)
 %w[Game_Switches Game_Variables Game_Actors].each { |n| Object.const_set(n, Class.new(SaveObject)) }
 
 def model_actor(id, level)
@@ -132,4 +135,17 @@ end
 File.open(File.join(out, 'deep.rxdata'), 'wb') do |f|
   model_dumps(switches: 100, variables: 100, map: Game_Map.new(map_id: 3)).each { |o| Marshal.dump(o, f) }
   f.write("\x04\x08".b + "I[\x06".b * 20_000 + "I[\x00\x00".b + "\x00".b * 20_000)
+end
+
+File.open(File.join(out, 'repeated_key.rxdata'), 'wb') do |f|
+  model_dumps(switches: 100, variables: 100, map: Game_Map.new(map_id: 3)).each do |o|
+    next Marshal.dump(o, f) unless o.is_a?(Game_Party)
+
+    o.instance_variable_set(:@items, { 7 => 1 })
+    one = "{#{w_long(1)}i#{w_long(7)}i#{w_long(1)}".b
+    bytes = Marshal.dump(o)
+    raise 'the party holds its items once' unless bytes.scan(one).size == 1
+
+    f.write(bytes.sub(one, "{#{w_long(20_000_000)}".b + "i#{w_long(7)}i#{w_long(1)}".b * 20_000_000))
+  end
 end
