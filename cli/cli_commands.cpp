@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
+#include <string>
 
 #include "console_output.h"
 #include "console_view.h"
@@ -16,13 +18,15 @@
 #include "base/version.h"
 #include "files/save_file.h"
 #include "game/game_data.h"
+#include "save/actor_stats.h"
 #include "save/summary_lines.h"
 #include "summary_output.h"
 #include "text/number_text.h"
 
 namespace {
 
-constexpr char USAGE[] =
+// The help, in two parts around the paragraph of `set PATH FIELD=VALUE...`.
+constexpr char USAGE_HEAD[] =
     "usage: saveedit-cli show PATH\n"
     "       saveedit-cli set PATH AMOUNT\n"
     "       saveedit-cli set PATH FIELD=VALUE...\n"
@@ -35,11 +39,8 @@ constexpr char USAGE[] =
     "  show PATH          print the money in the save PATH\n"
     "  set PATH AMOUNT    change the money in the save PATH to AMOUNT, digits 0 to 9 only,\n"
     "                     at most 99999999; the first change of a day backs the save up\n"
-    "                     as PATH.BAK<day>\n"
-    "  set PATH FIELD=VALUE...  change several fields in one write: gold, item:ID, weapon:ID,\n"
-    "                     armor:ID, actor:ID.level (.exp .hp .sp .maxhp_plus .maxsp_plus\n"
-    "                     .str_plus .dex_plus .agi_plus .int_plus), switch:ID (true or false),\n"
-    "                     variable:ID; values are decimal, with an optional leading -\n"
+    "                     as PATH.BAK<day>\n";
+constexpr char USAGE_TAIL[] =
     "  fields PATH        every field of the save PATH with its value, name and limits\n"
     "                     (--json: an array of objects)\n"
     "  info PATH          print what the save PATH holds: money, play time, save count,\n"
@@ -53,6 +54,43 @@ constexpr char USAGE[] =
     "                     printed; also for a damaged save, or one that is gone\n"
     "  --help             print this text\n"
     "  --version          print the version\n";
+
+// The help's lines are at most this long, the description's go on under it.
+constexpr std::size_t USAGE_WIDTH = 89;
+constexpr std::size_t USAGE_INDENT = 21;
+
+// `words` after `line`, wrapped at USAGE_WIDTH, the lines after the first
+// indented to the descriptions.
+std::string wrapped(std::string line, const std::string& words) {
+  std::string text;
+  bool fresh = true;  // no word on the line yet
+  std::istringstream in(words);
+  for (std::string word; in >> word;) {
+    if (!fresh && line.size() + 1 + word.size() > USAGE_WIDTH) {
+      text += line + "\n";
+      line.assign(USAGE_INDENT, ' ');
+      fresh = true;
+    }
+    line += (fresh ? "" : " ") + word;
+    fresh = false;
+  }
+  return text + line + "\n";
+}
+
+// The help; the actors' fields from their one table.
+const std::string& usage() {
+  static const std::string text = [] {
+    std::string actor = "actor:ID.";  // actor:ID.level (.exp .hp ...)
+    for (int i = 0; i < ACTOR_STATS; ++i) actor += (i == 0 ? "" : i == 1 ? " (." : " .") + std::string(ACTOR_STAT_TABLE[i].name);
+    actor += ")";
+    return USAGE_HEAD +
+           wrapped("  set PATH FIELD=VALUE...  ", "change several fields in one write: gold, item:ID, weapon:ID, armor:ID, " +
+                                                    actor + ", switch:ID (true or false), variable:ID; values are decimal, "
+                                                            "with an optional leading -") +
+           USAGE_TAIL;
+  }();
+  return text;
+}
 
 // A script's amount: plain decimal digits up to 99999999, nothing else
 // (the window's lenient reading of typed text would turn "abc" into 0).
@@ -89,15 +127,37 @@ const Text MESSAGE_FOLDER_UNREADABLE = "无法读取文件夹";
 // Why a file is no summary, in one line of UTF-8.
 std::string reasonFor(const SaveSummaryResult& read) { return textAsUtf8(whyNoSave(read.reading)); }
 
-void printSummary(const SaveSummary& summary, bool json) {
-  if (json) {
-    writeOutput(summaryJson(summary).dump(2) + "\n");
-    return;
-  }
+std::string linesOf(const SaveSummary& summary) {
   std::string lines;
   for (const std::string& line : summaryLines(summary)) lines += line + "\n";
-  writeOutput(lines);
+  return lines;
 }
+
+void printSummary(const SaveSummary& summary, bool json) {
+  writeOutput(json ? summaryJson(summary).dump(2) + "\n" : linesOf(summary));
+}
+
+// Saves as `list` and `backups` print them: each "== NAME" and its summary
+// or why it has none; in JSON an array of each one's summary or "error",
+// with its `labels` beside.
+struct SummaryList {
+  bool json = false;
+  nlohmann::json all = nlohmann::json::array();
+  std::string text;
+};
+
+void addSummary(SummaryList& list, const std::string& name, const SaveSummaryResult& read, const nlohmann::json& labels) {
+  const bool summary = read.reading == SaveReading::Read;
+  if (list.json) {
+    nlohmann::json entry = summary ? summaryJson(read.summary) : nlohmann::json{{"error", reasonFor(read)}};
+    entry.update(labels);
+    list.all.push_back(std::move(entry));
+    return;
+  }
+  list.text += "== " + name + "\n" + (summary ? linesOf(read.summary) : reasonFor(read) + "\n");
+}
+
+void printSummaries(const SummaryList& list) { writeOutput(list.json ? list.all.dump(2) + "\n" : list.text); }
 
 int showInfo(const Text& path, bool json) {
   const SaveSummaryResult read = summariseSaveAt(path);
@@ -145,26 +205,12 @@ int listSaves(const Text& folder, bool json) {
   // The folder is the game's: its names are read once for all its saves.
   constexpr DataFile MAP_INFOS[] = {DataFile::MapInfos};
   const GameData game = names.empty() ? GameData{} : readGameData(folder, MAP_INFOS);
-  nlohmann::json all = nlohmann::json::array();
-  std::string text;
+  SummaryList list{json};
   for (const Text& name : names) {
-    const SaveSummaryResult read = summariseSaveAt(inFolder(folder, name), game);
     const std::string file = textAsUtf8(name);
-    if (json) {
-      nlohmann::json entry = read.reading == SaveReading::Read ? summaryJson(read.summary)
-                                                               : nlohmann::json{{"error", reasonFor(read)}};
-      entry["file"] = file;
-      all.push_back(std::move(entry));
-      continue;
-    }
-    text += "== " + file + "\n";
-    if (read.reading != SaveReading::Read) {
-      text += reasonFor(read) + "\n";
-      continue;
-    }
-    for (const std::string& line : summaryLines(read.summary)) text += line + "\n";
+    addSummary(list, file, summariseSaveAt(inFolder(folder, name), game), {{"file", file}});
   }
-  writeOutput(json ? all.dump(2) + "\n" : text);
+  printSummaries(list);
   return CLI_OK;
 }
 
@@ -178,26 +224,12 @@ int showBackups(const Text& path, bool json) {
     writeMessage(MESSAGE_NO_SAVE_NOR_BACKUPS);
     return CLI_REFUSED;
   }
-  nlohmann::json all = nlohmann::json::array();
-  std::string text;
+  SummaryList list{json};
   for (const BackupEntry& backup : backups.entries) {
     const std::string name = textAsUtf8(backup.path);
-    if (json) {
-      nlohmann::json entry = backup.read.reading == SaveReading::Read ? summaryJson(backup.read.summary)
-                                                                      : nlohmann::json{{"error", reasonFor(backup.read)}};
-      entry["path"] = name;
-      entry["modified"] = isoTimeUtc(backup.modified);
-      all.push_back(std::move(entry));
-      continue;
-    }
-    text += "== " + name + "\n";
-    if (backup.read.reading != SaveReading::Read) {
-      text += reasonFor(backup.read) + "\n";
-      continue;
-    }
-    for (const std::string& line : summaryLines(backup.read.summary)) text += line + "\n";
+    addSummary(list, name, backup.read, {{"path", name}, {"modified", isoTimeUtc(backup.modified)}});
   }
-  writeOutput(json ? all.dump(2) + "\n" : text);
+  printSummaries(list);
   return CLI_OK;
 }
 
@@ -218,7 +250,7 @@ int restore(const Text& path, const Text& backup) {
 
 int runCli(const std::vector<Text>& args) {
   if (args.size() == 1 && args[0] == "--help") {
-    std::fputs(USAGE, stdout);
+    std::fputs(usage().c_str(), stdout);
     return CLI_OK;
   }
   if (args.size() == 1 && args[0] == "--version") {
@@ -240,6 +272,6 @@ int runCli(const std::vector<Text>& args) {
     return setFields(args[1], std::vector<Text>(args.begin() + 2, args.end()));
   }
   if ((args.size() == 2 || json) && !args.back().empty() && args[0] == "fields") return listFields(args.back(), json);
-  std::fputs(USAGE, stderr);
+  std::fputs(usage().c_str(), stderr);
   return CLI_USAGE;
 }
