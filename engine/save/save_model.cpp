@@ -14,7 +14,6 @@ namespace {
 
 bool is(ByteSpan bytes, std::string_view text) { return bytesAre(bytes, text); }
 
-constexpr std::size_t MAX_NAME_BYTES = 256;
 constexpr int GROUPS = FIELD_GROUPS;
 constexpr FieldGroup PARTY_HASHES[] = {FieldGroup::Item, FieldGroup::Weapon, FieldGroup::Armor};
 
@@ -436,7 +435,7 @@ void onActorsDump(Gathered& g, const MarshalPlace& place, const MarshalValue& v)
   if (a.object < 0) return;
   if (place.depth == 3 && place.parent == MarshalKind::Object && place.parentObject == a.object) {
     if (is(place.name, "@name")) {
-      const ByteSpan name = v.bytes.first(std::min(v.bytes.size(), MAX_NAME_BYTES));
+      const ByteSpan name = cutName(v.bytes);
       const bool text = v.kind == MarshalKind::String;
       a.record.name = text ? std::optional<std::string>(scrubUtf8(name)) : std::nullopt;
       a.nameAt = text ? name.data() - g.content.data() : -1;

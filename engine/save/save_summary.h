@@ -3,6 +3,7 @@
 // its Marshal dumps in one walk: the party's money (and where its field
 // lies), play time, save count, steps, the party, the map. A field that is
 // not there is missing (nullopt), never guessed.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,7 +15,11 @@
 constexpr std::int64_t FRAMES_PER_SECOND = 40;
 
 // A party is shown up to 64 members, a name up to 256 bytes (no game has
-// more; a hostile save gets no more memory for them).
+// more; a hostile save gets no more memory for them): the summary and the
+// model cut names alike.
+constexpr std::size_t MAX_NAME_BYTES = 256;
+inline ByteSpan cutName(ByteSpan bytes) { return bytes.first(std::min(bytes.size(), MAX_NAME_BYTES)); }
+
 struct PartyMember {
   std::optional<std::string> name;  // UTF-8, invalid sequences made U+FFFD
   std::optional<std::int64_t> level;

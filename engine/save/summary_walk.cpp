@@ -14,12 +14,9 @@ std::optional<std::int64_t> integerOf(const MarshalValue& v) {
   return std::nullopt;
 }
 
-// A party as long as no game has, names longer than any: shown cut.
+// A party as long as no game has: shown cut.
 constexpr std::size_t MAX_MEMBERS = 64;
-constexpr std::size_t MAX_NAME_BYTES = 256;
 constexpr std::size_t MAX_NAMES_KEPT = 4096;
-
-ByteSpan cut(ByteSpan bytes) { return bytes.first(std::min(bytes.size(), MAX_NAME_BYTES)); }
 
 // Arrays of the party's dump whose elements are kept, for an @actors given
 // as a link to one read before: a bounded few.
@@ -75,13 +72,13 @@ namespace {
 template <class Keep>
 void gatherActor(DumpObjects& d, const MarshalPlace& place, const MarshalValue& v, Keep keep) {
   if (v.kind == MarshalKind::String && v.object >= 0 && d.strings.size() < MAX_NAMES_KEPT) {
-    d.strings[v.object] = scrubUtf8(cut(v.bytes));
+    d.strings[v.object] = scrubUtf8(cutName(v.bytes));
   }
   if (place.parent != MarshalKind::Object || !is(place.parentClass, "Game_Actor") || !keep(place.parentObject)) return;
   ActorSeen& actor = d.actors[place.parentObject];
   if (is(place.name, "@name")) {
     const auto linked = v.kind == MarshalKind::ObjectLink ? d.strings.find(v.object) : d.strings.end();
-    actor.member.name = v.kind == MarshalKind::String ? std::optional<std::string>(scrubUtf8(cut(v.bytes)))
+    actor.member.name = v.kind == MarshalKind::String ? std::optional<std::string>(scrubUtf8(cutName(v.bytes)))
                         : linked != d.strings.end()   ? std::optional<std::string>(linked->second)
                                                       : std::nullopt;
   }
