@@ -374,6 +374,7 @@ struct CliRun {
   double seconds = 0;
   double peakMiB = 0;  // the child's ru_maxrss
   int status = -1;
+  double userSeconds = 0, systemSeconds = 0;  // the child's CPU time in user space and in the kernel
 };
 
 // One run of saveedit-cli with `args`, its output to /dev/null.
@@ -395,6 +396,8 @@ CliRun runCli(const std::vector<std::string>& args) {
     wait4(pid, &status, 0, &usage);
     run.seconds = now() - start;
     run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    run.userSeconds = static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) * 1e-6;
+    run.systemSeconds = static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) * 1e-6;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   posix_spawn_file_actions_destroy(&actions);
@@ -421,6 +424,14 @@ std::vector<std::string> linesOf(const fs::path& path) {
     if (!line.empty()) lines.push_back(line);
   }
   return lines;
+}
+
+// The machine's load: the averages over 1, 5 and 15 minutes.
+std::string loadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
 }
 
 double fileMiB(const fs::path& path) { return static_cast<double>(fs::file_size(path)) / (1 << 20); }
@@ -455,18 +466,26 @@ void benchFields(const fs::path& folder) {
   auto fieldsOf = [](const fs::path& p) { return [p](int) { return std::vector<std::string>{"fields", "--json", p.string()}; }; };
   auto infoOf = [](const fs::path& p) { return [p](int) { return std::vector<std::string>{"info", p.string()}; }; };
 
-  std::printf("\nsaveedit-cli fields --json (best of %d)\n", REPS);
+  std::printf("\nsaveedit-cli fields --json (best of %d; load average %s)\n", REPS, loadAverage().c_str());
   for (const fs::path& p : {bigMap, bigModel}) {
     const double catTime = best(REPS, [&] { catToNothing(p); });
     const CliRun r = bestCli(REPS, fieldsOf(p));
     std::printf("  %-22s %6.1f MiB: %8.1f ms; cat %6.1f ms: %5.2f x cat (goal <= 2)%s\n", p.filename().c_str(), fileMiB(p),
                 r.seconds * 1e3, catTime * 1e3, r.seconds / catTime, r.status == 0 ? "" : " (the command failed)");
     // The goal holds in every run, not in the best: each run beside a cat
-    // of its own, the highest ratio.
+    // of its own, every ratio, with the run's time in user space and in
+    // the kernel, and info's (the same read and walk, no listing): the
+    // kernel reads the file into memory fresh from the system, which cat,
+    // reusing one small buffer, never takes.
     double worst = 0;
     for (int i = 0; i < REPS; ++i) {
       const double cat = best(1, [&] { catToNothing(p); });
-      worst = std::max(worst, runCli(fieldsOf(p)(i)).seconds / cat);
+      const CliRun r = runCli(fieldsOf(p)(i));
+      const CliRun info = runCli(infoOf(p)(i));  // after: its memory, freed, would be the next run's
+      worst = std::max(worst, r.seconds / cat);
+      std::printf("    run %d: %6.1f ms (user %5.1f, kernel %5.1f); cat %6.1f ms: %5.2f x cat; info %6.1f ms (kernel %5.1f): %5.2f x cat\n",
+                  i + 1, r.seconds * 1e3, r.userSeconds * 1e3, r.systemSeconds * 1e3, cat * 1e3, r.seconds / cat,
+                  info.seconds * 1e3, info.systemSeconds * 1e3, info.seconds / cat);
     }
     std::printf("  %-22s worst of %d runs, each beside its own cat: %5.2f x cat (goal <= 2)\n", p.filename().c_str(), REPS, worst);
   }
@@ -491,7 +510,9 @@ void benchFields(const fs::path& folder) {
               many.peakMiB, one.peakMiB, many.peakMiB / one.peakMiB);
 
   std::printf("\npeak memory (the highest of %d runs)\n", REPS);
-  for (const fs::path& p : {bigMap, bigModel, manyActors, manyVariables}) {
+  const fs::path repeatedKey = folder / "repeated_key.rxdata";  // hostile: 20 M pairs of one key
+  for (const fs::path& p : {bigMap, bigModel, manyActors, manyVariables, repeatedKey}) {
+    if (!fs::exists(p)) continue;
     printPeak("info", p, bestCli(REPS, infoOf(p)));
     printPeak("fields --json", p, bestCli(REPS, fieldsOf(p)));
   }

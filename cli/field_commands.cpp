@@ -207,10 +207,12 @@ int listFields(const Text& path, bool json) {
   const GameLimits limits = limitsFrom(game);
   std::map<FieldGroup, NamedIds> named;
   for (FieldGroup group : NAMED_GROUPS) named[group] = namedIdsOf(game, group);
-  // The fields go out in blocks of about a megabyte: none kept, whatever
-  // the save holds.
+  // The fields go out in blocks of about 64 KiB: none kept, whatever the
+  // save holds, and few pages of fresh memory touched (a first touch costs
+  // more than a write).
+  constexpr std::size_t BLOCK = std::size_t{1} << 16;
   std::string text = json ? "[" : "";
-  text.reserve((1u << 20) + 4096);
+  text.reserve(BLOCK + 4096);
   bool first = true;
   JsonEntries entries(text);
   WhyTexts whys;
@@ -222,7 +224,7 @@ int listFields(const Text& path, bool json) {
       appendLine(text, whys, field, name);
     }
     first = false;
-    if (text.size() >= (1u << 20)) {
+    if (text.size() >= BLOCK) {
       writeOutput(text);
       text.clear();
     }
