@@ -8,6 +8,9 @@
 //                                       Ruby (saves from bench/make_bench_saves.rb)
 //        engine_bench fields FOLDER     saveedit-cli fields --json and set, their
 //                                       times and peak memory (same saves)
+//        engine_bench actors FOLDER     peak memory and time of fields, info and
+//                                       set on 1 M and 2 M actors, and of info
+//                                       on values nested 20,000 deep
 #include <fcntl.h>
 #include <spawn.h>
 #include <string.h>
@@ -34,6 +37,7 @@
 #include "store/save_file_summary.h"
 #include "session/save_open.h"
 #include "files/save_file.h"
+#include "save/save_model.h"
 #include "save/save_summary.h"
 
 namespace fs = std::filesystem;
@@ -505,9 +509,61 @@ void benchFields(const fs::path& folder) {
   fs::remove(backupOf(save));
 }
 
+// Peak memory of fields, info and set on saves of 1 M and 2 M actors
+// (and their times: the 2 M save's beside the 1 M one's, 2 for a time
+// linear in the save), and of info on values nested as deep as the reader
+// reads, each beside the file's size and the goal.
+void benchActors(const fs::path& folder) {
+  const fs::path saves[] = {folder / "actors_1m.rxdata", folder / "actors_2m.rxdata"};
+  std::printf("\nsaveedit-cli on many actors and deep nesting (bench/make_bench_saves.rb)\n");
+  for (const fs::path& p : saves) {
+    if (!fs::exists(p)) {
+      std::printf("no %s: run ruby bench/make_bench_saves.rb %s first\n", p.c_str(), folder.c_str());
+      return;
+    }
+  }
+  constexpr int REPS = 3;
+  const fs::path save = folder / "Save1.rxdata";
+  const char* amounts[] = {"gold=70000", "gold=300"};
+  struct Command {
+    const char* what;
+    std::function<std::vector<std::string>(int)> argsOf;
+  };
+  double seconds[3][2] = {};
+  std::printf("\npeak memory on many actors (the highest of %d runs)\n", REPS);
+  for (int k = 0; k < 2; ++k) {
+    fs::copy_file(saves[k], save, fs::copy_options::overwrite_existing);
+    fs::copy_file(save, backupOf(save), fs::copy_options::overwrite_existing);  // today's backup made: set writes alone
+    const Command commands[] = {
+        {"fields --json", [&](int) { return std::vector<std::string>{"fields", "--json", save.string()}; }},
+        {"info", [&](int) { return std::vector<std::string>{"info", save.string()}; }},
+        {"set", [&](int i) { return std::vector<std::string>{"set", save.string(), amounts[i % 2]}; }},
+    };
+    for (int c = 0; c < 3; ++c) {
+      const CliRun r = bestCli(REPS, commands[c].argsOf);
+      printPeak(commands[c].what, saves[k], r);
+      seconds[c][k] = r.seconds;
+    }
+  }
+  std::printf("\ntime on 2 M actors against 1 M (best of %d; 2 is linear)\n", REPS);
+  const char* names[] = {"fields --json", "info", "set"};
+  for (int c = 0; c < 3; ++c) {
+    std::printf("  %-14s %8.1f ms, %8.1f ms: %.2f\n", names[c], seconds[c][0] * 1e3, seconds[c][1] * 1e3,
+                seconds[c][1] / seconds[c][0]);
+  }
+  const fs::path deep = folder / "deep.rxdata";
+  if (fs::exists(deep)) printPeak("info", deep, bestCli(REPS, [&](int) { return std::vector<std::string>{"info", deep.string()}; }));
+  fs::remove(save);
+  fs::remove(backupOf(save));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "actors") == 0) {
+    benchActors(argv[2]);
+    return 0;
+  }
   const fs::path folder = fs::temp_directory_path() / ("saveedit-bench-" + std::to_string(getpid()));
   if (argc >= 3 && std::strcmp(argv[1], "summary") == 0) {
     benchSummary(argv[2]);

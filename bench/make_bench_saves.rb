@@ -50,6 +50,12 @@ end
 #   OUTDIR/many_actors.rxdata  hostile: 2.2 M small Game_Actor objects in
 #                              the party's dump, each with its own symbol
 #   OUTDIR/many_variables.rxdata  hostile: 2 M variables
+#   OUTDIR/actors_1m.rxdata, actors_2m.rxdata  hostile: 1 M and 2 M
+#                              Game_Actors of one @level each in
+#                              Game_Actors' @data, about 8 and 16 MB
+#   OUTDIR/deep.rxdata         a small save and one more dump of 20,000
+#                              arrays, each in an 'I' wrapper: the deepest
+#                              the reader reads
 %w[Game_Switches Game_Variables Game_Actors].each { |n| Object.const_set(n, Class.new(SaveObject)) }
 
 def model_actor(id, level)
@@ -109,4 +115,21 @@ File.open(File.join(out, 'many_actors.rxdata'), 'wb') do |f|
 end
 File.open(File.join(out, 'many_variables.rxdata'), 'wb') do |f|
   model_dumps(switches: 100, variables: 2_000_000, map: Game_Map.new(map_id: 3)).each { |o| Marshal.dump(o, f) }
+end
+
+# Millions of actors as Ruby writes them: after the first, each is 'o', a
+# link to the class's symbol, one instance variable (a link to its name's
+# symbol) and a Fixnum: 8 bytes an actor.
+{ 'actors_1m' => 1_000_000, 'actors_2m' => 2_000_000 }.each do |name, count|
+  File.open(File.join(out, "#{name}.rxdata"), 'wb') do |f|
+    model_dumps(switches: 100, variables: 100, map: Game_Map.new(map_id: 3)).each_with_index do |o, i|
+      o = Game_Actors.new(data: [nil] + Array.new(count) { |id| Game_Actor.new(level: id % 99 + 1) }) if i == 5
+      Marshal.dump(o, f)
+    end
+  end
+end
+
+File.open(File.join(out, 'deep.rxdata'), 'wb') do |f|
+  model_dumps(switches: 100, variables: 100, map: Game_Map.new(map_id: 3)).each { |o| Marshal.dump(o, f) }
+  f.write("\x04\x08".b + "I[\x06".b * 20_000 + "I[\x00\x00".b + "\x00".b * 20_000)
 end

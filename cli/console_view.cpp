@@ -1,6 +1,7 @@
 #include "console_view.h"
 
 #include "console_output.h"
+#include "session/outcome_texts.h"
 
 EditorView consoleView(ConsoleSession& session) {
   EditorView view;
@@ -9,5 +10,7 @@ EditorView consoleView(ConsoleSession& session) {
   view.setMoneyText = [&session](const Text& text) { session.moneyText = text; };
   view.setSaveEnabled = [](bool) {};
   view.showMessage = [](const Text& text, MessageIcon) { writeMessage(text); };
+  // The way back is this tool's own command.
+  view.restoreHint = [&session](const Text& backupPath) { return commandLineRestoreHint(session.path, backupPath); };
   return view;
 }

@@ -58,9 +58,32 @@ void appendJson(std::string& out, JsonEntry& entry, const SaveField& field, cons
   out.append(entry.dumped, 2, entry.dumped.size() - 4);  // without "[\n" and "\n]"
 }
 
+// A name for the terminal (UTF-8): its control characters (C0, DEL, and C1
+// as UTF-8 writes them) as \u escapes, so that none moves the cursor or
+// sets the terminal's state.
+void appendShown(std::string& out, const std::string& name) {
+  static const char HEX[] = "0123456789ABCDEF";
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    unsigned code = static_cast<unsigned char>(name[i]);
+    const bool c1 = code == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(name[i + 1]) <= 0x9F;
+    if (code >= 0x20 && code != 0x7F && !c1) {
+      out += name[i];
+      continue;
+    }
+    if (c1) code = static_cast<unsigned char>(name[++i]);
+    out += "\\u00";
+    out += HEX[code >> 4];
+    out += HEX[code & 15];
+  }
+}
+
 void appendLine(std::string& out, const SaveField& field, const std::optional<std::string>& name) {
   out += fieldName(field.key) + "  ";
-  if (name) out += *name + "  ";
+  if (name) {
+    appendShown(out, *name);
+    out += "  ";
+  }
   out += field.value.type == ValueType::Nil || field.value.type == ValueType::Other ? std::string(reinterpret_cast<const char*>(u8"—")) : valueText(field.value);
   if (!field.editable) out += "  (" + textAsUtf8(field.why) + ")";
   out += "\n";

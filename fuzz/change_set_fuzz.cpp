@@ -12,7 +12,8 @@
 // field back as asked (level and experience matching through @exp_list)
 // and every other field as before. Some planned sets are also written by
 // the real writer: the file then holds exactly the planned bytes and the
-// backup the original.
+// backup the original. And whatever the model lists as editable a set
+// takes with the field's own value.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -69,11 +70,12 @@ FieldValue drawValue(Draw& d, const SaveModel& model, const FieldKey& key) {
   const FieldLimits limits = limitsOf(key, GameLimits{});
   const ActorRecord* actor = key.group == FieldGroup::Actor ? model.actor(key.id) : nullptr;
   const std::uint32_t how = d.byte();
-  if (actor != nullptr && !actor->expList.empty() && how < 128) {
-    const auto size = static_cast<std::int64_t>(actor->expList.size());
+  const ExpList list = actor != nullptr ? expListOf(model, *actor) : ExpList{};
+  if (!list.empty() && how < 128) {
+    const auto size = static_cast<std::int64_t>(list.size());
     const std::int64_t level = static_cast<std::int64_t>(d.byte()) % (size + 1);
     if (key.stat == ActorStat::Level) return integer(level);
-    const std::int64_t exp = actor->expList[static_cast<std::size_t>(std::min(level, size - 1))];
+    const std::int64_t exp = list[static_cast<std::size_t>(std::min(level, size - 1))].value_or(0);
     return integer(exp + static_cast<std::int64_t>(d.byte() % 3) - 1);
   }
   if (limits.boolean && how % 2 == 0) return {ValueType::Boolean, 0, (how & 2) != 0};
@@ -172,13 +174,12 @@ bool sameField(const SaveField& a, const SaveField& b) {
 
 // Level and experience as Game_Actor#exp= leaves them: the experience
 // reaches the level's and not the next level's (while the next is named).
-bool levelFits(const std::vector<std::int64_t>& list, std::int64_t level, std::int64_t exp) {
+bool levelFits(const ExpList& list, std::int64_t level, std::int64_t exp) {
   const auto size = static_cast<std::int64_t>(list.size());
-  if (level < 1 || level >= size) return false;
-  const bool reached = level == 1 || exp >= list[static_cast<std::size_t>(level)];
-  const bool notNext = level + 1 >= size || list[static_cast<std::size_t>(level + 1)] <= 0 ||
-                       exp < list[static_cast<std::size_t>(level + 1)];
-  return reached && notNext;
+  if (level < 1 || level + 1 >= size) return false;
+  const std::optional<std::int64_t> here = list[static_cast<std::size_t>(level)];
+  const std::optional<std::int64_t> next = list[static_cast<std::size_t>(level + 1)];
+  return here && next && exp >= *here && (*next <= 0 || exp < *next);
 }
 
 // (c) and (d): the fresh model of the result against the old one and the
@@ -214,13 +215,16 @@ void checkReadBack(const SaveModel& before, const SaveModel& after, const std::v
     const SaveField* level = after.find({FieldGroup::Actor, key.id, ActorStat::Level});
     const SaveField* exp = after.find({FieldGroup::Actor, key.id, ActorStat::Exp});
     check(actor != nullptr && level != nullptr && exp != nullptr, "the actor reads back");
-    check(actor->expList == before.actor(key.id)->expList, "the experience list is kept");
-    if (key.stat == ActorStat::Level) {
-      check(exp->value.integer == actor->expList[static_cast<std::size_t>(value.integer)],
+    const ExpList list = expListOf(after, *actor);
+    check(list == expListOf(before, *before.actor(key.id)), "the experience list is kept");
+    const bool both = asked.count({FieldGroup::Actor, key.id, ActorStat::Level}) != 0 &&
+                      asked.count({FieldGroup::Actor, key.id, ActorStat::Exp}) != 0;
+    if (key.stat == ActorStat::Level && !both) {
+      check(exp->value.integer == list[static_cast<std::size_t>(value.integer)],
             "a level set gives that level's experience");
-    } else if (asked.count({FieldGroup::Actor, key.id, ActorStat::Level}) == 0) {
-      check(levelFits(actor->expList, level->value.integer, exp->value.integer),
-            "the level follows the experience set");
+    } else {
+      // Alone or with a level: Game_Actor#exp= leaves the level there.
+      check(levelFits(list, level->value.integer, exp->value.integer), "the level follows the experience set");
     }
   }
   // Every other field as before; new ones only where asked, or the nils an
@@ -322,6 +326,33 @@ void checkListing(ByteSpan save, const SaveModel& model) {
   check(same && given == model.fields.size(), "the listing gives the model's fields, each once");
 }
 
+// What the listing gives as editable a change takes, with the field's own
+// value or the nearest in its range: never refused as unknown or
+// read-only; a level or an experience only as out of range, where its
+// @exp_list cannot take the value. Up to 64 fields, spread over the save.
+void checkEditableTaken(const SaveModel& model) {
+  std::vector<const SaveField*> editable;
+  for (const SaveField& field : model.fields) {
+    if (field.editable) editable.push_back(&field);
+  }
+  const std::size_t step = editable.size() / 64 + 1;
+  for (std::size_t i = 0; i < editable.size(); i += step) {
+    const SaveField& field = *editable[i];
+    const FieldLimits limits = limitsOf(field.key, GameLimits{});
+    FieldValue value = field.value;
+    if (limits.boolean && value.type != ValueType::Boolean) value = {ValueType::Boolean, 0, false};
+    if (!limits.boolean) {
+      value = integer(std::clamp(value.type == ValueType::Integer ? value.integer : 0, limits.min, limits.max));
+    }
+    currentSet = {{field.key, value}};
+    const PlanRefusal refusal = planChanges(model, currentSet, GameLimits{}).refusal;
+    const bool levelOrExp = field.key.group == FieldGroup::Actor &&
+                            (field.key.stat == ActorStat::Level || field.key.stat == ActorStat::Exp);
+    check(refusal == PlanRefusal::None || (levelOrExp && refusal == PlanRefusal::OutOfRange),
+          "a field listed editable is taken with its own value");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -331,6 +362,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const SaveModel model = readSaveModel(save);
   if (model.reading != SaveReading::Read) return 0;
   checkListing(save, model);
+  checkEditableTaken(model);
   Draw d{data + 1, drawn};
   const std::uint32_t head = d.byte();
   const bool write = (head & 0x38) == 0;  // one set in eight also goes through the writer

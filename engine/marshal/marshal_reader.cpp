@@ -45,20 +45,22 @@ enum class Ivars : std::uint8_t {
 // these. Other: a name not known here, which Ruby may or may not know.
 enum class Given : std::uint8_t { Nothing, Binary, Utf8, UsAscii, Other };
 
-// A symbol of the dump's table, in 8 bytes (a hostile dump may define
-// millions): where its length is written, read again when a link names it,
-// and whether Ruby compares it with "E", "encoding" and "K", which it does
-// only while its encoding is US-ASCII (its bytes are ASCII and no encoding
-// of its own says otherwise).
+// A symbol of the dump's table, in 4 bytes (a hostile dump may define one
+// every 3 bytes): where its length is written, read again when a link
+// names it, and whether Ruby compares it with "E", "encoding" and "K",
+// which it does only while its encoding is US-ASCII (its bytes are ASCII
+// and no encoding of its own says otherwise). Offsets fit in 31 bits: a
+// file of 2 GiB or more is not read.
 struct SymbolEntry {
-  std::uint64_t packed = 0;  // offset << 1 | compared
+  std::uint32_t packed = 0;  // offset << 1 | compared
   static SymbolEntry make(std::int64_t at, bool compared) {
-    return {static_cast<std::uint64_t>(at) << 1 | (compared ? 1u : 0u)};
+    return {static_cast<std::uint32_t>(at) << 1 | (compared ? 1u : 0u)};
   }
   std::int64_t at() const { return static_cast<std::int64_t>(packed >> 1); }
   bool compared() const { return (packed & 1) != 0; }
-  void stopComparing() { packed &= ~std::uint64_t{1}; }
+  void stopComparing() { packed &= ~std::uint32_t{1}; }
 };
+constexpr std::int64_t MAX_FILE = std::int64_t{1} << 31;
 
 // What a link to an object may need to know of it, in a byte: a dump may
 // hold millions of objects.
@@ -135,6 +137,31 @@ bool is(ByteSpan bytes, std::string_view text) {
 // MARSHAL_MAX_DEPTH holders, each in an 'I' wrapper: more frames than that
 // only come from wrappers around wrappers.
 constexpr std::size_t MAX_FRAMES = 2 * (MARSHAL_MAX_DEPTH + 1);
+constexpr std::size_t FEW_FRAMES = 64;
+
+// Whether some constant could have this path, as Ruby's rb_path_to_class
+// looks it up for a class or module name: "A", "A::B", "A::" (the empty
+// name after a last "::" is none). Each name begins with a capital letter
+// (or a byte past ASCII, which may begin one) and goes on in letters,
+// digits, '_' and bytes past ASCII. No constant has any other name, so
+// Ruby refuses the dump whatever the game defines.
+bool mayNameConstant(ByteSpan path) {
+  const std::size_t n = path.size();
+  std::size_t i = 0;
+  for (;;) {
+    if (i == n) return false;  // an empty name: the path's first, or one between two "::"
+    if (path[i] < 0x80 && (path[i] < 'A' || path[i] > 'Z')) return false;
+    for (++i; i < n && path[i] != ':'; ++i) {
+      const std::uint8_t c = path[i];
+      const bool word = c >= 0x80 || c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+      if (!word) return false;
+    }
+    if (i == n) return true;
+    if (n - i < 2 || path[i + 1] != ':') return false;
+    i += 2;
+    if (i == n) return true;
+  }
+}
 
 // Ruby 1.8 wrote a float's mantissa bits after its text and a NUL.
 ByteSpan floatText(ByteSpan bytes) {
@@ -151,6 +178,16 @@ class Walker {
 
   MarshalWalk run() {
     MarshalWalk walk;
+    if (size_ >= MAX_FILE) {
+      walk.errorOffset = 0;
+      walk.error = "a file of 2 GiB or more";
+      return walk;
+    }
+    // Room for as many symbols and objects as the bytes could define (3
+    // bytes a symbol, 2 an object at least), taken as used: pages are
+    // touched only as entries are, and no growth copies a table.
+    symbols_.reserve(static_cast<std::size_t>(size_ / 3 + 1));
+    objects_.reserve(static_cast<std::size_t>(size_ / 2 + 1));
     while (walk.dumps < std::numeric_limits<std::int32_t>::max() && dumpBegins()) {
       pos_ += 2;
       if (!readDump(walk.dumps)) {
@@ -467,7 +504,13 @@ class Walker {
             Ivars ivars = Ivars::None, const Prefixes* prefixes = nullptr) {
     if (top_ >= MAX_FRAMES) return fail(at, "nested too deep");
     if (shape != Shape::Wrapped && tellEnter_) visitor_.enter(place, v);
-    if (top_ == frames_.size()) frames_.emplace_back();
+    if (top_ == frames_.size()) {
+      // Past the few dozen a save nests, room for the deepest at once:
+      // pages are touched only as frames are used, and no growth copies
+      // a full stack into a second one.
+      if (frames_.size() == FEW_FRAMES) frames_.reserve(MAX_FRAMES);
+      frames_.emplace_back();
+    }
     Frame& f = frames_[top_++];
     f.place = place;
     f.value = v;
@@ -581,7 +624,9 @@ class Walker {
         // 'e': the module it was extended with, not kept. 'C': the outermost
         // user class names the value.
         ByteSpan name;
+        const std::int64_t nameAt = pos_;
         if (!readName(name)) return false;
+        if (!mayNameConstant(name)) return fail(nameAt, "a class name no constant can have");
         if (type == 'C' && !prefixes.hasUserClass) {
           prefixes.userClass = name;
           prefixes.hasUserClass = true;
@@ -604,7 +649,9 @@ class Walker {
   // Names the value's class, unless a 'C' did.
   bool readClass(MarshalValue& v) {
     ByteSpan name;
+    const std::int64_t at = pos_;
     if (!readName(name)) return false;
+    if (!mayNameConstant(name)) return fail(at, "a class name no constant can have");
     if (v.className.empty()) v.className = name;
     return true;
   }
@@ -693,9 +740,14 @@ class Walker {
         }
         break;
       }
-      case 'c': v.kind = MarshalKind::Class; ok = readBytes(v.bytes) && registerObject(v.object, v.kind); break;
-      case 'm': v.kind = MarshalKind::Module; ok = readBytes(v.bytes) && registerObject(v.object, v.kind); break;
-      case 'M': v.kind = MarshalKind::OldModule; ok = readBytes(v.bytes) && registerObject(v.object, v.kind); break;
+      case 'c':
+      case 'm':
+      case 'M':
+        v.kind = type == 'c' ? MarshalKind::Class : type == 'm' ? MarshalKind::Module : MarshalKind::OldModule;
+        ok = readBytes(v.bytes);
+        if (ok && !mayNameConstant(v.bytes)) return fail(at + 1, "a class name no constant can have");
+        ok = ok && registerObject(v.object, v.kind);
+        break;
       case '@':
         v.kind = MarshalKind::ObjectLink;
         ok = readObjectLink(at, v.object);

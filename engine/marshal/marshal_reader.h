@@ -9,9 +9,10 @@
 // negative count of instance variables is none, an older minor version is
 // a dump), and what it refuses is damage, as far as the bytes alone decide
 // it (a negative length, an encoding's name that is no string, a symbol not
-// valid in its encoding, instance variables on a number or a symbol, ...).
-// What only the classes decide (a struct's members, a module to extend
-// with, what _load makes) is left to them.
+// valid in its encoding, instance variables on a number or a symbol, a
+// class name no constant can have, ...). What only the classes decide
+// (whether a class of that name exists, a struct's members, a module to
+// extend with, what _load makes) is left to them.
 #include <cstdint>
 #include <functional>
 
@@ -100,7 +101,11 @@ struct MarshalVisitor {
 };
 
 // How deep values may nest; deeper is an error. Saves nest a few dozen.
-constexpr std::int32_t MARSHAL_MAX_DEPTH = 1000;
+// Ruby's Marshal.load recurses on the native stack: Ruby 3.1 on a stack of
+// 8 MiB loads about 40,000 nested arrays and 20,000 arrays each in an 'I'
+// wrapper, so that 20,000 holders, wrapped or not, are read, and what is
+// deeper Ruby cannot load either.
+constexpr std::int32_t MARSHAL_MAX_DEPTH = 20000;
 
 struct MarshalWalk {
   std::int32_t dumps = 0;  // dumps read whole

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string>
 #include <string_view>
 
 #include "marshal/marshal_integer.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr std::int32_t MAX_SWITCH_ID = 5000;  // as the game's data accepts
 constexpr std::int32_t ANY_ITEM_ID_MAX = 999;
 
 constexpr std::string_view GROUP_NAMES[] = {"gold", "item", "weapon", "armor", "actor", "switch", "variable"};
@@ -51,6 +51,9 @@ struct Planner {
     std::optional<std::int64_t> level, exp;
   };
   std::map<std::int32_t, ActorWish> actors;
+  // The first change refused for a field that cannot be changed; the
+  // others are still checked, for a usage error among them.
+  std::optional<ChangePlan> readOnly;
 
   bool refuse(PlanRefusal why, const FieldKey& key, const Text& text) {
     plan.refusal = why;
@@ -58,8 +61,32 @@ struct Planner {
     return false;
   }
 
+  // After a refusal: true when checking may go on (the refusal was of a
+  // read-only field, and is kept for the end).
+  bool goOn() {
+    if (plan.refusal != PlanRefusal::ReadOnly) return false;
+    if (!readOnly) readOnly = plan;
+    plan.refusal = PlanRefusal::None;
+    plan.why.clear();
+    return true;
+  }
+
   bool replace(const SaveField& field, const FieldValue& value) {
     if (!field.editable) return refuse(PlanRefusal::ReadOnly, field.key, field.why);
+    replaced[field.at] = ByteEdit{field.at, field.extent, encodeValue(value, form)};
+    return true;
+  }
+
+  // A value changed beside the one asked (an actor's experience for a
+  // level, and back): its bytes must be a value alone. What else keeps a
+  // field from changing (a link, data held twice, a level past the list
+  // for an experience asked) has refused the one asked already.
+  bool follow(const SaveField& field, const FieldValue& value) {
+    const bool inside = field.at >= 0 && field.at < static_cast<std::int64_t>(model.content.size());
+    const char first = inside ? static_cast<char>(model.content[static_cast<std::size_t>(field.at)]) : '\0';
+    if (first == '\0' || std::string_view("i0TF").find(first) == std::string_view::npos) {
+      return refuse(PlanRefusal::ReadOnly, field.key, field.why);
+    }
     replaced[field.at] = ByteEdit{field.at, field.extent, encodeValue(value, form)};
     return true;
   }
@@ -133,46 +160,93 @@ struct Planner {
   // Game_Actor#level= and #exp= make them.
   bool settleActors() {
     for (const auto& [id, wish] : actors) {
-      const ActorRecord& actor = *model.actor(id);
-      const SaveField* level = model.find({FieldGroup::Actor, id, ActorStat::Level});
-      const SaveField* exp = model.find({FieldGroup::Actor, id, ActorStat::Exp});
-      const FieldKey levelKey{FieldGroup::Actor, id, ActorStat::Level};
-      if (level == nullptr || exp == nullptr) return refuse(PlanRefusal::UnknownField, levelKey, "存档里没有这一项");
-      const std::vector<std::int64_t>& list = actor.expList;
-      if (list.size() < 2) return refuse(PlanRefusal::ReadOnly, levelKey, "存档里没有这个角色的经验表，不能改等级和经验");
-      std::int64_t newLevel = 0, newExp = 0;
-      if (wish.level) {
-        if (*wish.level >= static_cast<std::int64_t>(list.size())) {
-          return refuse(PlanRefusal::OutOfRange, levelKey, "经验表里没有这个等级");
-        }
-        newLevel = *wish.level;
-        newExp = list[static_cast<std::size_t>(newLevel)];
-        if (wish.exp && *wish.exp != newExp) {
-          return refuse(PlanRefusal::Disagree, levelKey, "等级和经验对不上（这个等级的经验是 " + intToText(static_cast<std::int32_t>(newExp)) + "）");
-        }
-      } else {
-        newExp = std::clamp<std::int64_t>(*wish.exp, 0, statRow(ActorStat::Exp).max);
-        if (level->value.type != ValueType::Integer) {
-          return refuse(PlanRefusal::ReadOnly, levelKey, level->editable ? Text("等级不是整数，不能由经验算出") : level->why);
-        }
-        newLevel = levelForExp(list, level->value.integer, newExp);
-      }
-      if (!replace(*level, integer(newLevel)) || !replace(*exp, integer(newExp))) return false;
-      if (!wish.level) plan.follows.push_back({levelKey, integer(newLevel)});
-      if (!wish.exp) plan.follows.push_back({{FieldGroup::Actor, id, ActorStat::Exp}, integer(newExp)});
+      if (!settleActor(id, wish) && !goOn()) return false;
     }
     return true;
   }
 
-  // Game_Actor#exp=: up while the next level's experience is reached (and
-  // named), down while this level's is not.
-  static std::int64_t levelForExp(const std::vector<std::int64_t>& list, std::int64_t level, std::int64_t exp) {
+  bool settleActor(std::int32_t id, const ActorWish& wish) {
+    const FieldKey levelKey{FieldGroup::Actor, id, ActorStat::Level};
+    const FieldKey expKey{FieldGroup::Actor, id, ActorStat::Exp};
+    const SaveField* level = model.find(levelKey);
+    const SaveField* exp = model.find(expKey);
+    if (level == nullptr || exp == nullptr) return refuse(PlanRefusal::UnknownField, levelKey, "存档里没有这一项");
+    if (wish.level && !level->editable) return refuse(PlanRefusal::ReadOnly, levelKey, level->why);
+    if (wish.exp && !exp->editable) return refuse(PlanRefusal::ReadOnly, expKey, exp->why);
+    const ExpList list = expListOf(model, *model.actor(id));
+    if (list.size() < 2) return refuse(PlanRefusal::ReadOnly, levelKey, WHY_NO_EXP_LIST);
+    std::int64_t newLevel = 0, newExp = 0;
+    if (wish.level) {
+      const auto at = static_cast<std::size_t>(*wish.level);
+      if (at >= list.size() || !list[at]) return refuse(PlanRefusal::OutOfRange, levelKey, "经验表里没有这个等级");
+      newLevel = *wish.level;
+      newExp = *list[at];
+      if (wish.exp) {
+        // Ruby's exp= after level=: any experience of the level keeps it.
+        const std::optional<std::int64_t> kept = levelAfterExp(list, newLevel, *wish.exp);
+        if (!kept) return refuse(PlanRefusal::OutOfRange, expKey, "经验表里没有下一个等级（游戏改经验时会出错）");
+        if (*kept != newLevel) return refuse(PlanRefusal::Disagree, levelKey, "等级和经验对不上（" + levelRange(list, at) + "）");
+        newExp = *wish.exp;
+      }
+    } else {
+      newExp = std::clamp<std::int64_t>(*wish.exp, 0, statRow(ActorStat::Exp).max);
+      if (level->value.type != ValueType::Integer) {
+        return refuse(PlanRefusal::ReadOnly, levelKey, level->editable ? WHY_LEVEL_NOT_INTEGER : level->why);
+      }
+      const std::int64_t now = level->value.integer;
+      const std::optional<std::int64_t> moved = levelAfterExp(list, now, newExp);
+      if (!moved) {
+        // The level and the one after it outside the list: any experience
+        // fails. Else only this one runs off the list's end.
+        const bool outside = now < 1 || now + 1 >= static_cast<std::int64_t>(list.size());
+        return outside ? refuse(PlanRefusal::ReadOnly, expKey, WHY_LEVEL_OUTSIDE)
+                       : refuse(PlanRefusal::OutOfRange, expKey, "经验表里没有这个经验到达的等级（游戏改经验时会出错）");
+      }
+      // Ruby would go on below level 1 where a list counts from its end;
+      // no game takes such a level.
+      if (*moved < 1) return refuse(PlanRefusal::OutOfRange, expKey, "这个经验会让等级低于 1");
+      newLevel = *moved;
+    }
+    const bool levelSet = wish.level ? replace(*level, integer(newLevel)) : follow(*level, integer(newLevel));
+    if (!levelSet || !(wish.exp ? replace(*exp, integer(newExp)) : follow(*exp, integer(newExp)))) return false;
+    if (!wish.level) plan.follows.push_back({levelKey, integer(newLevel)});
+    if (!wish.exp) plan.follows.push_back({expKey, integer(newExp)});
+    return true;
+  }
+
+  // The experience a level takes, for people: "这个等级的经验是 X～Y".
+  static Text levelRange(const ExpList& list, std::size_t level) {
+    const std::int64_t from = *list[level];
+    Text text = "这个等级的经验是 " + std::to_string(from);
+    if (level + 1 < list.size() && list[level + 1] && *list[level + 1] > from) {
+      return text + "～" + std::to_string(*list[level + 1] - 1);
+    }
+    return text + " 以上";
+  }
+
+  // Game_Actor#exp= as Ruby runs it: up while the next level's experience
+  // is reached (and above 0), down while this level's is not. Ruby's
+  // Array#[] counts a negative index from the end and gives nil past
+  // either end, and a comparison with nil raises: then none.
+  static std::optional<std::int64_t> levelAfterExp(const ExpList& list, std::int64_t level, std::int64_t exp) {
     const auto size = static_cast<std::int64_t>(list.size());
-    level = std::clamp<std::int64_t>(level, 1, size - 1);
-    while (level + 1 < size && exp >= list[static_cast<std::size_t>(level + 1)] && list[static_cast<std::size_t>(level + 1)] > 0) {
+    auto at = [&](std::int64_t i) -> std::optional<std::int64_t> {
+      if (i < 0) i += size;
+      return i >= 0 && i < size ? list[static_cast<std::size_t>(i)] : std::nullopt;
+    };
+    if (level > size || level < -2 * size) return std::nullopt;  // no element near: the first look fails
+    for (;;) {
+      const std::optional<std::int64_t> next = at(level + 1);
+      if (!next) return std::nullopt;
+      if (exp < *next || *next <= 0) break;
       ++level;
     }
-    while (level > 1 && exp < list[static_cast<std::size_t>(level)]) --level;
+    for (;;) {
+      const std::optional<std::int64_t> here = at(level);
+      if (!here) return std::nullopt;
+      if (exp >= *here) break;
+      --level;
+    }
     return level;
   }
 
@@ -219,7 +293,7 @@ FieldLimits limitsOf(const FieldKey& key, const GameLimits& game) {
 
 ChangePlan planChanges(const SaveModel& model, const std::vector<FieldChange>& changes, const GameLimits& game,
                        MarshalLongForm form) {
-  Planner p{model, game, form, {}, {}, {}, {}};
+  Planner p{model, game, form, {}, {}, {}, {}, {}};
   std::set<FieldKey> named;
   for (const FieldChange& c : changes) {
     if (!named.insert(c.key).second) {
@@ -229,10 +303,12 @@ ChangePlan planChanges(const SaveModel& model, const std::vector<FieldChange>& c
   }
   for (const FieldChange& c : changes) {
     // An item set to 0 and given twice differently is caught above; here
-    // every change is checked before any is planned whole.
-    if (!p.change(c)) return p.plan;
+    // every change is checked before any is planned whole. A usage error
+    // refuses the set as one, whichever change comes first.
+    if (!p.change(c) && !p.goOn()) return p.plan;
   }
   if (!p.settleActors()) return p.plan;
+  if (p.readOnly) return *p.readOnly;
   for (auto& [at, edit] : p.replaced) p.plan.edits.push_back(std::move(edit));
   p.settleGrowth();
   std::stable_sort(p.plan.edits.begin(), p.plan.edits.end(),

@@ -42,7 +42,10 @@ void summaryOnEnter(SummaryGathered& g, const MarshalPlace& place, const Marshal
   }
   if (place.dump == g.gameActors.dump && place.depth == 1 && place.parent == MarshalKind::Object &&
       is(place.name, "@data") && v.kind == MarshalKind::Array) {
+    // @data given again: the actors of the one before are not the game's.
     g.actorsData = v.object;
+    g.actorIds.clear();
+    g.gameActors.actors.clear();
   }
   // An actor of Game_Actors' @data begins: known by its index. The game
   // takes no actor past 999 (Game_Actors#[]), so a hostile @data of

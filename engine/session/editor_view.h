@@ -21,6 +21,9 @@ struct EditorView {
   // A modal question with 是 and 否; true for 是. Empty in a front end that
   // asks nothing (the command line): the engine then only tells.
   std::function<bool(const Text&, MessageIcon)> askYesNo;
+  // The line after the notice of a backup made at `backupPath`: the way
+  // back in this front end. Empty: the window's menu.
+  std::function<Text(const Text& backupPath)> restoreHint;
 };
 
 // The title of every message box.

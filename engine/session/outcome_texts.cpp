@@ -1,7 +1,13 @@
 #include "session/outcome_texts.h"
 
-Text backupNotice(const Text& backupPath) {
-  return BACKUP_NOTICE_BEFORE + backupPath + BACKUP_NOTICE_AFTER + BACKUP_NOTICE_HINT;
+#include "files/save_file.h"
+
+Text backupNotice(const Text& backupPath, const Text& hint) {
+  return BACKUP_NOTICE_BEFORE + backupPath + BACKUP_NOTICE_AFTER + hint;
+}
+
+Text commandLineRestoreHint(const Text& savePath, const Text& backupPath) {
+  return "\r\n（也可以用 saveedit-cli restore \"" + savePath + "\" " + nameOf(backupPath) + " 换回。）";
 }
 
 Text writeRefusal(WriteResult result, const Text& backupPath) {

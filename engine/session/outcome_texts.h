@@ -31,8 +31,12 @@ inline const Text MESSAGE_ASK_RESTORE = "这个存档有备份，要从备份还
 
 inline const Text MESSAGE_GAME_RUNNING = "游戏正在运行：请在游戏里读取这个存档后再存档，否则游戏会盖掉这次修改。";
 
-// The notice of a backup made: where it is, and the way back.
-Text backupNotice(const Text& backupPath);
+// The notice of a backup made: where it is, and the way back (`hint`: by
+// default the window's menu).
+Text backupNotice(const Text& backupPath, const Text& hint = BACKUP_NOTICE_HINT);
+// The line after the notice on the command line: its own restore command,
+// with the save as the command named it and the backup by its name.
+Text commandLineRestoreHint(const Text& savePath, const Text& backupPath);
 
 // Why a write was not done; `backupPath` names the backup that could not be
 // made.

@@ -6,8 +6,11 @@
 
 bool saveEdits(SaveEditorState& state, const EditorView& view, const std::vector<ByteEdit>& edits) {
   const WriteOutcome out = writeEdits(state.stored, edits);
-  if (!out.openedAs.empty()) view.showMessage(backupNotice(out.openedAs), MessageIcon::Information);
-  if (out.backupMade) view.showMessage(backupNotice(out.backupPath), MessageIcon::Information);
+  auto notice = [&view](const Text& made) {
+    return view.restoreHint ? backupNotice(made, view.restoreHint(made)) : backupNotice(made);
+  };
+  if (!out.openedAs.empty()) view.showMessage(notice(out.openedAs), MessageIcon::Information);
+  if (out.backupMade) view.showMessage(notice(out.backupPath), MessageIcon::Information);
   if (out.result != WriteResult::Written) {
     view.showMessage(writeRefusal(out.result, out.backupPath), MessageIcon::Error);
     closeSave(state, view);

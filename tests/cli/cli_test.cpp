@@ -51,6 +51,15 @@ std::string consoleText(std::u8string_view utf8) {
 #endif
 }
 
+// The notice of the day's backup after a change through `save` (as the
+// command named it): where the backup went, and this tool's command that
+// puts it back.
+std::string backupNoticeOf(const fs::path& save, const fs::path& backup) {
+  return consoleText(u8"存档已自动备份为") + "\n" + consoleText(backup.u8string()) + "\n" +
+         consoleText(u8"如果修改后存档无法读取请自行手动还原！\n（也可以用 saveedit-cli restore \"") +
+         consoleText(save.u8string()) + "\" " + consoleText(backup.filename().u8string()) + consoleText(u8" 换回。）") + "\n";
+}
+
 // A text as typed on the command line, in the form runProgram takes it.
 Text typed(std::u8string_view utf8) {
 #ifdef _WIN32
@@ -177,8 +186,7 @@ TEST_F(CliTest, SavesInFoldersOfAnyName) {
     const auto backups = backupsIn(folder);
     ASSERT_EQ(backups.size(), 1u);
     EXPECT_EQ(readFile(backups[0]), original);
-    EXPECT_EQ(lines(set.err), consoleText(u8"存档已自动备份为") + "\n" + consoleText(backups[0].u8string()) + "\n" +
-                                  consoleText(u8"如果修改后存档无法读取请自行手动还原！\n（也可以用右键菜单里的“从备份还原…”换回。）") + "\n");
+    EXPECT_EQ(lines(set.err), backupNoticeOf(save, backups[0]));
   }
 }
 
@@ -351,8 +359,7 @@ TEST_F(CliTest, SaveUnderProgramFilesIsTheVirtualStoreCopy) {
   ASSERT_EQ(backups.size(), 1u);
   EXPECT_EQ(readFile(backups[0]), current);
   EXPECT_TRUE(backupsIn(game).empty());
-  EXPECT_EQ(lines(set.err), opened + consoleText(u8"存档已自动备份为") + "\n" + consoleText(backups[0].u8string()) +
-                                "\n" + consoleText(u8"如果修改后存档无法读取请自行手动还原！\n（也可以用右键菜单里的“从备份还原…”换回。）") + "\n");
+  EXPECT_EQ(lines(set.err), opened + backupNoticeOf(game / "Save1.rxdata", backups[0]));
 }
 #endif
 
@@ -446,8 +453,7 @@ TEST_F(CliTest, SetChangesEachFieldFormAndBacksUpOnce) {
     const auto backups = backupsIn(folder);
     ASSERT_EQ(backups.size(), 1u);
     EXPECT_EQ(readFile(backups[0]), original);
-    EXPECT_EQ(lines(r.err), consoleText(u8"存档已自动备份为") + "\n" + consoleText(backups[0].u8string()) + "\n" +
-                                consoleText(u8"如果修改后存档无法读取请自行手动还原！\n（也可以用右键菜单里的“从备份还原…”换回。）") + "\n");
+    EXPECT_EQ(lines(r.err), backupNoticeOf(save, backups[0]));
 
     // The same day again: no second backup, no notice.
     const ProcessResult again = runProgram(cli, {"set", pathText(save), "7"});
@@ -704,6 +710,74 @@ TEST_F(CliTest, FieldsAndChangeSets) {
   const auto backups = backupsIn(folder);
   ASSERT_EQ(backups.size(), 1u);
   EXPECT_EQ(readFile(backups[0]), original);
+}
+
+// Saves the default scripts never write (make_model_saves.rb): every field
+// Ruby reads is listed, links and ids no change can name read-only; a set
+// is taken or refused as Ruby's Game_Actor#level= and #exp= take it, and
+// exits 2 when any change of it is a usage error, else 1; nesting 10,000
+// deep is read; a class name no constant can have is damage; a name's
+// control characters reach the terminal as escapes.
+TEST_F(CliTest, OddSaves) {
+  auto copy = [&](const char* fixture, const char* folder) {
+    fs::create_directory(dir.path / folder);
+    const fs::path save = dir.path / folder / "Save1.rxdata";
+    writeFile(save, readFile(saveFixture(fixture)));
+    return save;
+  };
+  const fs::path odd = copy("model_odd.rxdata", "odd");
+  const ProcessResult listed = runProgram(cli, {"fields", "--json", pathText(odd)});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  std::map<std::string, nlohmann::json> fields;
+  for (const auto& f : nlohmann::json::parse(listed.out)) fields[f["field"]] = f;
+  for (const char* readOnly : {"weapon:1", "item:0", "item:-3", "item:1000000000", "item:1073741823", "actor:0.hp",
+                               "actor:4.level", "actor:1.exp", "switch:0", "variable:5001"}) {
+    ASSERT_EQ(fields.count(readOnly), 1u) << readOnly;
+    EXPECT_EQ(fields[readOnly]["editable"], false) << readOnly;
+    EXPECT_TRUE(fields[readOnly]["why"].is_string()) << readOnly;
+  }
+  for (const char* editable : {"item:1", "actor:1.level", "actor:2.level", "variable:5000"}) {
+    EXPECT_EQ(fields[editable]["editable"], true) << editable;
+  }
+  const ProcessResult plain = runProgram(cli, {"fields", pathText(odd)});
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  EXPECT_NE(plain.out.find("actor:3.level  Lin\\u001B[31m\\u0007  1"), std::string::npos);
+  EXPECT_EQ(plain.out.find_first_of("\x1B\x07"), std::string::npos);
+
+  const Bytes before = readFile(odd);
+  const struct { std::vector<Text> changes; int exitCode; } refused[] = {
+      {{"actor:1.exp=500"}, 1},  // its level lies past its list: exp= raises
+      {{"weapon:1=3"}, 1},       // the items' Hash
+      {{"weapon:1=3", "gold=-1"}, 2},
+      {{"gold=-1", "weapon:1=3"}, 2},
+      {{"actor:3.level=5", "actor:3.exp=780"}, 2},  // level 6's experience
+  };
+  for (const auto& r : refused) {
+    std::vector<Text> args{"set", pathText(odd)};
+    args.insert(args.end(), r.changes.begin(), r.changes.end());
+    const ProcessResult result = runProgram(cli, args);
+    EXPECT_EQ(result.exitCode, r.exitCode) << r.changes[0] << result.err;
+    EXPECT_EQ(readFile(odd), before);
+  }
+  const struct { const char* folder; std::vector<Text> changes; const char* written; } taken[] = {
+      {"shared", {"actor:2.level=5"}, "model_odd.shared_level.rxdata"},  // its list is another actor's
+      {"both", {"actor:3.level=5", "actor:3.exp=549"}, "model_odd.level_and_exp.rxdata"},
+  };
+  for (const auto& t : taken) {
+    const fs::path save = copy("model_odd.rxdata", t.folder);
+    std::vector<Text> args{"set", pathText(save)};
+    args.insert(args.end(), t.changes.begin(), t.changes.end());
+    const ProcessResult result = runProgram(cli, args);
+    EXPECT_EQ(result.exitCode, 0) << t.folder << result.err;
+    EXPECT_TRUE(readFile(save) == readFile(saveFixture(t.written))) << t.folder;
+  }
+
+  const ProcessResult deep = runProgram(cli, {"fields", pathText(copy("model_deep.rxdata", "deep"))});
+  EXPECT_EQ(deep.exitCode, 0) << deep.err;
+  EXPECT_NE(deep.out.find(bytes(u8"variable:2  —")), std::string::npos);
+  const ProcessResult badClass = runProgram(cli, {"fields", pathText(copy("model_badclass.rxdata", "bad"))});
+  EXPECT_EQ(badClass.exitCode, 1);
+  EXPECT_EQ(lines(badClass.err), consoleText(u8"存档已损坏（不完整或有错误的数据），游戏也无法读取它，不能修改！") + "\n");
 }
 
 // Two runs on one save at once (two windows, or the window and a script),

@@ -4,6 +4,7 @@
 // objects as the game's scripts would (tests/fixtures/make_model_saves.rb).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -102,15 +103,19 @@ TEST(SaveModel, EveryFieldAsRubyReadsIt) {
     EXPECT_EQ(model.party, (std::vector<std::int32_t>{1, 3}));
     ASSERT_NE(model.actor(1), nullptr);
     EXPECT_EQ(model.actor(1)->name, std::string(reinterpret_cast<const char*>(u8"阿尔西斯")));  // UTF-8, as written
-    EXPECT_EQ(model.actor(1)->expList.size(), 101u);
+    EXPECT_EQ(expListOf(model, *model.actor(1)).size(), 101u);
     if (std::string(kind) == "repeats") {
       // The name is a link to the first actor's; the experience list is
-      // given again, as a link: no levels from the first.
+      // given again, as a link to the first actor's: no levels from its
+      // own first one, the first actor's levels instead (Ruby's last).
       ASSERT_NE(model.actor(3), nullptr);
       EXPECT_EQ(model.actor(3)->name, model.actor(1)->name);
-      EXPECT_TRUE(model.actor(3)->expList.empty());
+      const ExpList first = expListOf(model, *model.actor(1));
+      EXPECT_EQ(expListOf(model, *model.actor(3)), first);
       const ChangePlan plan = planChanges(model, {{{FieldGroup::Actor, 3, ActorStat::Level}, {ValueType::Integer, 5, false}}}, GameLimits{});
-      EXPECT_EQ(plan.refusal, PlanRefusal::ReadOnly);
+      EXPECT_EQ(plan.refusal, PlanRefusal::None) << plan.why;
+      ASSERT_EQ(plan.follows.size(), 1u);
+      EXPECT_EQ(plan.follows[0].value.integer, first[5]);
     }
     expectStreamedAsModel(save);
   }
@@ -230,6 +235,152 @@ TEST(SaveModel, SwitchAndVariableIdsOutsideTheGamesAreRefused) {
   }
   // The last id is still one.
   EXPECT_EQ(planChanges(model, {{{FieldGroup::Switch, 5000}, on}}, GameLimits{}).refusal, PlanRefusal::None);
+}
+
+// ---- Saves the default scripts never write, as Ruby reads them ---------------
+
+nlohmann::json fixtureJson(const std::string& name) {
+  std::ifstream in(saveFixture(name));
+  return nlohmann::json::parse(in);
+}
+
+FieldValue rubyValue(const nlohmann::json& v) {
+  if (v.is_boolean()) return {ValueType::Boolean, 0, v.get<bool>()};
+  if (v.is_number()) return {ValueType::Integer, v.get<std::int64_t>(), false};
+  return {ValueType::Other, 0, false};
+}
+
+// make_model_saves.rb: model_odd (item ids 0, negative and of ten digits,
+// @weapons the same Hash as @items, an actor at index 0, one whose level
+// lies past its @exp_list, one sharing another's, one in @data twice,
+// switch 0 set, variable 5001) and model_deep (a variable nested 10,000
+// deep): every field Ruby reads is listed, what no change can name and
+// what is a link read-only with the reason, as in Ruby's list.
+TEST(SaveModel, OddSavesListEveryFieldAsRubyReadsIt) {
+  for (const char* kind : {"odd", "deep"}) {
+    SCOPED_TRACE(kind);
+    const Bytes save = readFile(saveFixture(std::string("model_") + kind + ".rxdata"));
+    const SaveModel model = readSaveModel(save);
+    ASSERT_EQ(model.reading, SaveReading::Read);
+    std::map<std::string, const SaveField*> byName;
+    for (const SaveField& f : model.fields) byName[fieldName(f.key)] = &f;
+    const nlohmann::json ruby = fixtureJson(std::string("model_") + kind + ".fields.json");
+    EXPECT_EQ(model.fields.size(), ruby.size());
+    for (const auto& f : ruby) {
+      SCOPED_TRACE(f["field"].get<std::string>());
+      const auto it = byName.find(f["field"]);
+      ASSERT_NE(it, byName.end());
+      const SaveField& field = *it->second;
+      EXPECT_EQ(field.editable, f["editable"].get<bool>());
+      if (!field.editable) {
+        EXPECT_FALSE(field.why.empty());
+      }
+      const FieldValue value = rubyValue(f["value"]);
+      if (value.type == ValueType::Other) {
+        EXPECT_TRUE(field.value.type == ValueType::Nil || field.value.type == ValueType::Other);
+      } else {
+        EXPECT_EQ(field.value, value);
+      }
+    }
+    expectStreamedAsModel(save);
+  }
+}
+
+// Change sets on model_odd as Ruby's Game_Actor#level= and #exp= run them
+// (model_odd.changes.json): taken where Ruby takes them, with the bytes
+// Ruby writes; refused where exp= raises (a level past the list) or where
+// the level asked would not stay.
+TEST(SaveModel, OddChangeSetsAsRubyRunsThem) {
+  const Bytes save = readFile(saveFixture("model_odd.rxdata"));
+  const SaveModel model = readSaveModel(save);
+  for (const auto& c : fixtureJson("model_odd.changes.json")) {
+    const std::string name = c["name"];
+    SCOPED_TRACE(name);
+    std::vector<FieldChange> changes;
+    for (const std::string line : c["changes"]) {
+      const std::size_t eq = line.find('=');
+      const std::optional<FieldKey> key = parseFieldName(line.substr(0, eq));
+      ASSERT_TRUE(key) << line;
+      changes.push_back({*key, {ValueType::Integer, std::stoll(line.substr(eq + 1)), false}});
+    }
+    const ChangePlan plan = planChanges(model, changes, GameLimits{});
+    const std::string ruby = c["ruby"];
+    if (ruby == "written") {
+      ASSERT_EQ(plan.refusal, PlanRefusal::None) << plan.why;
+      EXPECT_TRUE(applyEdits(save, plan.edits) == readFile(saveFixture("model_odd." + name + ".rxdata")));
+    } else {
+      EXPECT_EQ(plan.refusal, ruby == "refused" ? PlanRefusal::ReadOnly : PlanRefusal::Disagree) << plan.why;
+      EXPECT_TRUE(plan.edits.empty());
+    }
+  }
+  // A link is read-only, saying so: the weapons that are the items' Hash
+  // (a new one too), the actor in @data twice; the items themselves are not.
+  auto n = [](std::int64_t v) { return FieldValue{ValueType::Integer, v, false}; };
+  const struct { FieldKey key; PlanRefusal refusal; } links[] = {
+      {{FieldGroup::Weapon, 1}, PlanRefusal::ReadOnly},
+      {{FieldGroup::Weapon, 2}, PlanRefusal::ReadOnly},
+      {{FieldGroup::Actor, 4, ActorStat::Hp}, PlanRefusal::ReadOnly},
+      {{FieldGroup::Actor, 0, ActorStat::Hp}, PlanRefusal::ReadOnly},
+      {{FieldGroup::Item, 1}, PlanRefusal::None},
+  };
+  for (const auto& l : links) {
+    SCOPED_TRACE(fieldName(l.key));
+    const ChangePlan plan = planChanges(model, {{l.key, n(3)}}, GameLimits{});
+    EXPECT_EQ(plan.refusal, l.refusal) << plan.why;
+    if (l.refusal != PlanRefusal::None) {
+      EXPECT_GT(plan.why.size(), fieldName(l.key).size() + 3);
+    }
+  }
+}
+
+// Whatever a listing gives as editable a change takes: its own value (or
+// the nearest in its range) is never refused, in any save the fixtures
+// hold.
+TEST(SaveModel, WhatIsListedEditableIsTaken) {
+  for (const char* kind : {"small", "wide", "wider", "default", "repeats", "odd", "deep"}) {
+    SCOPED_TRACE(kind);
+    const Bytes save = readFile(saveFixture(std::string("model_") + kind + ".rxdata"));
+    const SaveModel model = readSaveModel(save);
+    std::size_t editable = 0;
+    forEachSaveField(save, [&](const SaveField& field, const SaveModel&) {
+      if (!field.editable) return;
+      ++editable;
+      const FieldLimits limits = limitsOf(field.key, GameLimits{});
+      FieldValue value = field.value;
+      if (limits.boolean && value.type != ValueType::Boolean) value = {ValueType::Boolean, 0, false};
+      if (!limits.boolean) value = {ValueType::Integer, std::clamp(value.type == ValueType::Integer ? value.integer : 0, limits.min, limits.max), false};
+      const ChangePlan plan = planChanges(model, {{field.key, value}}, GameLimits{});
+      EXPECT_EQ(plan.refusal, PlanRefusal::None) << fieldName(field.key) << ": " << plan.why;
+    });
+    EXPECT_GT(editable, 100u);
+  }
+}
+
+// A usage error anywhere in a set refuses it as one, before a read-only
+// field does, whatever their order.
+TEST(SaveModel, AUsageErrorRefusesASetWhereverItComes) {
+  const SaveModel model = readSaveModel(readFile(saveFixture("model_small.rxdata")));
+  const FieldChange readOnly{{FieldGroup::Variable, 32}, {ValueType::Integer, 1, false}};  // a Bignum
+  const FieldChange outOfRange{{FieldGroup::Gold}, {ValueType::Integer, -1, false}};
+  const FieldChange unknown{{FieldGroup::Actor, 9, ActorStat::Hp}, {ValueType::Integer, 1, false}};
+  const struct { std::vector<FieldChange> changes; PlanRefusal refusal; } cases[] = {
+      {{readOnly, outOfRange}, PlanRefusal::OutOfRange},
+      {{outOfRange, readOnly}, PlanRefusal::OutOfRange},
+      {{readOnly, unknown}, PlanRefusal::UnknownField},
+      {{readOnly}, PlanRefusal::ReadOnly},
+  };
+  for (const auto& c : cases) {
+    const ChangePlan plan = planChanges(model, c.changes, GameLimits{});
+    EXPECT_EQ(plan.refusal, c.refusal) << plan.why;
+    EXPECT_TRUE(plan.edits.empty());
+  }
+}
+
+// A class name no Ruby constant can have ("game_Troop"): Ruby refuses to
+// load the save, and so it is damaged.
+TEST(SaveModel, ClassNameNoConstantCanHaveIsDamage) {
+  ASSERT_FALSE(fixtureJson("model_badclass.json")["loads"].get<bool>());
+  EXPECT_EQ(readSaveModel(readFile(saveFixture("model_badclass.rxdata"))).reading, SaveReading::Damaged);
 }
 
 // A change set is written as any save is: whole or not at all. Every OS
