@@ -62,6 +62,7 @@ void saveMoney(SaveEditorState& state, const EditorView& view, std::optional<std
       field.extent = static_cast<std::int64_t>(plan.edits.front().inserted.size());
       field.value = change.front().value;
     }
+    state.edits.model.content = state.stored.saveContent;  // the write may have moved the kept bytes
     state.edits.model.summary.summary.money = *amount;
     state.summary.money = *amount;
   }
