@@ -190,7 +190,7 @@ std::optional<OpenListing> openListing(const Text& path, const EditorView& view)
   const SaveReading reading = listing.model.summary.reading;
   if (reading == SaveReading::Damaged) return refuse(MESSAGE_SAVE_DAMAGED);
   if (reading != SaveReading::Read) return refuse(MESSAGE_UNRECOGNISED_SAVE);
-  state.model = listing.model;
+  state.edits.model = listing.model;
   if (!showMoneyField(state, view)) return refuse(MESSAGE_UNRECOGNISED_VALUE);
   if (state.stored.savePath != path) view.showMessage(MESSAGE_OPENED_STORE_COPY + state.stored.savePath, MessageIcon::Information);
   return OpenListing{std::move(state.stored.saveContent), std::move(listing)};

@@ -12,7 +12,7 @@
 #include "message_box.h"
 #include "more_window_layout.h"
 #include "resource.h"
-#include "session/field_edits.h"
+#include "session/all_fields.h"
 #include "session/save_session.h"
 #include "text/wide_text.h"
 
@@ -29,7 +29,6 @@ struct MoreWindow {
   int dpi = 96;            // the DPI it is laid out for
   HFONT font = nullptr;    // its controls' font at that DPI
   HWND lastFocus = nullptr;  // the control that had the focus, given it back on activation
-  FieldEdits edits;
   FieldTab tab = FieldTab::Items;
   std::vector<FieldRow> rows;  // the list's rows as shown
 };
@@ -62,6 +61,10 @@ MoreWindow* moreWindowOf(HWND owner) {
 
 HWND item(const MoreWindow& m, int id) { return GetDlgItem(m.window, id); }
 
+// The open save's fields and the changes asked on them: the session's, which
+// the main window's money box uses too.
+FieldEdits& editsOf(const MoreWindow& m) { return m.session->state.edits; }
+
 std::wstring textOf(HWND control) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
   text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
@@ -83,7 +86,7 @@ void showStatus(const MoreWindow& m, const Text& text) {
 }
 
 void showCount(const MoreWindow& m) {
-  const std::size_t count = changeCount(m.edits);
+  const std::size_t count = changeCount(editsOf(m));
   const Text text = count == 0 ? Text() : "已修改 " + std::to_string(count) + " 项";
   SetWindowTextW(item(m, IDC_MORE_COUNT), textToWide(text).c_str());
   EnableWindow(item(m, IDC_MORE_SAVE), count > 0 ? TRUE : FALSE);
@@ -94,7 +97,7 @@ void showCount(const MoreWindow& m) {
 // change cannot.
 void onSelectionChanged(const MoreWindow& m) {
   HWND list = item(m, IDC_MORE_LIST);
-  SetWindowTextW(item(m, IDC_MORE_RANGE), textToWide(rangeText(m.edits, selectedFieldKeys(list, m.rows))).c_str());
+  SetWindowTextW(item(m, IDC_MORE_RANGE), textToWide(rangeText(editsOf(m), selectedFieldKeys(list, m.rows))).c_str());
   int row = -1;
   while ((row = static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(row), LVNI_SELECTED))) >= 0) {
     if (static_cast<std::size_t>(row) < m.rows.size() && !m.rows[static_cast<std::size_t>(row)].editable) {
@@ -109,7 +112,7 @@ void onSelectionChanged(const MoreWindow& m) {
 void showRows(MoreWindow& m, bool sameRows) {
   HWND list = item(m, IDC_MORE_LIST);
   const bool heldOnly = IsDlgButtonChecked(m.window, IDC_MORE_HELD_ONLY) == BST_CHECKED;
-  m.rows = fieldRows(m.edits, m.tab, wideToUtf8(textOf(item(m, IDC_MORE_FILTER))), heldOnly);
+  m.rows = fieldRows(editsOf(m), m.tab, wideToUtf8(textOf(item(m, IDC_MORE_FILTER))), heldOnly);
   if (!sameRows) ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
   SendMessageW(list, LVM_SETITEMCOUNT, m.rows.size(), sameRows ? LVSICF_NOSCROLL | LVSICF_NOINVALIDATEALL : 0);
   if (!sameRows && !m.rows.empty()) ListView_EnsureVisible(list, 0, FALSE);
@@ -119,11 +122,17 @@ void showRows(MoreWindow& m, bool sameRows) {
   onSelectionChanged(m);
 }
 
-// The open save, read afresh with its game's names: its rows, its name (as
-// the player named it) in the caption.
+// The session's model of the open save with every field, read with the
+// game's names when it holds the money alone.
+void readAllFields(SaveEditorState& state) {
+  if (!state.edits.allFields) openAllFields(state, readGameData(folderOf(state.stored.namedPath)));
+}
+
+// The open save with every field: its rows, its name (as the player named
+// it) in the caption.
 void showSave(MoreWindow& m) {
-  const SaveEditorState& state = m.session->state;
-  loadFieldEdits(m.edits, state.stored.saveContent, readGameData(folderOf(state.stored.namedPath)));
+  SaveEditorState& state = m.session->state;
+  readAllFields(state);
   SetWindowTextW(m.window, (textToWide("更多修改 - ") + fileNameOf(textToWide(state.stored.namedPath))).c_str());
   showRows(m, false);
   showStatus(m, gameRunningNotice(state));  // the game, running, may write over the change
@@ -142,7 +151,7 @@ void stepTab(MoreWindow& m, int step) {
 }
 
 void onSetClicked(MoreWindow& m) {
-  const SetOutcome outcome = setFieldValues(m.edits, selectedFieldKeys(item(m, IDC_MORE_LIST), m.rows),
+  const SetOutcome outcome = setFieldValues(editsOf(m), selectedFieldKeys(item(m, IDC_MORE_LIST), m.rows),
                                             wideToText(textOf(item(m, IDC_MORE_VALUE))));
   if (outcome.done) showRows(m, true);
   showStatus(m, outcome.message);
@@ -152,10 +161,10 @@ void onSetClicked(MoreWindow& m) {
 // (or, when it was refused, the main window without a save and this one
 // closed: `m` is then gone). False when nothing was written.
 bool saveMoreChanges(MoreWindow& m) {
-  if (changeCount(m.edits) == 0) return true;
+  if (changeCount(editsOf(m)) == 0) return true;
   HWND window = m.window;
   WindowSession& session = *m.session;
-  const bool saved = saveFieldEdits(session.state, session.view, m.edits);
+  const bool saved = saveFieldEdits(session.state, session.view);
   SendMessageW(GetWindow(window, GW_OWNER), WM_SAVE_WRITTEN, 0, 0);
   if (saved && IsWindow(window)) {
     const Text notice = gameRunningNotice(session.state);
@@ -165,7 +174,7 @@ bool saveMoreChanges(MoreWindow& m) {
 }
 
 void onDiscardClicked(MoreWindow& m) {
-  discardFieldEdits(m.edits);
+  discardFieldEdits(editsOf(m));
   showRows(m, true);
 }
 
@@ -273,7 +282,10 @@ void onMoreClose(HWND window) {
   if (settlePendingChanges(GetWindow(window, GW_OWNER)) && IsWindow(window)) DestroyWindow(window);
 }
 
+// The model back to the money alone: the main window keeps no more of the
+// save than its money needs.
 void onMoreDestroyed(MoreWindow& m) {
+  closeAllFields(m.session->state);
   if (m.font != nullptr && m.font != GetStockObject(DEFAULT_GUI_FONT)) DeleteObject(m.font);
   m.font = nullptr;
 }
@@ -353,7 +365,7 @@ void openMoreWindow(HWND owner, WindowSession& session) {
 
 bool settlePendingChanges(HWND owner) {
   const MoreWindow* m = moreWindowOf(owner);
-  const std::size_t count = m != nullptr ? changeCount(m->edits) : 0;
+  const std::size_t count = m != nullptr ? changeCount(editsOf(*m)) : 0;
   if (count == 0) return true;
   const int answer = messageBox(owner, "有 " + std::to_string(count) + " 项修改还没有保存，要保存吗？",
                                 MB_YESNOCANCEL | MB_ICONQUESTION);
@@ -373,7 +385,9 @@ void moreWindowFollowSave(HWND owner, bool anotherSave) {
     return;
   }
   if (anotherSave) return showSave(*m);
-  readFieldEdits(m->edits, state.stored.saveContent);
+  // Opened again, the model holds the money alone; after a write the
+  // session has read it again already.
+  readAllFields(m->session->state);
   showRows(*m, true);
 }
 

@@ -3,10 +3,11 @@
 // items, weapons, armours, actors, switches and variables a tab each, in one
 // list; a value set on the selected rows, the changes kept until "保存修改"
 // writes them all at once. Owned by the main window, open only while a save
-// is; it edits the session its owner gives it at its creation, and keeps
-// its own state (the changes, the rows shown) with it. The engine
-// (field_edits.h) gives the rows and checks the values; the window shows
-// them.
+// is; it edits the session its owner gives it at its creation (the save's
+// one model and the changes asked on it are the session's, which the main
+// window's money box uses too), and keeps its own state (the tab, the rows
+// shown) with it. The engine (field_edits.h, all_fields.h) gives the rows,
+// checks the values and writes them; the window shows them.
 #include <windows.h>
 
 #include "window_session.h"

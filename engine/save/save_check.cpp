@@ -28,8 +28,8 @@ bool hasGameSignature(ByteSpan content) {
 
 SaveSummaryResult checkSave(ByteSpan content) { return check(content, summariseSave(content), 1); }
 
-SaveModel checkSaveModel(ByteSpan content, const std::vector<FieldKey>& only) {
-  SaveModel model = readSaveModel(content, &only);
+SaveModel checkSaveModel(ByteSpan content, const std::vector<FieldKey>* only) {
+  SaveModel model = readSaveModel(content, only);
   model.summary = check(content, std::move(model.summary), 1);
   return model;
 }

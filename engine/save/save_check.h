@@ -18,8 +18,8 @@ bool hasGameSignature(ByteSpan content);
 // Damaged.
 SaveSummaryResult checkSave(ByteSpan content);
 // checkSave in the model's walk, which keeps the fields named in `only`
-// (sorted): the model's `summary` is checkSave's result.
-SaveModel checkSaveModel(ByteSpan content, const std::vector<FieldKey>& only);
+// (sorted; none: every field): the model's `summary` is checkSave's result.
+SaveModel checkSaveModel(ByteSpan content, const std::vector<FieldKey>* only = nullptr);
 // checkSave in a listing's walk (listSaveFields): the listing's model's
 // `summary` is checkSave's result.
 SaveListing checkSaveListing(ByteSpan content, const std::vector<FieldKey>& only);

@@ -4,8 +4,7 @@
 #include <string_view>
 
 #include "save/field_list.h"
-#include "session/save_open.h"
-#include "store/save_write.h"
+#include "save/save_check.h"
 #include "text/codec.h"
 #include "text/number_text.h"
 
@@ -135,18 +134,9 @@ ChangePlan planAndFollow(FieldEdits& edits, const std::map<FieldKey, FieldValue>
 
 Text numberText(std::int64_t n) { return std::to_string(n); }
 
-}  // namespace
-
-void loadFieldEdits(FieldEdits& edits, ByteSpan content, GameData game) {
-  edits.game = std::move(game);
-  edits.limits = limitsFrom(edits.game);
-  edits.asked.clear();
-  edits.follows.clear();
-  readFieldEdits(edits, content);
-}
-
-void readFieldEdits(FieldEdits& edits, ByteSpan content) {
-  edits.model = readSaveModel(content);
+// The rows' fields from the model just read; the changes asked kept where
+// they still change something.
+void listFields(FieldEdits& edits) {
   edits.fields = edits.model.fields;
   addNamedButNotHeld(edits.fields, edits.model, edits.game);
   std::erase_if(edits.asked, [&](const auto& asked) {
@@ -154,6 +144,38 @@ void readFieldEdits(FieldEdits& edits, ByteSpan content) {
     return field == nullptr || !isChange(*field, asked.second);
   });
   if (planAndFollow(edits, edits.asked).refusal != PlanRefusal::None) discardFieldEdits(edits);
+}
+
+}  // namespace
+
+void loadFieldEdits(FieldEdits& edits, ByteSpan content, GameData game) {
+  edits.game = std::move(game);
+  edits.limits = limitsFrom(edits.game);
+  edits.asked.clear();
+  edits.follows.clear();
+  edits.allFields = true;
+  edits.model = checkSaveModel(content);
+  listFields(edits);
+}
+
+bool readFieldEdits(FieldEdits& edits, ByteSpan content) {
+  SaveModel read = checkSaveModel(content, edits.allFields ? nullptr : &MONEY_FIELDS);
+  if (read.summary.reading != SaveReading::Read) return false;
+  edits.model = std::move(read);
+  if (edits.allFields) listFields(edits);
+  return true;
+}
+
+void keepMoneyOnly(FieldEdits& edits) {
+  std::erase_if(edits.model.fields, [](const SaveField& field) {
+    return !std::binary_search(MONEY_FIELDS.begin(), MONEY_FIELDS.end(), field.key);
+  });
+  edits.model.fields.shrink_to_fit();
+  std::vector<SaveField>().swap(edits.fields);
+  edits.game = GameData{};
+  edits.limits = GameLimits{};
+  discardFieldEdits(edits);
+  edits.allFields = false;
 }
 
 std::vector<FieldRow> fieldRows(const FieldEdits& edits, FieldTab tab, const std::string& filter, bool heldOnly) {
@@ -239,16 +261,6 @@ void discardFieldEdits(FieldEdits& edits) {
   edits.follows.clear();
 }
 
-bool saveFieldEdits(SaveEditorState& state, const EditorView& view, FieldEdits& edits) {
-  if (edits.asked.empty()) return true;
-  const ChangePlan plan = planChanges(edits.model, changesOf(edits.asked), edits.limits);
-  if (plan.refusal != PlanRefusal::None) {  // checked as each was asked: not after a read of these bytes
-    view.showMessage(plan.why + "\r\n存档未修改！", MessageIcon::Error);
-    return false;
-  }
-  if (!plan.edits.empty() && !saveEdits(state, view, plan.edits)) return false;
-  readSaveAgain(state, view);
-  discardFieldEdits(edits);
-  readFieldEdits(edits, state.stored.saveContent);
-  return true;
+ChangePlan planFieldEdits(const FieldEdits& edits) {
+  return planChanges(edits.model, changesOf(edits.asked), edits.limits);
 }

@@ -1,10 +1,11 @@
 #pragma once
-// The fields of the open save as the window of more changes edits them,
-// without the window: their rows by tab, filtered, with the changes the
-// player has asked for and not yet saved shown on them; a value set on
-// several fields at once, checked whole against the save; and the one
-// write of them all. Row texts are UTF-8, as the game's names are;
-// messages are engine texts.
+// The open save's one model, which both windows use, and the fields of it
+// as the window of more changes edits them, without the window: their rows
+// by tab, filtered, with the changes the player has asked for and not yet
+// saved shown on them; a value set on several fields at once, checked whole
+// against the save. Row texts are UTF-8, as the game's names are; messages
+// are engine texts. The session's commands on it (its full read, its
+// write) are in all_fields.h.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -12,8 +13,6 @@
 
 #include "base/bytes.h"
 #include "save/change_plan.h"
-#include "session/editor_state.h"
-#include "session/editor_view.h"
 #include "game/game_data.h"
 #include "save/save_model.h"
 #include "text/text.h"
@@ -21,20 +20,35 @@
 enum class FieldTab : std::uint8_t { Items, Weapons, Armors, Actors, Switches, Variables };
 constexpr int FIELD_TAB_COUNT = 6;
 
+// The fields the model keeps while the money box alone uses it: a save of
+// millions of fields costs the main window no more than its money.
+inline const std::vector<FieldKey> MONEY_FIELDS{FieldKey{FieldGroup::Gold, 0}};
+
 struct FieldEdits {
-  SaveModel model;                 // the save as last read or written
-  std::vector<SaveField> fields;   // its fields and those the game names that it lacks, by key
+  // The save as last read or written, with its summary from the same walk:
+  // the money's field alone (MONEY_FIELDS), or every field (`allFields`).
+  SaveModel model;
+  bool allFields = false;
+  // With every field: the model's and those the game names that it lacks,
+  // by key; else none.
+  std::vector<SaveField> fields;
   GameData game;                   // the names, from the game's folder
   GameLimits limits;
   std::map<FieldKey, FieldValue> asked;    // the player's changes, not yet saved
   std::map<FieldKey, FieldValue> follows;  // what they change besides: an actor's experience for a level, and back
 };
 
-// The fields of the save `content` with the names in `game`; no changes.
+// Every field of the save `content` with the names in `game`, in one walk;
+// no changes.
 void loadFieldEdits(FieldEdits& edits, ByteSpan content, GameData game);
-// The same save read again after a write (of the money, say): the changes
-// asked are kept where they still change something.
-void readFieldEdits(FieldEdits& edits, ByteSpan content);
+// The same save read again after a write (by either window), in one walk at
+// the scope the model has, checked as a save (checkSaveModel): the changes
+// asked are kept where they still change something. False, with nothing
+// changed, when the bytes do not read as a save.
+bool readFieldEdits(FieldEdits& edits, ByteSpan content);
+// Back to the money's field alone, without a walk: the names and the
+// changes asked dropped, and the memory of the other fields given back.
+void keepMoneyOnly(FieldEdits& edits);
 
 struct FieldRow {
   FieldKey key;
@@ -75,9 +89,5 @@ SetOutcome setFieldValues(FieldEdits& edits, const std::vector<FieldKey>& keys, 
 // Back to the save's values.
 void discardFieldEdits(FieldEdits& edits);
 
-// Writes every change asked in one write, as a save of the money is written
-// (the lock, the check that the file is the one read, the day's backup and
-// its notice, the messages), then reads the save again: its summary and
-// money in `state`, its fields in `edits`. False when it was not written;
-// the save is then closed, as after any refused write.
-bool saveFieldEdits(SaveEditorState& state, const EditorView& view, FieldEdits& edits);
+// Every change asked, planned against the model in one change set.
+ChangePlan planFieldEdits(const FieldEdits& edits);

@@ -23,7 +23,7 @@ constexpr std::uint8_t MAX_ACCEPTED_HEADER = 0x7F;
 
 }  // namespace
 
-const SaveField* moneyField(const SaveEditorState& state) { return state.model.find(MONEY_FIELDS.front()); }
+const SaveField* moneyField(const SaveEditorState& state) { return state.edits.model.find(MONEY_FIELDS.front()); }
 
 bool showMoneyField(SaveEditorState& state, const EditorView& view) {
   const SaveField* gold = moneyField(state);
@@ -43,7 +43,7 @@ void saveMoney(SaveEditorState& state, const EditorView& view, std::optional<std
   view.setSaveEnabled(false);
   const std::vector<FieldChange> change{{MONEY_FIELDS.front(), {ValueType::Integer, amount.value_or(-1), false}}};
   const ChangePlan plan = state.stored.saveFile && amount && *amount >= 0 && *amount <= MAX_AMOUNT
-                              ? planChanges(state.model, change, GameLimits{}, MarshalLongForm::Counted)
+                              ? planChanges(state.edits.model, change, GameLimits{}, MarshalLongForm::Counted)
                               : ChangePlan{PlanRefusal::OutOfRange, {}, {}, {}};
   if (plan.refusal != PlanRefusal::None || plan.edits.size() != 1) {
     view.showMessage(MESSAGE_AMOUNT_REFUSED, MessageIcon::Error);
@@ -51,12 +51,20 @@ void saveMoney(SaveEditorState& state, const EditorView& view, std::optional<std
     return;
   }
   if (!saveEdits(state, view, plan.edits)) return;
-  // The kept bytes now hold the new field where the old one began.
-  for (SaveField& field : state.model.fields) {
-    if (field.key != MONEY_FIELDS.front()) continue;
-    field.extent = static_cast<std::int64_t>(plan.edits.front().inserted.size());
-    field.value = change.front().value;
+  if (state.edits.allFields) {
+    readSaveAgain(state);
+  } else {
+    // The kept bytes now hold the new field where the old one began. Of a
+    // model of the money alone nothing else is used: the window of more
+    // changes reads every field afresh.
+    for (SaveField& field : state.edits.model.fields) {
+      if (field.key != MONEY_FIELDS.front()) continue;
+      field.extent = static_cast<std::int64_t>(plan.edits.front().inserted.size());
+      field.value = change.front().value;
+    }
+    state.edits.model.content = state.stored.saveContent;  // the write may have moved the kept bytes
+    state.edits.model.summary.summary.money = *amount;
+    state.summary.money = *amount;
   }
-  state.summary.money = *amount;
   view.setSaveEnabled(true);
 }

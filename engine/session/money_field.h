@@ -17,10 +17,8 @@ constexpr std::int32_t MAX_AMOUNT = MAX_GOLD;
 inline const Text MESSAGE_AMOUNT_REFUSED =
     "哎呀，出错了：\r\n1、您没有打开要修改的存档。\r\n2、您输入的数值超出范围了。";
 
-// The fields the box needs of a save's model: the money alone.
-inline const std::vector<FieldKey> MONEY_FIELDS{FieldKey{FieldGroup::Gold, 0}};
-
-// The gold field of the state's model; none when it has none.
+// The gold field of the state's model (the box needs the money alone of it:
+// MONEY_FIELDS); none when it has none.
 const SaveField* moneyField(const SaveEditorState& state);
 
 // Shows the money of the state's model in the box, then takes it back as
@@ -37,5 +35,8 @@ void onSaveChanges(SaveEditorState& state, const EditorView& view);
 // set, in the long form the box has always written (01 05 for 5: see
 // README). The file ends either as it was or with the new field, whenever
 // the program stops; a file that another program changed since it was read
-// is not written at all. A refused amount closes the save.
+// is not written at all. A refused amount closes the save. The model
+// follows the write: a model of the money alone takes the new field where
+// the old one began, without a walk; one of every field is read again in
+// one walk (every later field moves with the money's size).
 void saveMoney(SaveEditorState& state, const EditorView& view, std::optional<std::int64_t> amount);

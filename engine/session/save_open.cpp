@@ -40,8 +40,8 @@ void onOpenSave(SaveEditorState& state, const EditorView& view) {
 
     // The money is the party's own: the @gold of the dump whose top object
     // is the Game_Party, found by reading the dumps, not by a byte pattern.
-    state.model = checkSaveModel(state.stored.saveContent, MONEY_FIELDS);
-    const SaveSummaryResult& read = state.model.summary;
+    state.edits.model = checkSaveModel(state.stored.saveContent, &MONEY_FIELDS);
+    const SaveSummaryResult& read = state.edits.model.summary;
     if (read.reading == SaveReading::Damaged) return refuseLoad(state, view, MESSAGE_SAVE_DAMAGED, *chosen);
     if (read.reading != SaveReading::Read) return refuseLoad(state, view, MESSAGE_UNRECOGNISED_SAVE, *chosen);
     state.summary = read.summary;
@@ -55,15 +55,4 @@ void onOpenSave(SaveEditorState& state, const EditorView& view) {
     if (state.stored.savePath != *chosen) view.showMessage(MESSAGE_OPENED_STORE_COPY + state.stored.savePath, MessageIcon::Information);
   }
   view.setSaveEnabled(true);
-}
-
-void readSaveAgain(SaveEditorState& state, const EditorView& view) {
-  SaveModel read = checkSaveModel(state.stored.saveContent, MONEY_FIELDS);
-  if (read.summary.reading != SaveReading::Read) return;  // never after a write that checked its edits
-  const std::optional<std::string> mapName = state.summary.mapName;  // no field edit moves the party to another map
-  state.model = std::move(read);
-  state.summary = state.model.summary.summary;
-  state.summary.mapName = mapName;
-  state.summary.modified = state.stored.saveIdentity.writeTime;
-  showMoneyField(state, view);
 }

@@ -22,8 +22,3 @@ inline const Text MESSAGE_SAVE_DAMAGED = whyNoSave(SaveReading::Damaged) + "ï¼Œä
 // short, gone, no save) that has backups is offered its way back when the
 // view can ask (askYesNo); a yes leaves its path in `state.restoreAsked`.
 void onOpenSave(SaveEditorState& state, const EditorView& view);
-
-// After a write of other fields than the money: the summary and the money
-// field read again from the kept bytes (a field added before the party's
-// dump moves the money), and the amount written shown.
-void readSaveAgain(SaveEditorState& state, const EditorView& view);

@@ -22,12 +22,20 @@ bool saveEdits(SaveEditorState& state, const EditorView& view, const std::vector
   return true;
 }
 
+void readSaveAgain(SaveEditorState& state) {
+  if (!readFieldEdits(state.edits, state.stored.saveContent)) return;  // never after a write that checked its edits
+  const std::optional<std::string> mapName = state.summary.mapName;
+  state.summary = state.edits.model.summary.summary;
+  state.summary.mapName = mapName;
+  state.summary.modified = state.stored.saveIdentity.writeTime;
+}
+
 void closeSave(SaveEditorState& state, const EditorView& view) {
   view.setSaveEnabled(true);
   FileBytes().swap(state.stored.saveContent);
   state.stored.saveIdentity = FileIdentity{};
   state.summary = SaveSummary{};
-  state.model = SaveModel{};
+  state.edits = FieldEdits{};
   state.savedSinceOpen = false;
   state.gameRunning = false;
   if (!state.stored.saveFile) return;

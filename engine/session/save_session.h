@@ -13,6 +13,12 @@
 // the save is closed. True when written; the kept bytes are then the file's.
 bool saveEdits(SaveEditorState& state, const EditorView& view, const std::vector<ByteEdit>& edits);
 
+// After a write: the model read again from the kept bytes in one walk at
+// the scope it has (the changes asked kept where they still change
+// something), and the summary from the same walk (the map's name and the
+// file's time kept: no field edit moves the party to another map).
+void readSaveAgain(SaveEditorState& state);
+
 // Drops the open save and resets the money controls; the button always ends
 // enabled. The paths stay: the save last chosen (`stored.namedPath`) is the
 // one a front end offers again.

@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "session/all_fields.h"
 #include "session/field_edits.h"
 #include "session/money_field.h"
 #include "store/save_backup.h"
@@ -248,18 +249,17 @@ TEST(FieldEditsSave, ChangesAndTheMoneyGiveWhatRubyWrites) {
   ASSERT_TRUE(state.stored.saveFile);
   GameData game = theGamesData();
   game.switches[50] = "door";  // a switch the save's Array does not reach yet
-  FieldEdits edits;
-  loadFieldEdits(edits, state.stored.saveContent, std::move(game));
+  openAllFields(state, std::move(game));
+  FieldEdits& edits = state.edits;
 
   ASSERT_TRUE(setFieldValues(edits, {{FieldGroup::Item, 2}}, "5").done);
   // The money saved meanwhile: the change asked stays.
   recorder.moneyText = "700";
   onSaveChanges(state, view);
   ASSERT_TRUE(state.stored.saveFile);
-  readFieldEdits(edits, state.stored.saveContent);
   EXPECT_EQ(changeCount(edits), 1u);
   ASSERT_TRUE(setFieldValues(edits, {{FieldGroup::Switch, 50}}, "开").done);
-  ASSERT_TRUE(saveFieldEdits(state, view, edits));
+  ASSERT_TRUE(saveFieldEdits(state, view));
   EXPECT_EQ(changeCount(edits), 0u);
   EXPECT_EQ(recorder.moneyText, "700");
   EXPECT_EQ(fieldRows(edits, FieldTab::Switches, "door", false).at(0).value, u8s(u8"开"));
@@ -272,6 +272,72 @@ TEST(FieldEditsSave, ChangesAndTheMoneyGiveWhatRubyWrites) {
   // The day's backup once, its notice once: the bytes as first opened.
   ASSERT_EQ(recorder.messages.size(), 1u);
   EXPECT_EQ(recorder.messages[0].text.rfind(BACKUP_NOTICE_BEFORE, 0), 0u);
+  closeSave(state, view);
+}
+
+// Both windows use the session's one model: at the open it keeps the money
+// alone; the window of more changes has it read in full once; a save from
+// either window leaves it as the bytes now are (the changes still asked on
+// it, the money where the write moved it) with no read by the caller; the
+// window closed, it keeps the money alone again.
+TEST(FieldEditsSave, BothWindowsUseTheSessionsOneModel) {
+  TempDir dir;
+  const fs::path path = dir.path / "Save1.rxdata";
+  writeFile(path, readFile(saveFixture("model_small.rxdata")));
+  RecordingView recorder;
+  recorder.pathToChoose = pathText(path);
+  const EditorView view = recorder.view();
+  SaveEditorState state;
+  onOpenSave(state, view);
+  ASSERT_TRUE(state.stored.saveFile);
+  EXPECT_FALSE(state.edits.allFields);
+  EXPECT_EQ(state.edits.model.fields.size(), 1u);
+  GameData game = theGamesData();
+  game.switches[50] = "door";
+  openAllFields(state, std::move(game));
+  ASSERT_TRUE(state.edits.allFields);
+  EXPECT_GT(state.edits.model.fields.size(), 1u);
+  ASSERT_TRUE(setFieldValues(state.edits, {{FieldGroup::Item, 2}}, "5").done);
+  ASSERT_TRUE(setFieldValues(state.edits, {{FieldGroup::Switch, 50}}, "开").done);
+
+  // The money box's save (123456 to 777: a byte shorter) moves every field
+  // after it; the changes asked stay on the model it left.
+  recorder.moneyText = "777";
+  onSaveChanges(state, view);
+  ASSERT_TRUE(state.stored.saveFile);
+  EXPECT_EQ(changeCount(state.edits), 2u);
+  EXPECT_EQ(state.summary.money, 777);
+  EXPECT_EQ(fieldRows(state.edits, FieldTab::Items, "Potion", false).at(0).value, "5");  // item 2
+
+  // The window's save: Ruby's bytes for the three changes, and the model,
+  // summary and box as those bytes are, the money moved by the switch added
+  // before the party.
+  ASSERT_TRUE(saveFieldEdits(state, view));
+  const Bytes written = readFile(path);
+  EXPECT_TRUE(written == readFile(saveFixture("model_small.window.rxdata")));
+  const std::int64_t moneyAt = summariseSave(written).summary.moneyFixnumAt;
+  ASSERT_NE(moneyField(state), nullptr);
+  EXPECT_EQ(moneyField(state)->at, moneyAt);
+  EXPECT_EQ(state.summary.moneyFixnumAt, moneyAt);
+  EXPECT_EQ(state.summary.money, 777);
+  EXPECT_EQ(recorder.moneyText, "777");
+  EXPECT_EQ(changeCount(state.edits), 0u);
+  const FieldRow door = fieldRows(state.edits, FieldTab::Switches, "door", false).at(0);
+  EXPECT_EQ(door.value, u8s(u8"开"));
+  EXPECT_FALSE(door.changed);
+
+  // The window closed: the money alone, where the bytes hold it, and the
+  // box's save writes it there.
+  closeAllFields(state);
+  EXPECT_FALSE(state.edits.allFields);
+  EXPECT_EQ(state.edits.model.fields.size(), 1u);
+  EXPECT_TRUE(state.edits.fields.empty());
+  ASSERT_NE(moneyField(state), nullptr);
+  EXPECT_EQ(moneyField(state)->at, moneyAt);
+  recorder.moneyText = "70000";
+  onSaveChanges(state, view);
+  ASSERT_TRUE(state.stored.saveFile);
+  EXPECT_EQ(summariseSave(readFile(path)).summary.money, 70000);
   closeSave(state, view);
 }
 
@@ -288,12 +354,11 @@ TEST(FieldEditsSave, ASaveWrittenMeanwhileIsNotWrittenOver) {
   SaveEditorState state;
   onOpenSave(state, view);
   ASSERT_TRUE(state.stored.saveFile);
-  FieldEdits edits;
-  loadFieldEdits(edits, state.stored.saveContent, theGamesData());
-  ASSERT_TRUE(setFieldValues(edits, {{FieldGroup::Item, 2}}, "5").done);
+  openAllFields(state, theGamesData());
+  ASSERT_TRUE(setFieldValues(state.edits, {{FieldGroup::Item, 2}}, "5").done);
   const Bytes theirs = readFile(saveFixture("model_wide.rxdata"));
   writeFile(path, theirs);
-  EXPECT_FALSE(saveFieldEdits(state, view, edits));
+  EXPECT_FALSE(saveFieldEdits(state, view));
   EXPECT_TRUE(readFile(path) == theirs);
   ASSERT_FALSE(recorder.messages.empty());
   EXPECT_EQ(recorder.messages.back().text, MESSAGE_SAVE_CHANGED_OUTSIDE);
