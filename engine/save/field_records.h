@@ -5,8 +5,10 @@
 // its bytes. A record holds the key as a step from the key before it, the
 // value's place as a step from where the value before it ended, and why it
 // cannot be changed; a value standing alone ('i', 'T', 'F', '0', '@') is
-// read back from the save's bytes, anything else is kept. Blocks of records
-// never move, so that no growth copies them.
+// read back from the save's bytes, of any other the record keeps its extent
+// (and its type and integer where its first byte does not tell them): a
+// field of an Array's or a Hash's next to the one before takes one byte.
+// Blocks of records never move, so that no growth copies them.
 #include <array>
 #include <cstdint>
 #include <memory>
