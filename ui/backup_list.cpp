@@ -50,15 +50,30 @@ std::vector<std::wstring> rowTexts(const BackupEntry& backup) {
   return cells;
 }
 
+// The columns at their widths in the dialog's font, narrowed alike where
+// they would be wider than the list (a dialog made smaller to fit the
+// screen), a vertical scroll bar's width left free.
 void addColumns(HWND list) {
-  for (int i = 0; i < static_cast<int>(std::size(COLUMNS)); ++i) {
+  int widths[std::size(COLUMNS)]{};
+  int total = 0;
+  for (std::size_t i = 0; i < std::size(COLUMNS); ++i) {
     RECT width{0, 0, COLUMNS[i].width, 0};
     MapDialogRect(GetParent(list), &width);
+    widths[i] = width.right;
+    total += width.right;
+  }
+  RECT client{};
+  GetClientRect(list, &client);
+  const int room = client.right - GetSystemMetrics(SM_CXVSCROLL);
+  if (total > room && room > 0) {
+    for (int& width : widths) width = MulDiv(width, room, total);
+  }
+  for (int i = 0; i < static_cast<int>(std::size(COLUMNS)); ++i) {
     std::wstring title = textToWide(COLUMNS[i].title);
     LVCOLUMNW column{};
     column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
     column.pszText = title.data();
-    column.cx = width.right;
+    column.cx = widths[i];
     column.iSubItem = i;
     SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column));
   }
@@ -119,10 +134,17 @@ void fillBackupList(HWND list, const std::vector<BackupEntry>& backups) {
                LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP);
   addColumns(list);
   for (std::size_t i = 0; i < backups.size(); ++i) addRow(list, static_cast<int>(i), backups[i]);
-  LVITEMW first{};
-  first.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-  first.state = LVIS_SELECTED | LVIS_FOCUSED;
-  SendMessageW(list, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&first));
+  // The newest that can be restored; none when none can, the focus on the
+  // first row then.
+  std::size_t first = 0;
+  while (first < backups.size() && !canRestore(backups[first])) ++first;
+  const bool any = first < backups.size();
+  LVITEMW chosen{};
+  chosen.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  chosen.state = any ? LVIS_SELECTED | LVIS_FOCUSED : LVIS_FOCUSED;
+  const int row = any ? static_cast<int>(first) : 0;
+  SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&chosen));
+  SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
 }
 
 int selectedRow(HWND list) {

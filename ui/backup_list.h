@@ -12,7 +12,8 @@
 // Only a backup the game can load is restored.
 bool canRestore(const BackupEntry& backup);
 
-// The columns, then a row a backup in their order, the first row selected.
+// The columns, within the list's width, then a row a backup in their
+// order; the first row that can be restored selected.
 void fillBackupList(HWND list, const std::vector<BackupEntry>& backups);
 
 // The selected row; -1 when none is.

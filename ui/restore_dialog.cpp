@@ -8,6 +8,7 @@
 #include "session/editor_view.h"
 #include "files/save_file.h"
 #include "resource.h"
+#include "work_area.h"
 #include "text/wide_text.h"
 
 namespace {
@@ -48,6 +49,38 @@ INT_PTR onNotify(HWND dialog, const NMHDR& note) {
   return FALSE;
 }
 
+void resizeBy(HWND control, HWND dialog, int dx, int dy) {
+  RECT r{};
+  GetWindowRect(control, &r);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+  SetWindowPos(control, nullptr, 0, 0, r.right - r.left + dx, r.bottom - r.top + dy,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void moveBy(HWND control, HWND dialog, int dx, int dy) {
+  RECT r{};
+  GetWindowRect(control, &r);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+  SetWindowPos(control, nullptr, r.left + dx, r.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Over its owner and inside the work area of the owner's monitor: its font
+// at a high DPI can make it wider or taller than a small screen. Made
+// smaller, the list and the lines above it take the difference and the
+// buttons keep to the bottom right corner.
+void fitToWorkArea(HWND dialog) {
+  RECT before{}, after{};
+  GetClientRect(dialog, &before);
+  placeInsideWorkArea(dialog, GetWindow(dialog, GW_OWNER));
+  GetClientRect(dialog, &after);
+  const int dx = static_cast<int>(after.right - before.right);
+  const int dy = static_cast<int>(after.bottom - before.bottom);
+  if (dx == 0 && dy == 0) return;
+  for (int id : {IDC_RESTORE_SAVE, IDC_RESTORE_HINT}) resizeBy(GetDlgItem(dialog, id), dialog, dx, 0);
+  resizeBy(GetDlgItem(dialog, IDC_RESTORE_LIST), dialog, dx, dy);
+  for (int id : {IDOK, IDCANCEL}) moveBy(GetDlgItem(dialog, id), dialog, dx, dy);
+}
+
 INT_PTR CALLBACK restoreDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
@@ -58,6 +91,7 @@ INT_PTR CALLBACK restoreDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM 
       if (pathInfo(backups.file).kind == PathKind::None) {
         SetDlgItemTextW(dialog, IDC_RESTORE_HINT, textToWide("选择要还原的备份。存档已经不在了，选中的备份会复制一份放回它的位置。").c_str());
       }
+      fitToWorkArea(dialog);
       fillBackupList(GetDlgItem(dialog, IDC_RESTORE_LIST), backups.entries);
       return TRUE;  // the focus to the list, the first tab stop
     }

@@ -1,7 +1,8 @@
 #pragma once
-// The restore dialog: a save's backups, newest first, the first one
-// selected. A backup that cannot be restored is refused there, and the
-// dialog stays open for another choice.
+// The restore dialog: a save's backups, newest first, the newest that can
+// be restored selected; inside the screen's work area. A backup that cannot
+// be restored is refused there, and the dialog stays open for another
+// choice.
 #include <windows.h>
 
 #include <cstddef>

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdlib>
 #include <vector>
 
 #include "app_driver.h"
 #include "designed_layout.h"
+#include "save_fixtures.h"
 
 namespace {
 
@@ -185,6 +187,60 @@ TEST_F(ScaledLayoutTest, TheOpenDialogFitsTheScreen) {
       EXPECT_TRUE(waitUntil([&] { return !IsWindow(dialog); }));
       closeApp(app);
     }
+  }
+}
+
+// The restore dialog lies inside the work area at 100 % and 150 % on this
+// 1024 x 768 screen, its buttons inside it and its columns inside its list;
+// the first backup that can be restored is selected, not the newest, which
+// is damaged.
+TEST_F(ScaledLayoutTest, TheRestoreDialogFitsTheScreen) {
+  TempDir dir;
+  const fs::path save = dir.path / "Save1.rxdata";
+  writeFile(save, readFile(saveFixture("gold_70000.rxdata")));
+  const Bytes other = readFile(saveFixture("gold_123.rxdata"));
+  const fs::path damaged = dir.path / "Save1.rxdata.BAK6";
+  const fs::path good = dir.path / "Save1.rxdata.BAK5";
+  writeFile(damaged, firstBytes(other, other.size() / 2));
+  writeFile(good, readFile(saveFixture("gold_300.rxdata")));
+  makeOlder(good, 40);
+  makeOlder(damaged, 10);
+  for (int dpi : {96, 144}) {
+    SCOPED_TRACE(dpi);
+    setDisplayDpi(static_cast<DWORD>(dpi));
+    app = launchApp(save.wstring());
+    ASSERT_NE(app.window, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return windowText(GetDlgItem(app.window, IDC_MONEY_EDIT)) == L"70000"; }));
+    PostMessageW(app.window, WM_SYSCOMMAND, IDM_RESTORE, 0);
+    HWND dialog = waitForDialog(app);
+    ASSERT_NE(dialog, nullptr);
+    HWND list = GetDlgItem(dialog, IDC_RESTORE_LIST);
+    ASSERT_TRUE(waitUntil([&] { return listViewRows(list).size() == 2; }));
+
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    GetMonitorInfoW(MonitorFromWindow(app.window, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT area = monitor.rcWork;
+    RECT r{};
+    GetWindowRect(dialog, &r);
+    EXPECT_TRUE(r.left >= area.left && r.top >= area.top && r.right <= area.right && r.bottom <= area.bottom)
+        << "dialog at (" << r.left << ", " << r.top << ") - (" << r.right << ", " << r.bottom << ")";
+    RECT client{};
+    GetClientRect(dialog, &client);
+    for (int id : {IDC_RESTORE_SAVE, IDC_RESTORE_HINT, IDC_RESTORE_LIST, IDOK, IDCANCEL}) {
+      const RECT c = clientRectOf(GetDlgItem(dialog, id), dialog);
+      EXPECT_TRUE(c.left >= 0 && c.top >= 0 && c.right <= client.right && c.bottom <= client.bottom) << id;
+    }
+    // Every column, 文件 the last, within the list's width.
+    RECT listClient{};
+    GetClientRect(list, &listClient);
+    int columns = 0;
+    for (int i = 0; i < 6; ++i) columns += static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, i, 0));
+    EXPECT_LE(columns, listClient.right);
+    EXPECT_EQ(listViewSelectedRow(list), 1);  // the good one
+    clickButton(GetDlgItem(dialog, IDCANCEL));
+    EXPECT_TRUE(waitUntil([&] { return !IsWindow(dialog); }));
+    closeApp(app);
   }
 }
 

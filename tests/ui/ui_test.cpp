@@ -603,8 +603,9 @@ std::vector<std::wstring> readableRow(const fs::path& backup, const wchar_t* mon
 
 struct RestoreTest : SaveScenarioTest {
   // The restore dialog, once open: its caption, buttons and place, and the
-  // save it names; its list.
-  HWND waitForRestoreDialog(HWND& list) {
+  // save it names; its list, with `selected` (the newest backup that can be
+  // restored) selected.
+  HWND waitForRestoreDialog(HWND& list, int selected = 0) {
     HWND dialog = waitForDialog(app);
     if (dialog == nullptr) return nullptr;
     EXPECT_EQ(windowText(dialog), utf8ToWide(u8"从备份还原"));
@@ -619,7 +620,7 @@ struct RestoreTest : SaveScenarioTest {
     std::vector<std::wstring> columns;
     for (std::u8string_view title : BACKUP_COLUMNS) columns.push_back(utf8ToWide(title));
     EXPECT_EQ(listViewColumnTitles(list), columns);
-    EXPECT_EQ(listViewSelectedRow(list), 0);  // the newest
+    EXPECT_EQ(listViewSelectedRow(list), selected);
     return dialog;
   }
 
@@ -721,7 +722,7 @@ TEST_F(RestoreTest, ADamagedSaveOffersItsBackups) {
   answerMessage(question, IDYES);
 
   HWND list = nullptr;
-  HWND dialog = waitForRestoreDialog(list);
+  HWND dialog = waitForRestoreDialog(list, 1);  // the newest cannot be restored
   ASSERT_NE(dialog, nullptr);
   const std::vector<std::vector<std::wstring>> rows{
       {localChangeTime(cutShort), utf8ToWide(u8"存档已损坏（不完整或有错误的数据），游戏也无法读取它"), L"", L"", L"",
