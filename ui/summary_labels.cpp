@@ -22,14 +22,16 @@ struct SummaryLabel {
 
 // One line each, in the free space of the window's 306 x 198 client area,
 // clear of every control: right of the open button, under the money row,
-// the full width under the beta notice, left of the save button, and under
-// the credit label. Even numbers, so that no rounding at 144 DPI makes two
-// neighbours overlap. Between the party and the last line, right of the credit
-// label, the button of more changes.
+// left of the save button, and under the credit label. Even numbers, so
+// that no rounding at 144 DPI makes two neighbours overlap. Between the
+// party and the last line, right of the credit label, the button of more
+// changes. The game's warning, too long for one line, takes two over the
+// whole width where the beta notice is, down to the save button: shown only
+// while the game runs, the notice hidden meanwhile.
 const SummaryLabel LABELS[] = {
     {IDC_SUMMARY_FILE, 80, 12, 224, 16},
     {IDC_SUMMARY_CHANGED, 80, 64, 224, 16},
-    {IDC_SUMMARY_GAME, 8, 112, 296, 16},
+    {IDC_SUMMARY_GAME, 8, 88, 296, 40},
     {IDC_SUMMARY_PARTY, 8, 130, 212, 16},
     {IDC_SUMMARY_COUNTS, 8, 178, 212, 16},
 };
@@ -90,7 +92,10 @@ HWND createSummaryLabels(HWND window) {
   HWND tips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, 0, 0,
                               0, 0, window, nullptr, instance, nullptr);
   for (const SummaryLabel& label : LABELS) {
-    CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, label.left,
+    // The warning wraps (an ellipsis style would keep it to one line) and
+    // shows only when it has something to say.
+    const DWORD style = label.id == IDC_SUMMARY_GAME ? 0 : WS_VISIBLE | SS_ENDELLIPSIS;
+    CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_LEFT | SS_NOPREFIX | style, label.left,
                     label.top, label.width, label.height, window,
                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(label.id)), instance, nullptr);
     TTTOOLINFOW tool = toolOf(window, label.id);
@@ -123,6 +128,9 @@ void showSummaryLabels(HWND window, HWND tips, const SaveEditorState& state) {
     tool.lpszText = const_cast<wchar_t*>(texts[i].c_str());
     SendMessageW(tips, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
   }
+  const bool warned = GetWindowTextLengthW(GetDlgItem(window, IDC_SUMMARY_GAME)) > 0;
+  ShowWindow(GetDlgItem(window, IDC_SUMMARY_GAME), warned ? SW_SHOWNA : SW_HIDE);
+  ShowWindow(GetDlgItem(window, IDC_BETA_LABEL), warned ? SW_HIDE : SW_SHOWNA);
 }
 
 bool isSummaryLabel(HWND control) {

@@ -250,6 +250,29 @@ void readPhysicalPixels() {
   if (setContext != nullptr) setContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
 }
 
+bool textFitsControl(HWND control, int dpi, LONG* lineHeight) {
+  LOGFONTW logFont{};
+  GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(logFont), &logFont);
+  HDC dc = GetDC(nullptr);
+  const int ownDpi = GetDeviceCaps(dc, LOGPIXELSY);
+  logFont.lfHeight = MulDiv(logFont.lfHeight, dpi, ownDpi);
+  logFont.lfWidth = MulDiv(logFont.lfWidth, dpi, ownDpi);
+  HFONT font = CreateFontIndirectW(&logFont);
+  HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  if (lineHeight != nullptr) *lineHeight = metrics.tmHeight;
+  RECT box{};
+  GetClientRect(control, &box);
+  RECT needed = box;
+  const std::wstring text = windowText(control);
+  DrawTextW(dc, text.c_str(), -1, &needed, DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  ReleaseDC(nullptr, dc);
+  return !text.empty() && needed.right <= box.right && needed.bottom <= box.bottom;
+}
+
 namespace {
 
 // The tooltip window that `owner`'s thread made, shown or not.

@@ -71,6 +71,12 @@ void setDisplayDpi(DWORD dpi);
 // their DPI: it is per-monitor aware itself.
 void readPhysicalPixels();
 
+// Whether `control`'s text fits its rectangle, wrapped at its width as a
+// static control wraps it, in the program's font at `dpi`: the default GUI
+// font scaled from this process's DPI, as the program scales it. `lineHeight`,
+// that font's height, to be checked against a line the program shows.
+bool textFitsControl(HWND control, int dpi, LONG* lineHeight = nullptr);
+
 // The text of the tooltip tool `id` of `owner`, from the tooltip window
 // that `owner`'s thread made for it (empty when there is none).
 std::wstring toolTipText(HWND owner, int id);

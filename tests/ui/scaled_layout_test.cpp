@@ -11,6 +11,7 @@
 #include "app_driver.h"
 #include "designed_layout.h"
 #include "save_fixtures.h"
+#include "stand_in_game.h"
 
 namespace {
 
@@ -95,13 +96,12 @@ TEST_F(ScaledLayoutTest, At96And120And144Dpi) {
 // Every control of the window with a save open (the summary filled in), at
 // 100 %, 150 % and 200 %: inside the client area, no two overlapping; each
 // summary label one line of the font high, ending in "…" where its text is
-// too long.
+// too long. The game's warning, with the game not running, is hidden.
 TEST_F(ScaledLayoutTest, NothingOverlapsAndTheSummaryKeepsToOneLine) {
   TempDir dir;
   const fs::path save = dir.path / "Save3.rxdata";
   writeFile(save, readFile(saveFixture("gold_300.rxdata")));
-  const int SUMMARY_LABELS[] = {IDC_SUMMARY_FILE, IDC_SUMMARY_COUNTS, IDC_SUMMARY_PARTY, IDC_SUMMARY_CHANGED,
-                                IDC_SUMMARY_GAME};
+  const int SUMMARY_LABELS[] = {IDC_SUMMARY_FILE, IDC_SUMMARY_COUNTS, IDC_SUMMARY_PARTY, IDC_SUMMARY_CHANGED};
   for (int dpi : {96, 144, 192}) {
     SCOPED_TRACE(dpi);
     setDisplayDpi(static_cast<DWORD>(dpi));
@@ -118,6 +118,7 @@ TEST_F(ScaledLayoutTest, NothingOverlapsAndTheSummaryKeepsToOneLine) {
         },
         reinterpret_cast<LPARAM>(&controls));
     EXPECT_EQ(controls.size(), std::size(DESIGNED_CONTROLS) + std::size(SUMMARY_LABELS));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(app.window, IDC_SUMMARY_GAME)));
     RECT client{};
     GetClientRect(app.window, &client);
     for (std::size_t i = 0; i < controls.size(); ++i) {
@@ -187,6 +188,53 @@ TEST_F(ScaledLayoutTest, TheOpenDialogFitsTheScreen) {
       EXPECT_TRUE(waitUntil([&] { return !IsWindow(dialog); }));
       closeApp(app);
     }
+  }
+}
+
+// The game running from the save's folder: its warning is shown whole at
+// 100 % and 150 % (its text fits its label in the window's font), red on
+// nothing else, in a window where no two visible controls overlap.
+TEST_F(ScaledLayoutTest, TheGameWarningIsShownWhole) {
+  TempDir dir;
+  const fs::path save = dir.path / "Save1.rxdata";
+  writeFile(save, readFile(saveFixture("gold_300.rxdata")));
+  StandInGame game(dir.path);
+  ASSERT_TRUE(game.started());
+  const std::wstring warning = utf8ToWide(u8"游戏正在运行：请在游戏里读取这个存档后再存档，否则游戏会盖掉这次修改。");
+  for (int dpi : {96, 144}) {
+    SCOPED_TRACE(dpi);
+    setDisplayDpi(static_cast<DWORD>(dpi));
+    app = launchApp(save.wstring());
+    ASSERT_NE(app.window, nullptr);
+    HWND label = GetDlgItem(app.window, IDC_SUMMARY_GAME);
+    ASSERT_TRUE(waitUntil([&] { return windowText(label) == warning && IsWindowVisible(label); }));
+    LONG fontHeight = 0;
+    EXPECT_TRUE(textFitsControl(label, dpi, &fontHeight));
+    RECT line{};
+    SendMessageW(GetDlgItem(app.window, IDC_MONEY_EDIT), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&line));
+    EXPECT_NEAR(fontHeight, line.bottom - line.top, 2);  // measured in the program's font
+
+    std::vector<HWND> controls;
+    EnumChildWindows(
+        app.window,
+        [](HWND child, LPARAM out) {
+          if (IsWindowVisible(child)) reinterpret_cast<std::vector<HWND>*>(out)->push_back(child);
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&controls));
+    RECT client{};
+    GetClientRect(app.window, &client);
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+      const RECT mine = clientRectOf(controls[i], app.window);
+      const int id = GetDlgCtrlID(controls[i]);
+      EXPECT_TRUE(mine.left >= 0 && mine.top >= 0 && mine.right <= client.right && mine.bottom <= client.bottom) << id;
+      for (std::size_t j = i + 1; j < controls.size(); ++j) {
+        const RECT theirs = clientRectOf(controls[j], app.window);
+        RECT overlap{};
+        EXPECT_FALSE(IntersectRect(&overlap, &mine, &theirs)) << id << " over " << GetDlgCtrlID(controls[j]);
+      }
+    }
+    closeApp(app);
   }
 }
 
