@@ -15,6 +15,7 @@
 #include "session/all_fields.h"
 #include "session/save_session.h"
 #include "text/wide_text.h"
+#include "work_area.h"
 
 namespace {
 
@@ -178,18 +179,26 @@ void onDiscardClicked(MoreWindow& m) {
   showRows(m, true);
 }
 
-// Its size at `dpi`, in the middle of the work area of the monitor that
-// `owner` is on, and inside it.
+// Its size at `dpi`, beside its owner in the work area of the monitor that
+// the owner is on, the owner's title bar and money row left in reach (the
+// owner moved up when nothing else leaves them so).
 void placeForDpi(HWND window, HWND owner, int dpi) {
-  const SIZE size = moreWindowSizeForDpi(dpi);
   MONITORINFO monitor{};
   monitor.cbSize = sizeof(monitor);
   GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor);
-  const RECT& work = monitor.rcWork;
-  const LONG width = std::min<LONG>(size.cx, work.right - work.left);
-  const LONG height = std::min<LONG>(size.cy, work.bottom - work.top);
-  SetWindowPos(window, nullptr, work.left + (work.right - work.left - width) / 2,
-               work.top + (work.bottom - work.top - height) / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT main{}, money{};
+  GetWindowRect(owner, &main);
+  GetWindowRect(GetDlgItem(owner, IDC_MONEY_EDIT), &money);
+  RECT keep = main;
+  keep.bottom = std::min(main.bottom, money.bottom + scaledForDpi(4, dpi));
+  const SecondWindowPlace place =
+      placeBesideMain(monitor.rcWork, main, keep, moreWindowSizeForDpi(dpi), moreWindowMinimumSize(dpi));
+  if (place.mainShift != 0) {
+    SetWindowPos(owner, nullptr, main.left, main.top + place.mainShift, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  const RECT& r = place.window;
+  SetWindowPos(window, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // Made hidden on the owner's monitor, then sized for that monitor's DPI,

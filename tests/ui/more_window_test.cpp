@@ -299,7 +299,9 @@ TEST_F(MoreChangesTest, BothWindowsShowTheSaveAsWritten) {
 
 // Per-monitor aware as the main window is: opened at 150 %, its client
 // area is the 96-DPI one (560 x 440) scaled, inside the screen, and no
-// control lies over another or outside it.
+// control lies over another or outside it. On this 1024 x 768 screen it is
+// as wide and made lower to leave the main window's 魔币 in reach, no lower
+// than its least (300 scaled).
 struct MoreChangesAt150Percent : MoreChangesTest {
   void SetUp() override {
     readPhysicalPixels();
@@ -317,7 +319,8 @@ TEST_F(MoreChangesAt150Percent, ControlsScaledAndApart) {
   RECT client{};
   GetClientRect(window, &client);
   EXPECT_EQ(client.right, 840);
-  EXPECT_EQ(client.bottom, 660);
+  EXPECT_LE(client.bottom, 660);
+  EXPECT_GE(client.bottom, 450);
   const RECT outer = rectOf(window);
   EXPECT_TRUE(outer.left >= 0 && outer.top >= 0 && outer.right <= GetSystemMetrics(SM_CXSCREEN) &&
               outer.bottom <= GetSystemMetrics(SM_CYSCREEN));

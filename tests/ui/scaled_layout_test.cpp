@@ -238,6 +238,67 @@ TEST_F(ScaledLayoutTest, TheGameWarningIsShownWhole) {
   }
 }
 
+// "更多修改" opens beside the main window where the work area has room for
+// it on one side: with the main window where this 1024 x 768 screen leaves
+// it as much room on its right as a 1366 x 768 screen leaves beside it in
+// the middle (527 pixels), and at the screen's left edge. Where no side has
+// room (the main window in the middle, at 100 % and 150 %) it lies inside
+// the work area, leaving the main window's title bar and 魔币 in reach of
+// the pointer.
+TEST_F(ScaledLayoutTest, MoreChangesOpensBesideTheWindow) {
+  TempDir dir;
+  const fs::path save = dir.path / "Save1.rxdata";
+  writeFile(save, readFile(saveFixture("gold_300.rxdata")));
+  const struct { const char* what; int dpi; int left; bool beside; } cases[] = {
+      {"room on the right as on a 1366 x 768 screen", 96, 1024 - 312 - (1366 - 312) / 2, true},
+      {"at the left edge", 96, 0, true},
+      {"in the middle", 96, -1, false},
+      {"in the middle at 150 %", 144, -1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    setDisplayDpi(static_cast<DWORD>(c.dpi));
+    app = launchApp(save.wstring());
+    ASSERT_NE(app.window, nullptr);
+    HWND money = GetDlgItem(app.window, IDC_MONEY_EDIT);
+    ASSERT_TRUE(waitUntil([&] { return windowText(money) == L"300"; }));
+    RECT main{};
+    if (c.left >= 0) {
+      GetWindowRect(app.window, &main);
+      SetWindowPos(app.window, nullptr, c.left, main.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+      ASSERT_TRUE(waitUntil([&] {
+        GetWindowRect(app.window, &main);
+        return main.left == c.left;
+      }));
+    }
+    clickButton(GetDlgItem(app.window, IDC_MORE_BUTTON));
+    HWND more = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (more = findAppWindow(app, L"SaveEditMoreWindow")) != nullptr; }));
+    RECT r{};
+    GetWindowRect(more, &r);
+    GetWindowRect(app.window, &main);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    GetMonitorInfoW(MonitorFromWindow(app.window, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT area = monitor.rcWork;
+    EXPECT_TRUE(r.left >= area.left && r.top >= area.top && r.right <= area.right && r.bottom <= area.bottom)
+        << "at (" << r.left << ", " << r.top << ") - (" << r.right << ", " << r.bottom << ")";
+    RECT overlap{};
+    if (c.beside) {
+      EXPECT_FALSE(IntersectRect(&overlap, &r, &main))
+          << "at (" << r.left << ", " << r.top << ") - (" << r.right << ", " << r.bottom << "), the main window at ("
+          << main.left << ", " << main.top << ") - (" << main.right << ", " << main.bottom << ")";
+    }
+    RECT box{};
+    GetWindowRect(money, &box);
+    EXPECT_EQ(WindowFromPoint({(box.left + box.right) / 2, (box.top + box.bottom) / 2}), money);
+    EXPECT_EQ(WindowFromPoint({main.left + 40, main.top + 8}), app.window);  // the title bar
+    SendMessageW(more, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(waitUntil([&] { return findAppWindow(app, L"SaveEditMoreWindow") == nullptr; }));
+    closeApp(app);
+  }
+}
+
 // The restore dialog lies inside the work area at 100 % and 150 % on this
 // 1024 x 768 screen, its buttons inside it and its columns inside its list;
 // the first backup that can be restored is selected, not the newest, which
