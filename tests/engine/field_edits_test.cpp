@@ -280,6 +280,14 @@ TEST_F(FieldEditsTest, ReviewAndUndoOneChangeAtATime) {
   EXPECT_EQ(row(FieldTab::Items, "2")->value, "0");
 }
 
+// A value the save holds as a Bignum: read-only, said without the format's words.
+TEST_F(FieldEditsTest, ABignumIsReadOnlyInThePlayersWords) {
+  const std::vector<FieldRow> rows = fieldRows(edits, FieldTab::Variables, "32", false);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_FALSE(rows[0].editable);
+  EXPECT_EQ(rows[0].why, "这个数值太大，游戏用另一种方式保存，不能在这里修改");
+}
+
 // A double click or Space on switches: each turned to the opposite of the
 // first one's value, as it is shown with the changes asked.
 TEST_F(FieldEditsTest, SwitchesToggled) {
