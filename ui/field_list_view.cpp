@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "dpi.h"
@@ -20,7 +21,12 @@ std::wstring cellText(const FieldRow& row, int column) {
   switch (column) {
     case 0: return utf8ToWide(row.number);
     case 1: return utf8ToWide(row.name);
-    default: return (row.changed ? L"*" : L"") + utf8ToWide(row.value);
+    default: {
+      // A field that follows another's change says so: "*15312（随等级改变）".
+      std::wstring text = (row.changed ? L"*" : L"") + utf8ToWide(row.value);
+      if (!row.follows.empty()) text += textToWide("（") + utf8ToWide(row.follows) + textToWide("）");
+      return text;
+    }
   }
 }
 
@@ -80,6 +86,29 @@ LRESULT onFieldListDraw(NMLVCUSTOMDRAW& draw, const std::vector<FieldRow>& rows)
     }
   }
   return CDRF_DODEFAULT;
+}
+
+std::string wideToUtf8(const std::wstring& text) {
+  std::string out(text.size() * 3, '\0');
+  out.resize(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                                          out.data(), static_cast<int>(out.size()), nullptr, nullptr)));
+  return out;
+}
+
+LRESULT onFieldListFind(const NMLVFINDITEMW& find, const std::vector<FieldRow>& rows) {
+  if (!(find.lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) || find.lvfi.psz == nullptr || rows.empty()) return -1;
+  const std::size_t start = find.iStart > 0 && static_cast<std::size_t>(find.iStart) < rows.size()
+                                ? static_cast<std::size_t>(find.iStart) : 0;
+  const std::optional<std::size_t> found = findRowStartingWith(rows, wideToUtf8(find.lvfi.psz), start);
+  if (!found || (!(find.lvfi.flags & LVFI_WRAP) && *found < start)) return -1;
+  return static_cast<LRESULT>(*found);
+}
+
+void selectFieldRow(HWND list, int row) {
+  ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+  ListView_SetItemState(list, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  SendMessageW(list, LVM_SETSELECTIONMARK, 0, row);
+  ListView_EnsureVisible(list, row, FALSE);
 }
 
 std::vector<FieldKey> selectedFieldKeys(HWND list, const std::vector<FieldRow>& rows) {

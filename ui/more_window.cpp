@@ -1,8 +1,10 @@
 #include "more_window.h"
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,9 @@ namespace {
 constexpr wchar_t MORE_WINDOW_CLASS[] = L"SaveEditMoreWindow";
 // Posted to give the focus back once the window is active again.
 constexpr UINT WM_MORE_RESTORE_FOCUS = WM_APP + 11;
+// Letters typed into the list within this many milliseconds of each other
+// make one text to look for, as a Windows list does.
+constexpr DWORD TYPE_AHEAD_PAUSE_MS = 1000;
 
 // The window's state, made with it and reached from its handle.
 struct MoreWindow {
@@ -32,6 +37,9 @@ struct MoreWindow {
   HWND lastFocus = nullptr;  // the control that had the focus, given it back on activation
   FieldTab tab = FieldTab::Items;
   std::vector<FieldRow> rows;  // the list's rows as shown
+  std::wstring typed;          // the type-ahead's text so far; cleared when the selection moves otherwise
+  DWORD typedAt = 0;           // the time of its last letter
+  bool typing = false;         // the type-ahead is moving the selection
 };
 
 MoreWindow* stateOf(HWND window) { return reinterpret_cast<MoreWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA)); }
@@ -72,14 +80,6 @@ std::wstring textOf(HWND control) {
   return text;
 }
 
-// The filter as the engine compares it with the game's names.
-std::string wideToUtf8(const std::wstring& text) {
-  std::string out(text.size() * 3, '\0');
-  out.resize(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                                          out.data(), static_cast<int>(out.size()), nullptr, nullptr)));
-  return out;
-}
-
 std::wstring fileNameOf(const std::wstring& path) { return path.substr(path.find_last_of(L"\\/") + 1); }
 
 void showStatus(const MoreWindow& m, const Text& text) {
@@ -113,7 +113,8 @@ void onSelectionChanged(const MoreWindow& m) {
 void showRows(MoreWindow& m, bool sameRows) {
   HWND list = item(m, IDC_MORE_LIST);
   const bool heldOnly = IsDlgButtonChecked(m.window, IDC_MORE_HELD_ONLY) == BST_CHECKED;
-  m.rows = fieldRows(editsOf(m), m.tab, wideToUtf8(textOf(item(m, IDC_MORE_FILTER))), heldOnly);
+  const bool changedOnly = IsDlgButtonChecked(m.window, IDC_MORE_CHANGED_ONLY) == BST_CHECKED;
+  m.rows = fieldRows(editsOf(m), m.tab, wideToUtf8(textOf(item(m, IDC_MORE_FILTER))), heldOnly, changedOnly);
   if (!sameRows) ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
   SendMessageW(list, LVM_SETITEMCOUNT, m.rows.size(), sameRows ? LVSICF_NOSCROLL | LVSICF_NOINVALIDATEALL : 0);
   if (!sameRows && !m.rows.empty()) ListView_EnsureVisible(list, 0, FALSE);
@@ -174,6 +175,86 @@ bool saveMoreChanges(MoreWindow& m) {
   return saved;
 }
 
+// The selected rows whose changes are taken back (Delete, 恢复原值).
+void onRevert(MoreWindow& m) {
+  const std::size_t reverted = revertFieldEdits(editsOf(m), selectedFieldKeys(item(m, IDC_MORE_LIST), m.rows));
+  // Where only the changes are shown the rows go with them.
+  showRows(m, IsDlgButtonChecked(m.window, IDC_MORE_CHANGED_ONLY) != BST_CHECKED);
+  showStatus(m, reverted > 0 ? Text("已恢复原值。") : Text("选中的项没有修改。"));
+}
+
+bool allSwitches(const std::vector<FieldKey>& keys) {
+  return !keys.empty() && std::all_of(keys.begin(), keys.end(), [](const FieldKey& k) { return k.group == FieldGroup::Switch; });
+}
+
+void onToggle(MoreWindow& m, const std::vector<FieldKey>& keys) {
+  const SetOutcome outcome = toggleSwitches(editsOf(m), keys);
+  if (outcome.done) showRows(m, true);
+  showStatus(m, outcome.message);
+}
+
+// A row chosen (double click, Enter): a switch turns; another's value goes
+// into the value box, selected, for the player to type over.
+void onRowChosen(MoreWindow& m) {
+  HWND list = item(m, IDC_MORE_LIST);
+  const std::vector<FieldKey> keys = selectedFieldKeys(list, m.rows);
+  if (keys.empty()) return;
+  if (allSwitches(keys)) return onToggle(m, keys);
+  int row = static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED | LVNI_SELECTED));
+  if (row < 0) row = static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+  if (row < 0 || static_cast<std::size_t>(row) >= m.rows.size()) return;
+  HWND value = item(m, IDC_MORE_VALUE);
+  SetWindowTextW(value, utf8ToWide(m.rows[static_cast<std::size_t>(row)].value).c_str());
+  SetFocus(value);
+  SendMessageW(value, EM_SETSEL, 0, -1);
+}
+
+// A letter or digit typed into the list: the next row whose name or number
+// begins with the text typed so far, that row alone (Shift or not); none
+// moves nothing. One letter typed again steps to the next row with it.
+void onTypeAhead(MoreWindow& m, wchar_t c, DWORD time) {
+  const bool fresh = m.typed.empty() || time - m.typedAt > TYPE_AHEAD_PAUSE_MS;
+  m.typed = fresh ? std::wstring(1, c) : m.typed + c;
+  m.typedAt = time;
+  HWND list = item(m, IDC_MORE_LIST);
+  const int focus = static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+  const bool oneLetter = m.typed.find_first_not_of(m.typed.front()) == std::wstring::npos;
+  const std::wstring wanted = oneLetter ? m.typed.substr(0, 1) : m.typed;
+  const int start = fresh || oneLetter ? focus + 1 : std::max(focus, 0);
+  const std::optional<std::size_t> found =
+      findRowStartingWith(m.rows, wideToUtf8(wanted), static_cast<std::size_t>(std::max(start, 0)));
+  if (!found) return;
+  m.typing = true;
+  selectFieldRow(list, static_cast<int>(*found));
+  m.typing = false;
+}
+
+// The list's right-click menu: 恢复原值 for the selected rows with a change.
+void onListMenu(MoreWindow& m, LPARAM lParam) {
+  HWND list = item(m, IDC_MORE_LIST);
+  POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  if (lParam == -1) {  // from the keyboard: at the focused row
+    RECT r{LVIR_BOUNDS};
+    const int row = static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+    if (row < 0 || !SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r))) {
+      GetClientRect(list, &r);
+    }
+    at = {r.left + 8, r.bottom};
+    ClientToScreen(list, &at);
+  }
+  bool changed = false;
+  int row = -1;
+  while ((row = static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(row), LVNI_SELECTED))) >= 0) {
+    if (static_cast<std::size_t>(row) < m.rows.size() && m.rows[static_cast<std::size_t>(row)].changed) changed = true;
+  }
+  HMENU menu = CreatePopupMenu();
+  AppendMenuW(menu, MF_STRING | (changed ? MF_ENABLED : MF_GRAYED), IDM_MORE_REVERT,
+              (textToWide("恢复原值") + L"\tDel").c_str());
+  const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, m.window, nullptr);
+  DestroyMenu(menu);
+  if (chosen == IDM_MORE_REVERT) onRevert(m);
+}
+
 void onDiscardClicked(MoreWindow& m) {
   discardFieldEdits(editsOf(m));
   showRows(m, true);
@@ -218,6 +299,7 @@ void onMoreCommand(MoreWindow& m, WPARAM wParam) {
   const int code = HIWORD(wParam);
   if (id == IDC_MORE_FILTER && code == EN_CHANGE) return showRows(m, false);
   if (id == IDC_MORE_HELD_ONLY && code == BN_CLICKED) return showRows(m, false);
+  if (id == IDC_MORE_CHANGED_ONLY && code == BN_CLICKED) return showRows(m, false);
   if (id == IDC_MORE_SET && code == BN_CLICKED) return onSetClicked(m);
   if (id == IDC_MORE_SAVE && code == BN_CLICKED) return static_cast<void>(saveMoreChanges(m));
   if (id == IDC_MORE_DISCARD && code == BN_CLICKED) return onDiscardClicked(m);
@@ -232,9 +314,18 @@ LRESULT onMoreNotify(MoreWindow& m, NMHDR& note) {
   switch (note.code) {
     case LVN_GETDISPINFOW: onFieldListText(reinterpret_cast<NMLVDISPINFOW&>(note), m.rows); return 0;
     case LVN_ITEMCHANGED:
-      if (reinterpret_cast<const NMLISTVIEW&>(note).uChanged & LVIF_STATE) onSelectionChanged(m);
+      if (!(reinterpret_cast<const NMLISTVIEW&>(note).uChanged & LVIF_STATE)) return 0;
+      if (!m.typing) m.typed.clear();
+      onSelectionChanged(m);
       return 0;
-    case LVN_ODSTATECHANGED: onSelectionChanged(m); return 0;
+    case LVN_ODSTATECHANGED:
+      if (!m.typing) m.typed.clear();
+      onSelectionChanged(m);
+      return 0;
+    case LVN_ODFINDITEMW: return onFieldListFind(reinterpret_cast<const NMLVFINDITEMW&>(note), m.rows);
+    case NM_DBLCLK:
+      if (reinterpret_cast<const NMITEMACTIVATE&>(note).iItem >= 0) onRowChosen(m);
+      return 0;
     case NM_CUSTOMDRAW: return onFieldListDraw(reinterpret_cast<NMLVCUSTOMDRAW&>(note), m.rows);
   }
   return 0;
@@ -321,6 +412,10 @@ LRESULT CALLBACK moreWindowProcedure(HWND window, UINT message, WPARAM wParam, L
     case WM_CREATE: onMoreCreate(*m, *reinterpret_cast<const CREATESTRUCTW*>(lParam)); return 0;
     case WM_COMMAND: onMoreCommand(*m, wParam); return 0;
     case WM_NOTIFY: return onMoreNotify(*m, *reinterpret_cast<NMHDR*>(lParam));
+    case WM_CONTEXTMENU:
+      if (reinterpret_cast<HWND>(wParam) != item(*m, IDC_MORE_LIST)) break;
+      onListMenu(*m, lParam);
+      return 0;
     case WM_SIZE: onMoreSize(*m, wParam, lParam); return 0;
     case WM_GETMINMAXINFO: onMoreMinMax(*m, *reinterpret_cast<MINMAXINFO*>(lParam)); return 0;
     case WM_DPICHANGED: onMoreDpiChanged(*m, wParam, lParam); return 0;
@@ -405,10 +500,17 @@ void enableMoreWindow(HWND owner, bool enabled) {
 }
 
 bool handleMoreWindowKey(const MSG& msg) {
-  if (msg.message != WM_KEYDOWN) return false;
+  if (msg.message != WM_KEYDOWN && msg.message != WM_CHAR) return false;
   HWND window = GetAncestor(msg.hwnd, GA_ROOT);
   MoreWindow* m = isMoreWindow(window) ? stateOf(window) : nullptr;
   if (m == nullptr) return false;
+  HWND list = item(*m, IDC_MORE_LIST);
+  if (msg.message == WM_CHAR) {
+    // The list's own search would select a range from row 0 with Shift.
+    if (msg.hwnd != list || msg.wParam <= L' ') return false;
+    onTypeAhead(*m, static_cast<wchar_t>(msg.wParam), msg.time);
+    return true;
+  }
   const bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
   const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
   switch (msg.wParam) {
@@ -418,7 +520,21 @@ bool handleMoreWindowKey(const MSG& msg) {
         return true;
       }
       HWND next = GetNextDlgTabItem(window, GetFocus(), shift ? TRUE : FALSE);
-      if (next != nullptr) SetFocus(next);
+      if (next == nullptr) return true;
+      SetFocus(next);
+      // As a dialog does: an edit box tabbed into has its text selected, typed over.
+      if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(next, EM_SETSEL, 0, -1);
+      return true;
+    }
+    case VK_DELETE:
+      if (msg.hwnd != list) return false;
+      onRevert(*m);
+      return true;
+    case VK_SPACE: {
+      if (msg.hwnd != list || control || shift) return false;
+      const std::vector<FieldKey> keys = selectedFieldKeys(list, m->rows);
+      if (!allSwitches(keys)) return false;
+      onToggle(*m, keys);
       return true;
     }
     case 'S':
@@ -426,6 +542,10 @@ bool handleMoreWindowKey(const MSG& msg) {
       saveMoreChanges(*m);
       return true;
     case VK_RETURN:
+      if (msg.hwnd == list) {
+        onRowChosen(*m);
+        return true;
+      }
       if (msg.hwnd != item(*m, IDC_MORE_VALUE)) return false;
       onSetClicked(*m);
       return true;

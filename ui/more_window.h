@@ -37,7 +37,10 @@ void moreWindowFollowSave(HWND owner, bool anotherSave);
 void enableMoreWindow(HWND owner, bool enabled);
 
 // The window's own keys, from the message loop: Tab and Shift+Tab among
-// the controls, Ctrl+Tab and Ctrl+Shift+Tab among the tabs, Ctrl+S saves,
-// Enter in the value box sets it, Esc there clears it and elsewhere closes
-// the window. True when the key was one of these.
+// the controls (an edit box's text selected), Ctrl+Tab and Ctrl+Shift+Tab
+// among the tabs, Ctrl+S saves, Enter in the value box sets it, Esc there
+// clears it and elsewhere closes the window; in the list a letter or digit
+// finds a row, Enter takes its value (or turns a switch), Space turns the
+// selected switches, Delete takes their changes back. True when the key
+// was one of these.
 bool handleMoreWindowKey(const MSG& msg);

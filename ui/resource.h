@@ -51,5 +51,7 @@
 #define IDC_MORE_COUNT 1411         // 已修改 N 项
 #define IDC_MORE_SAVE 1412          // 保存修改
 #define IDC_MORE_DISCARD 1413       // 放弃修改
+#define IDC_MORE_CHANGED_ONLY 1414  // 只显示已修改的, after 只显示拥有的 in tab order
+#define IDM_MORE_REVERT 1421        // 恢复原值, the list's right-click menu
 
 #include "base/version.h"

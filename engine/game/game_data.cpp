@@ -26,9 +26,9 @@ bool take(T& into, std::optional<T>&& read) {
 // not that file.
 bool takeNames(GameData& data, DataFile file, ByteSpan bytes) {
   switch (file) {
-    case DataFile::Items: return take(data.items, readObjectNames(bytes));
-    case DataFile::Weapons: return take(data.weapons, readObjectNames(bytes));
-    case DataFile::Armors: return take(data.armors, readObjectNames(bytes));
+    case DataFile::Items: return take(data.items, readObjectNames(bytes, &data.itemIds));
+    case DataFile::Weapons: return take(data.weapons, readObjectNames(bytes, &data.weaponIds));
+    case DataFile::Armors: return take(data.armors, readObjectNames(bytes, &data.armorIds));
     case DataFile::Actors: return take(data.actors, readActors(bytes));
     case DataFile::System: {
       SystemNames names;

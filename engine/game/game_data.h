@@ -41,6 +41,9 @@ struct GameData {
   // Each kept only when its @id (a map: its key) is an integer; an empty
   // name is no name (actors are kept all the same).
   NamesById items, weapons, armors;
+  // The ids of every item, weapon and armour the data holds, named or not
+  // (sorted): an entry without a name is still the game's.
+  std::vector<std::int64_t> itemIds, weaponIds, armorIds;
   std::map<std::int64_t, GameActor> actors;
   NamesById switches, variables;  // by index, from 1
   NamesById maps;

@@ -120,12 +120,21 @@ bool walkObjectArray(ByteSpan file, OnElement onElement) {
 
 }  // namespace
 
-std::optional<NamesById> readObjectNames(ByteSpan file) {
+std::optional<NamesById> readObjectNames(ByteSpan file, std::vector<std::int64_t>* ids) {
   NamesById names;
+  std::vector<std::int64_t> seen;
   const bool read = walkObjectArray(file, [&](const Element& e) {
-    if (e.id) setName(names, *e.id, e.name);
+    if (!e.id) return;
+    setName(names, *e.id, e.name);
+    if (ids != nullptr && seen.size() < MAX_IDS) seen.push_back(*e.id);
   });
-  return read ? std::optional(std::move(names)) : std::nullopt;
+  if (!read) return std::nullopt;
+  if (ids != nullptr) {
+    std::sort(seen.begin(), seen.end());
+    seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+    *ids = std::move(seen);
+  }
+  return names;
 }
 
 std::optional<std::map<std::int64_t, GameActor>> readActors(ByteSpan file) {

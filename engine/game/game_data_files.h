@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "base/bytes.h"
 #include "game/game_records.h"
 
-// Items, Weapons, Armors: [nil, RPG::Item, ...], each object's @id and @name.
-std::optional<NamesById> readObjectNames(ByteSpan file);
+// Items, Weapons, Armors: [nil, RPG::Item, ...], each object's @id and @name;
+// with `ids`, every object's @id besides, named or not (sorted, once each).
+std::optional<NamesById> readObjectNames(ByteSpan file, std::vector<std::int64_t>* ids = nullptr);
 
 // Actors: [nil, RPG::Actor, ...], with @final_level and @parameters.
 std::optional<std::map<std::int64_t, GameActor>> readActors(ByteSpan file);

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr std::int32_t ANY_ITEM_ID_MAX = 999;
-
 constexpr std::string_view GROUP_NAMES[] = {"gold", "item", "weapon", "armor", "actor", "switch", "variable"};
 
 Bytes encodeValue(const FieldValue& value, MarshalLongForm form = MarshalLongForm::Shortest) {
@@ -119,12 +117,9 @@ struct Planner {
       case FieldGroup::Item:
       case FieldGroup::Weapon:
       case FieldGroup::Armor: {
-        const std::vector<std::int32_t>& ids = idsOf(game, key.group);
-        const bool known = ids.empty() ? key.id >= 1 && key.id <= ANY_ITEM_ID_MAX
-                                       : std::binary_search(ids.begin(), ids.end(), key.id);
         // One the party holds is the game's, named or not.
         if (field != nullptr) return replace(*field, c.value);
-        if (!known) return refuse(PlanRefusal::UnknownField, key, "游戏里没有这个编号");
+        if (!mayAddId(key, game)) return refuse(PlanRefusal::UnknownField, key, "游戏里没有这个编号");
         if (c.value.integer == 0) return true;  // not held, and none to hold: nothing to write
         return grow(key, c.value);
       }
@@ -289,6 +284,12 @@ FieldLimits limitsOf(const FieldKey& key, const GameLimits& game) {
     return {false, row.min, game.finalLevels[id], std::nullopt};
   }
   return {false, row.min, row.max, std::nullopt};
+}
+
+bool mayAddId(const FieldKey& key, const GameLimits& game) {
+  if (key.group != FieldGroup::Item && key.group != FieldGroup::Weapon && key.group != FieldGroup::Armor) return false;
+  const std::vector<std::int32_t>& ids = idsOf(game, key.group);
+  return ids.empty() ? key.id >= 1 && key.id <= ANY_ITEM_ID_MAX : std::binary_search(ids.begin(), ids.end(), key.id);
 }
 
 ChangePlan planChanges(const SaveModel& model, const std::vector<FieldChange>& changes, const GameLimits& game,

@@ -26,11 +26,17 @@ struct FieldLimits {
 // the ids its data names. Empty when the game's data is not there.
 struct GameLimits {
   std::vector<std::int32_t> finalLevels;  // index = actor id; 0: not known
-  // Ids the game's data names, sorted; empty: any id 1 to 999.
+  // Ids of the entries the game's data holds, sorted; empty: any id 1 to 999.
   std::vector<std::int32_t> itemIds, weaponIds, armorIds;
 };
 
 FieldLimits limitsOf(const FieldKey& key, const GameLimits& game);
+
+// Whether an item, weapon or armour the party does not hold may be added
+// by its id: one the game's data holds, named or not; any id 1 to 999 when
+// the data is not there (the game's lists end there).
+bool mayAddId(const FieldKey& key, const GameLimits& game);
+constexpr std::int32_t ANY_ITEM_ID_MAX = 999;
 
 // The party's money: 0 to this.
 constexpr std::int64_t MAX_GOLD = 99999999;

@@ -15,8 +15,8 @@ const NamesById* groupNames(const GameData& game, FieldGroup group) {
   }
 }
 
-// A field the save does not hold yet: 0, or false for a switch, editable
-// where its Hash or Array may grow.
+}  // namespace
+
 SaveField notHeldField(const FieldKey& key, const FieldHolder& holder) {
   SaveField field;
   field.key = key;
@@ -26,8 +26,6 @@ SaveField notHeldField(const FieldKey& key, const FieldHolder& holder) {
   return field;
 }
 
-}  // namespace
-
 GameLimits limitsFrom(const GameData& game) {
   GameLimits limits;
   for (const auto& [id, actor] : game.actors) {
@@ -35,14 +33,15 @@ GameLimits limitsFrom(const GameData& game) {
     if (limits.finalLevels.size() <= static_cast<std::size_t>(id)) limits.finalLevels.resize(static_cast<std::size_t>(id) + 1);
     limits.finalLevels[static_cast<std::size_t>(id)] = static_cast<std::int32_t>(actor.finalLevel.value_or(0));
   }
-  auto ids = [](const NamesById& names, std::vector<std::int32_t>& out) {
-    for (const auto& [id, name] : names) {
+  auto ids = [](const std::vector<std::int64_t>& held, std::vector<std::int32_t>& out) {
+    for (const std::int64_t id : held) {
       if (id >= 1 && id <= 999) out.push_back(static_cast<std::int32_t>(id));
     }
   };
-  ids(game.items, limits.itemIds);
-  ids(game.weapons, limits.weaponIds);
-  ids(game.armors, limits.armorIds);
+  // Every entry the data holds, named or not: the game reads any of them.
+  ids(game.itemIds, limits.itemIds);
+  ids(game.weaponIds, limits.weaponIds);
+  ids(game.armorIds, limits.armorIds);
   return limits;
 }
 

@@ -13,13 +13,17 @@
 #include "text/text.h"
 
 // The limits the game's data sets: its actors' final levels, the ids of
-// its items, weapons and armours.
+// its items, weapons and armours (every entry it holds, named or not).
 GameLimits limitsFrom(const GameData& game);
 
 // The game's name of the field (UTF-8): its item's, switch's...; for an
 // actor's field the actor's name as the save holds it, else as the game's
 // data does. None when neither names it.
 std::optional<std::string> nameOfField(const FieldKey& key, const SaveModel& model, const GameData& game);
+
+// A field the save does not hold yet: 0, or false for a switch, editable
+// where its Hash or Array may grow.
+SaveField notHeldField(const FieldKey& key, const FieldHolder& holder);
 
 // The groups whose ids the game's data names: items, weapons, armours,
 // switches, variables.

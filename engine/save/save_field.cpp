@@ -4,7 +4,7 @@
 
 const Text& whyText(FieldWhy why) {
   static const Text none;
-  static const Text bignum = "数值超出 Fixnum 的范围（Bignum），不能修改";
+  static const Text bignum = "这个数值太大，游戏用另一种方式保存，不能在这里修改";
   static const Text link = "数值是对存档里另一处的引用，不能修改";
   static const Text wrapped = "数值带有附加的信息，不能修改";
   static const Text text = "数值是文字，不能修改";

@@ -17,7 +17,8 @@ std::string utf8(std::u8string_view text) { return std::string(text.begin(), tex
 const Text NOTHING_SELECTED = "请先在列表里选中要修改的项。";
 const Text READ_ONLY = "选中的项里有不能修改的：";
 const Text NOT_A_NUMBER = "请输入整数。";
-const Text NOT_ON_OR_OFF = "请输入“开”或“关”。";
+const Text NOT_ON_OR_OFF = "请输入 开/关、1/0 或 on/off。";
+const Text ONLY_SWITCHES = "只有开关能这样切换。";
 const Text OUT_OF_RANGE = "数值超出范围：";
 const Text LEVEL_AND_EXP = "等级和经验一起改变（没有学会新的技能，HP 和 SP 不变）。";
 const Text PAST_DEFAULT_LIMIT = "：游戏可能在下次变化时改回。";
@@ -104,8 +105,9 @@ constexpr NumberForms TYPED{.sign = true, .fullWidth = true};
 std::optional<FieldValue> parseShown(const Text& text, FieldGroup group) {
   if (group == FieldGroup::Switch) {
     const std::optional<std::int64_t> n = parseWholeNumber(text, TYPED);
-    if (text == "开" || n == 1) return FieldValue{ValueType::Boolean, 0, true};
-    if (text == "关" || n == 0) return FieldValue{ValueType::Boolean, 0, false};
+    const std::string word = lowerAscii(text);
+    if (text == "开" || n == 1 || word == "on") return FieldValue{ValueType::Boolean, 0, true};
+    if (text == "关" || n == 0 || word == "off") return FieldValue{ValueType::Boolean, 0, false};
     return std::nullopt;
   }
   const std::optional<std::int64_t> n = parseWholeNumber(text, TYPED);
@@ -133,6 +135,50 @@ ChangePlan planAndFollow(FieldEdits& edits, const std::map<FieldKey, FieldValue>
 }
 
 Text numberText(std::int64_t n) { return std::to_string(n); }
+
+const std::vector<std::int32_t>& idsOfGroup(const GameLimits& limits, FieldGroup group) {
+  return group == FieldGroup::Item ? limits.itemIds : group == FieldGroup::Weapon ? limits.weaponIds : limits.armorIds;
+}
+
+bool addsById(FieldGroup group) {
+  return group == FieldGroup::Item || group == FieldGroup::Weapon || group == FieldGroup::Armor;
+}
+
+// An item, weapon or armour the rows lack, as a field the save does not
+// hold yet: editable where the game may have it and the save's Hash may
+// grow, else saying why not.
+SaveField fieldToAdd(const FieldEdits& edits, const FieldKey& key) {
+  SaveField field = notHeldField(key, edits.model.holder(key.group));
+  if (!mayAddId(key, edits.limits)) {
+    field.editable = false;
+    field.why = idsOfGroup(edits.limits, key.group).empty()
+                    ? "编号不在 1～" + numberText(ANY_ITEM_ID_MAX) + " 之间，不能添加"
+                    : Text("游戏的数据里没有这个编号（游戏读到它会出错），不能添加");
+  }
+  return field;
+}
+
+// The id a filter names, when it is one and only digits.
+std::optional<std::int32_t> idInFilter(const std::string& filter) {
+  if (filter.empty() || filter.size() > 9 || filter.front() == '0' ||
+      filter.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(std::stol(filter));
+}
+
+void insertField(FieldEdits& edits, SaveField field) {
+  const auto at = std::lower_bound(edits.fields.begin(), edits.fields.end(), field.key,
+                                   [](const SaveField& f, const FieldKey& k) { return f.key < k; });
+  edits.fields.insert(at, std::move(field));
+}
+
+// A level's experience and an experience's level: the field that goes
+// with `key`; none for other fields.
+std::optional<FieldKey> partnerOf(const FieldKey& key) {
+  if (key.group != FieldGroup::Actor || (key.stat != ActorStat::Level && key.stat != ActorStat::Exp)) return std::nullopt;
+  return FieldKey{FieldGroup::Actor, key.id, key.stat == ActorStat::Level ? ActorStat::Exp : ActorStat::Level};
+}
 
 // The rows' fields from the model just read; the changes asked kept where
 // they still change something.
@@ -178,7 +224,8 @@ void keepMoneyOnly(FieldEdits& edits) {
   edits.allFields = false;
 }
 
-std::vector<FieldRow> fieldRows(const FieldEdits& edits, FieldTab tab, const std::string& filter, bool heldOnly) {
+std::vector<FieldRow> fieldRows(const FieldEdits& edits, FieldTab tab, const std::string& filter, bool heldOnly,
+                                bool changedOnly) {
   const FieldGroup group = groupOf(tab);
   const std::string wanted = lowerAscii(trimmed(filter));
   const auto first = std::lower_bound(edits.fields.begin(), edits.fields.end(), FieldKey{group, INT32_MIN},
@@ -188,8 +235,12 @@ std::vector<FieldRow> fieldRows(const FieldEdits& edits, FieldTab tab, const std
     const auto asked = edits.asked.find(f->key);
     const auto follow = edits.follows.find(f->key);
     const bool changed = asked != edits.asked.end() || follow != edits.follows.end();
+    if (changedOnly && !changed) continue;
     if (heldOnly && !changed && !held(edits, *f)) continue;
-    FieldRow row{f->key, std::to_string(f->key.id), rowName(edits, f->key), {}, changed, f->editable, f->why};
+    FieldRow row{f->key, std::to_string(f->key.id), rowName(edits, f->key), {}, changed, {}, f->editable, f->why};
+    if (asked == edits.asked.end() && follow != edits.follows.end()) {
+      row.follows = utf8(f->key.stat == ActorStat::Exp ? u8"随等级改变" : u8"随经验改变");
+    }
     if (!wanted.empty() && lowerAscii(row.name).find(wanted) == std::string::npos &&
         row.number.find(wanted) == std::string::npos) {
       continue;
@@ -198,15 +249,34 @@ std::vector<FieldRow> fieldRows(const FieldEdits& edits, FieldTab tab, const std
     row.value = shownValue(value, group);
     rows.push_back(std::move(row));
   }
+  const std::optional<std::int32_t> id = idInFilter(wanted);
+  if (id && addsById(group) && !changedOnly && findField(edits, {group, *id}) == nullptr) {
+    const SaveField add = fieldToAdd(edits, {group, *id});
+    FieldRow row{add.key, std::to_string(*id), utf8(u8"（添加这个编号）"), shownValue(add.value, group), false, {},
+                 add.editable, add.why};
+    const auto at = std::find_if(rows.begin(), rows.end(), [&](const FieldRow& r) { return r.key.id > *id; });
+    rows.insert(at, std::move(row));
+  }
   return rows;
 }
 
-std::size_t changeCount(const FieldEdits& edits) { return edits.asked.size() + edits.follows.size(); }
+std::optional<std::size_t> findRowStartingWith(const std::vector<FieldRow>& rows, const std::string& typed,
+                                               std::size_t start) {
+  const std::string wanted = lowerAscii(typed);
+  if (wanted.empty() || rows.empty()) return std::nullopt;
+  for (std::size_t n = 0; n < rows.size(); ++n) {
+    const std::size_t i = (start + n) % rows.size();
+    if (lowerAscii(rows[i].name).starts_with(wanted) || rows[i].number.starts_with(wanted)) return i;
+  }
+  return std::nullopt;
+}
+
+std::size_t changeCount(const FieldEdits& edits) { return edits.asked.size(); }
 
 Text rangeText(const FieldEdits& edits, const std::vector<FieldKey>& keys) {
   if (keys.empty()) return {};
   FieldLimits common = limitsOf(keys.front(), edits.limits);
-  if (common.boolean) return "开 或 关";
+  if (common.boolean) return "开/关、1/0 或 on/off";
   for (const FieldKey& key : keys) {
     const FieldLimits limits = limitsOf(key, edits.limits);
     common.min = std::max(common.min, limits.min);
@@ -222,9 +292,11 @@ SetOutcome setFieldValues(FieldEdits& edits, const std::vector<FieldKey>& keys, 
   if (keys.empty()) return {false, NOTHING_SELECTED};
   const Text typed = trimmedTyped(text);
   std::map<FieldKey, FieldValue> asked = edits.asked;
+  std::vector<SaveField> added;  // fields the rows lacked, by id
   Text advice;
   for (const FieldKey& key : keys) {
     const SaveField* field = findField(edits, key);
+    if (field == nullptr && addsById(key.group)) field = &added.emplace_back(fieldToAdd(edits, key));
     if (field == nullptr) return {false, NOTHING_SELECTED};
     if (!field->editable) return {false, READ_ONLY + field->why};
     const std::optional<FieldValue> value = parseShown(typed, key.group);
@@ -249,11 +321,40 @@ SetOutcome setFieldValues(FieldEdits& edits, const std::vector<FieldKey>& keys, 
   const ChangePlan plan = planAndFollow(edits, asked);
   if (plan.refusal != PlanRefusal::None) return {false, plan.why};
   edits.asked = std::move(asked);
+  for (SaveField& field : added) {
+    if (edits.asked.contains(field.key)) insertField(edits, std::move(field));
+  }
   const bool moved = std::any_of(keys.begin(), keys.end(), [&](const FieldKey& k) {
     return k.group == FieldGroup::Actor && (k.stat == ActorStat::Level || k.stat == ActorStat::Exp) &&
            edits.follows.contains({FieldGroup::Actor, k.id, k.stat == ActorStat::Level ? ActorStat::Exp : ActorStat::Level});
   });
   return {true, moved ? LEVEL_AND_EXP + advice : advice};
+}
+
+SetOutcome toggleSwitches(FieldEdits& edits, const std::vector<FieldKey>& keys) {
+  if (keys.empty()) return {false, NOTHING_SELECTED};
+  for (const FieldKey& key : keys) {
+    if (key.group != FieldGroup::Switch) return {false, ONLY_SWITCHES};
+  }
+  const SaveField* first = findField(edits, keys.front());
+  if (first == nullptr) return {false, NOTHING_SELECTED};
+  const auto asked = edits.asked.find(first->key);
+  const FieldValue now = asTheGameReads(asked != edits.asked.end() ? asked->second : first->value, FieldGroup::Switch);
+  return setFieldValues(edits, keys, now.type == ValueType::Boolean && now.flag ? "关" : "开");
+}
+
+std::size_t revertFieldEdits(FieldEdits& edits, const std::vector<FieldKey>& keys) {
+  std::size_t reverted = 0;
+  for (const FieldKey& key : keys) {
+    if (edits.asked.erase(key) > 0) {
+      ++reverted;
+    } else if (const std::optional<FieldKey> partner = partnerOf(key); partner && edits.follows.contains(key)) {
+      reverted += edits.asked.erase(*partner);
+    }
+  }
+  // The follows of the changes left; fewer changes plan as they did.
+  if (planAndFollow(edits, edits.asked).refusal != PlanRefusal::None) discardFieldEdits(edits);
+  return reverted;
 }
 
 void discardFieldEdits(FieldEdits& edits) {

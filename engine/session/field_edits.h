@@ -8,6 +8,7 @@
 // write) are in all_fields.h.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,9 @@ struct FieldRow {
   std::string name;
   std::string value;   // the count, level..., "开" or "关"; "—" for a value that is no number
   bool changed = false;  // `value` is a change not yet saved
+  // Changed only with another field: "随等级改变" for an experience that
+  // follows its level (UTF-8); empty for a change asked.
+  std::string follows;
   bool editable = false;
   Text why;              // why not editable
 };
@@ -65,14 +69,25 @@ struct FieldRow {
 // The rows of `tab` in the order of their ids: those whose name or number
 // holds `filter` (UTF-8, ASCII letters in either case; empty: all), and
 // with `heldOnly` only what the party has (a count above 0, a member of the
-// party, a switch on, a variable not 0) or what has a change.
-std::vector<FieldRow> fieldRows(const FieldEdits& edits, FieldTab tab, const std::string& filter, bool heldOnly);
+// party, a switch on, a variable not 0) or what has a change; with
+// `changedOnly` only what has a change. A filter that is the id of an item,
+// weapon or armour no row has gives a row for that id ("（添加这个编号）"),
+// which takes a value as any other where the game may have it (mayAddId).
+std::vector<FieldRow> fieldRows(const FieldEdits& edits, FieldTab tab, const std::string& filter, bool heldOnly,
+                                bool changedOnly = false);
 
-// How many fields the changes not yet saved change.
+// The next row, from `start` on and round to the top, whose name or number
+// begins with `typed` (UTF-8, ASCII letters in either case): the list's
+// type-ahead. None when no row does.
+std::optional<std::size_t> findRowStartingWith(const std::vector<FieldRow>& rows, const std::string& typed,
+                                               std::size_t start);
+
+// How many changes the player has asked and not yet saved: a level and
+// the experience that follows it are one.
 std::size_t changeCount(const FieldEdits& edits);
 
 // The values the fields all take, for people: "0～9999（默认上限 99）",
-// "开 或 关"; empty for no fields.
+// "开/关、1/0 或 on/off"; empty for no fields.
 Text rangeText(const FieldEdits& edits, const std::vector<FieldKey>& keys);
 
 struct SetOutcome {
@@ -80,11 +95,20 @@ struct SetOutcome {
   Text message;  // the refusal; or what the change does besides, or advice; may be empty
 };
 // Asks for the value the player typed (`text`: digits with an optional
-// "-", full-width ones too; for switches 开 or 关, 1 or 0) on every field
+// "-", full-width ones too; for switches 开 or 关, 1 or 0, on or off) on every field
 // of `keys`. Nothing changes when any of them cannot take it: a read-only
 // field, a value outside its range or one the save cannot take with the
 // other changes. A value the field holds already is no change.
 SetOutcome setFieldValues(FieldEdits& edits, const std::vector<FieldKey>& keys, const Text& text);
+
+// The switches of `keys` turned the other way, all to the opposite of the
+// first one's value as shown: a double click or Space on a switch's row.
+SetOutcome toggleSwitches(FieldEdits& edits, const std::vector<FieldKey>& keys);
+
+// The fields of `keys` back to the save's values, one change at a time: an
+// experience that follows a level takes the level back with it. How many
+// changes were taken back.
+std::size_t revertFieldEdits(FieldEdits& edits, const std::vector<FieldKey>& keys);
 
 // Back to the save's values.
 void discardFieldEdits(FieldEdits& edits);

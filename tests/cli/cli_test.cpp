@@ -687,7 +687,8 @@ TEST_F(CliTest, FieldsAndChangeSets) {
 
   const struct { std::vector<Text> changes; int exitCode; } refused[] = {
       {{"items:3=1"}, 2}, {{"item:5=abc"}, 2}, {{"switch:2=1"}, 2}, {{"gold=-1"}, 2}, {{"item:5=10000"}, 2},
-      {{"item:3=1"}, 2},  // the game's data names no item 3
+      {{"item:6=1"}, 2},  // the game's data holds no item 6 (nil there); item 3, unnamed, it holds
+      {{"armor:8=1"}, 2},  // nor any past its last
       {{"gold=1", "gold=2"}, 2}, {{"actor:1.level=5", "actor:1.exp=1"}, 2}, {{"gold=5", "variable:32=1"}, 1},
   };
   for (const auto& r : refused) {

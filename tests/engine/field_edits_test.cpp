@@ -4,6 +4,7 @@
 // bytes after the same changes as the judge of the one write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string_view>
 
 #include "session/all_fields.h"
@@ -181,11 +182,16 @@ TEST_F(FieldEditsTest, SettingAValue) {
       {"a switch on", {{FieldGroup::Switch, 3}}, "开", true, "", 1},
       {"a switch on by 1", {{FieldGroup::Switch, 3}}, "1", true, "", 1},
       {"a nil switch off: no change", {{FieldGroup::Switch, 3}}, "关", true, "", 0},
-      {"a switch given a number", {{FieldGroup::Switch, 3}}, "5", false, "请输入“开”或“关”。", 0},
+      {"a switch on by on", {{FieldGroup::Switch, 3}}, " ON ", true, "", 1},
+      {"a switch on by On", {{FieldGroup::Switch, 3}}, "On", true, "", 1},
+      {"a nil switch off by off: no change", {{FieldGroup::Switch, 3}}, "off", true, "", 0},
+      {"a switch given a number", {{FieldGroup::Switch, 3}}, "5", false, "请输入 开/关、1/0 或 on/off。", 0},
+      {"a switch given another word", {{FieldGroup::Switch, 3}}, "onn", false, "请输入 开/关、1/0 或 on/off。", 0},
+      // A level and the experience that follows it are one change.
       {"a level, the experience with it", {level1}, "30", true,
-       "等级和经验一起改变（没有学会新的技能，HP 和 SP 不变）。", 2},
+       "等级和经验一起改变（没有学会新的技能，HP 和 SP 不变）。", 1},
       {"past the actor's final level", {level2}, "61", false, "数值超出范围：1～60", 0},
-      {"a level and HP at once", {level1, hp1}, "50", true, "等级和经验一起改变（没有学会新的技能，HP 和 SP 不变）。", 3},
+      {"a level and HP at once", {level1, hp1}, "50", true, "等级和经验一起改变（没有学会新的技能，HP 和 SP 不变）。", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -210,7 +216,7 @@ TEST_F(FieldEditsTest, SettingAValue) {
   EXPECT_EQ(exp->value, "15312");  // @exp_list[30]
   ASSERT_TRUE(setFieldValues(edits, {{FieldGroup::Actor, 1, ActorStat::Exp}}, "0").done);
   EXPECT_EQ(row(FieldTab::Actors, "1")->value, "1");
-  EXPECT_EQ(changeCount(edits), 3u);
+  EXPECT_EQ(changeCount(edits), 2u);
   discardFieldEdits(edits);
   EXPECT_EQ(changeCount(edits), 0u);
   EXPECT_EQ(row(FieldTab::Items, "2")->value, "0");
@@ -224,7 +230,7 @@ TEST_F(FieldEditsTest, RangeOfTheSelectedFields) {
   } cases[] = {
       {{}, ""},
       {{{FieldGroup::Item, 2}}, "0～9999（默认上限 99）"},
-      {{{FieldGroup::Switch, 1}, {FieldGroup::Switch, 2}}, "开 或 关"},
+      {{{FieldGroup::Switch, 1}, {FieldGroup::Switch, 2}}, "开/关、1/0 或 on/off"},
       {{{FieldGroup::Variable, 1}}, "-99999999～99999999"},
       {{{FieldGroup::Actor, 1, ActorStat::Level}}, "1～99"},  // the game's final levels
       {{{FieldGroup::Actor, 2, ActorStat::Level}}, "1～60"},
@@ -232,6 +238,129 @@ TEST_F(FieldEditsTest, RangeOfTheSelectedFields) {
       {{{FieldGroup::Actor, 1, ActorStat::DexPlus}}, "-999999～999999"},
   };
   for (const auto& c : cases) EXPECT_EQ(rangeText(edits, c.keys), c.range);
+}
+
+// The changes asked, reviewed and taken back one at a time: only the rows
+// with a change; a level's experience shown as following it, and taking
+// the level back with it.
+TEST_F(FieldEditsTest, ReviewAndUndoOneChangeAtATime) {
+  const FieldKey item2{FieldGroup::Item, 2}, switch3{FieldGroup::Switch, 3};
+  const FieldKey level1{FieldGroup::Actor, 1, ActorStat::Level}, exp1{FieldGroup::Actor, 1, ActorStat::Exp};
+  ASSERT_TRUE(setFieldValues(edits, {item2}, "5").done);
+  ASSERT_TRUE(setFieldValues(edits, {switch3}, "on").done);
+  ASSERT_TRUE(setFieldValues(edits, {level1}, "30").done);
+  EXPECT_EQ(changeCount(edits), 3u);
+  EXPECT_EQ(numbers(fieldRows(edits, FieldTab::Items, "", false, true)), (std::vector<std::string>{"2"}));
+  EXPECT_EQ(numbers(fieldRows(edits, FieldTab::Switches, "", true, true)), (std::vector<std::string>{"3"}));
+  EXPECT_EQ(numbers(fieldRows(edits, FieldTab::Variables, "", false, true)), (std::vector<std::string>{}));
+  const std::vector<FieldRow> actors = fieldRows(edits, FieldTab::Actors, "", false, true);
+  ASSERT_EQ(actors.size(), 2u);
+  EXPECT_EQ(actors[0].follows, "");
+  EXPECT_EQ(actors[1].key, exp1);
+  EXPECT_EQ(actors[1].follows, u8s(u8"随等级改变"));
+  EXPECT_EQ(actors[1].value, "15312");
+
+  const struct {
+    const char* what;
+    std::vector<FieldKey> keys;
+    std::size_t reverted, left;
+  } steps[] = {
+      {"a row without a change", {{FieldGroup::Item, 1}}, 0, 3},
+      {"the experience: its level with it", {exp1}, 1, 2},
+      {"an item and a switch at once", {item2, switch3}, 2, 0},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    EXPECT_EQ(revertFieldEdits(edits, step.keys), step.reverted);
+    EXPECT_EQ(changeCount(edits), step.left);
+  }
+  EXPECT_TRUE(edits.follows.empty());
+  EXPECT_FALSE(row(FieldTab::Actors, "1")->changed);
+  EXPECT_FALSE(row(FieldTab::Actors, "1", 1)->changed);
+  EXPECT_EQ(row(FieldTab::Items, "2")->value, "0");
+}
+
+// A value the save holds as a Bignum: read-only, said without the format's words.
+TEST_F(FieldEditsTest, ABignumIsReadOnlyInThePlayersWords) {
+  const std::vector<FieldRow> rows = fieldRows(edits, FieldTab::Variables, "32", false);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_FALSE(rows[0].editable);
+  EXPECT_EQ(rows[0].why, "这个数值太大，游戏用另一种方式保存，不能在这里修改");
+}
+
+// A double click or Space on switches: each turned to the opposite of the
+// first one's value, as it is shown with the changes asked.
+TEST_F(FieldEditsTest, SwitchesToggled) {
+  const FieldKey on{FieldGroup::Switch, 1}, off{FieldGroup::Switch, 3};  // the save's: 1 on, 3 nil
+  EXPECT_TRUE(toggleSwitches(edits, {off}).done);
+  EXPECT_EQ(row(FieldTab::Switches, "3")->value, u8s(u8"开"));
+  EXPECT_TRUE(toggleSwitches(edits, {off, on}).done);  // both off, as the first one turns
+  EXPECT_EQ(row(FieldTab::Switches, "3")->value, u8s(u8"关"));
+  EXPECT_EQ(row(FieldTab::Switches, "1")->value, u8s(u8"关"));
+  EXPECT_EQ(changeCount(edits), 1u);  // switch 3 is off as the save has it
+  const SetOutcome notSwitches = toggleSwitches(edits, {off, {FieldGroup::Item, 1}});
+  EXPECT_FALSE(notSwitches.done);
+  EXPECT_EQ(notSwitches.message, "只有开关能这样切换。");
+  EXPECT_FALSE(toggleSwitches(edits, {}).done);
+}
+
+// The list's type-ahead: the next row from the one given whose name or
+// number begins with what was typed, round to the top; none when none does.
+TEST_F(FieldEditsTest, TypeAheadFindsTheNextRow) {
+  const std::vector<FieldRow> items = fieldRows(edits, FieldTab::Items, "", false);  // 1 回复药, 2 Potion, 4, 5 回复药二, 7 魔力水
+  const struct {
+    std::string typed;
+    std::size_t start;
+    std::optional<std::size_t> found;
+  } cases[] = {
+      {"7", 2, 4},  {"7", 0, 4},  {"p", 0, 1},  {"PO", 3, 1}, {u8s(u8"回复"), 1, 3}, {u8s(u8"回复"), 4, 0},
+      {"6", 0, {}}, {"x", 0, {}}, {"", 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed + " from " + std::to_string(c.start));
+    EXPECT_EQ(findRowStartingWith(items, c.typed, c.start), c.found);
+  }
+}
+
+// An item, weapon or armour the rows lack, by its number in the filter:
+// one the game's data holds without a name, or any 1 to 999 without the
+// data, takes a value and is then listed; one past the data cannot.
+TEST_F(FieldEditsTest, AnyIdAddedByNumber) {
+  const struct {
+    bool withData;
+    FieldTab tab;
+    std::string filter;
+    bool editable;
+  } cases[] = {
+      {true, FieldTab::Items, "3", true},     // in the data, its name empty
+      {true, FieldTab::Items, "6", false},    // nil in the data: the game would fail on it
+      {true, FieldTab::Armors, "8", false},   // past the data
+      {false, FieldTab::Items, "999", true},  // no data: any to 999
+      {false, FieldTab::Weapons, "1000", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.filter + (c.withData ? " with data" : " without"));
+    loadFieldEdits(edits, save, c.withData ? theGamesData() : GameData{});
+    const std::vector<FieldRow> rows = fieldRows(edits, c.tab, c.filter, false);
+    const auto added = std::find_if(rows.begin(), rows.end(), [&](const FieldRow& r) { return r.number == c.filter; });
+    ASSERT_NE(added, rows.end());
+    EXPECT_EQ(added->name, u8s(u8"（添加这个编号）"));
+    EXPECT_EQ(added->editable, c.editable);
+    EXPECT_EQ(added->why.empty(), c.editable);
+    EXPECT_EQ(setFieldValues(edits, {added->key}, "2").done, c.editable);
+    EXPECT_EQ(changeCount(edits), c.editable ? 1u : 0u);
+    if (!c.editable) continue;
+    const std::vector<FieldRow> listed = fieldRows(edits, c.tab, "", false, true);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].number, c.filter);
+    EXPECT_EQ(listed[0].value, "2");
+    EXPECT_TRUE(planFieldEdits(edits).refusal == PlanRefusal::None);
+  }
+  // A number a row has gives no row to add; nor does one among the changes only.
+  loadFieldEdits(edits, save, theGamesData());
+  EXPECT_EQ(numbers(fieldRows(edits, FieldTab::Items, "7", false)), (std::vector<std::string>{"7"}));
+  EXPECT_TRUE(fieldRows(edits, FieldTab::Items, "3", false, true).empty());
+  EXPECT_TRUE(fieldRows(edits, FieldTab::Switches, "99", false).empty());
 }
 
 // The one write of the changes asked, as the window makes it beside saves

@@ -33,6 +33,7 @@ NamesById namesIn(const json& byId) {
 // Every name, level and parameter cell as Ruby read them, and nothing more.
 void expectRubysNames(const GameData& got, const json& ruby) {
   EXPECT_EQ(got.items, namesIn(ruby["items"]));
+  EXPECT_EQ(got.itemIds.empty(), ruby["items"].empty());
   EXPECT_EQ(got.weapons, namesIn(ruby["weapons"]));
   EXPECT_EQ(got.armors, namesIn(ruby["armors"]));
   EXPECT_EQ(got.switches, namesIn(ruby["switches"]));
@@ -85,6 +86,8 @@ TEST(GameData, LooseAndPackedGiveRubysNames) {
     EXPECT_EQ(readingsOf(data), all(c.reading));
     EXPECT_EQ(data.archive, c.archive);
     expectRubysNames(data, ruby);
+    // Every entry's id, named or not: item 3's name is empty, item 6 is nil.
+    EXPECT_EQ(data.itemIds, (std::vector<std::int64_t>{1, 2, 3, 4, 5, 7}));
     // The old way to one map's name reads the same.
     EXPECT_EQ(mapNameOf(pathText(saveFixture(c.folder)), 3), ruby["maps"]["3"].get<std::string>());
   }

@@ -206,6 +206,15 @@ int listViewSelectedRow(HWND list) {
   return static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
 }
 
+std::vector<int> listViewSelectedRows(HWND list) {
+  std::vector<int> rows;
+  int row = -1;
+  while ((row = static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(row), LVNI_SELECTED))) >= 0) {
+    rows.push_back(row);
+  }
+  return rows;
+}
+
 void selectListViewRow(HWND list, int row) {
   setRowState(list, -1, 0);  // item -1 is every row
   if (row >= 0) setRowState(list, row, LVIS_SELECTED | LVIS_FOCUSED);

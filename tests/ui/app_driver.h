@@ -55,8 +55,9 @@ void clickButton(HWND button);
 std::vector<std::wstring> listViewColumnTitles(HWND list);
 // Every row, its cells' texts in the columns' order.
 std::vector<std::vector<std::wstring>> listViewRows(HWND list);
-// The selected row, -1 for none.
+// The selected row, -1 for none; and every selected row, in order.
 int listViewSelectedRow(HWND list);
+std::vector<int> listViewSelectedRows(HWND list);
 // Selects `row` alone (and gives it the focus mark); -1 selects none.
 void selectListViewRow(HWND list, int row);
 // Where `row` is on the screen.

@@ -60,6 +60,7 @@ Rows engineRows(const FieldEdits& edits, FieldTab tab) {
   Rows rows;
   for (const FieldRow& r : fieldRows(edits, tab, "", false)) {
     rows.push_back({utf8ToWide(r.number), utf8ToWide(r.name), (r.changed ? L"*" : L"") + utf8ToWide(r.value)});
+    if (!r.follows.empty()) rows.back()[2] += L"（" + utf8ToWide(r.follows) + L"）";
   }
   return rows;
 }
@@ -117,6 +118,19 @@ struct MoreChangesTest : ::testing::Test {
   }
 
   bool counted(std::u8string_view text) const { return windowText(more(IDC_MORE_COUNT)) == wide(text); }
+
+  bool selected(const std::vector<int>& rows) const { return listViewSelectedRows(list()) == rows; }
+
+  // A real click (or double click) on the middle of `index`'s row.
+  void clickRow(int index, int clicks = 1) {
+    const RECT r = listViewRowRect(list(), index);
+    movePointerTo((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    for (int i = 0; i < clicks; ++i) {
+      leftButton(true);
+      leftButton(false);
+    }
+  }
+  void doubleClickRow(int index) { clickRow(index, 2); }
 
   // Waits for a message box, checks it and closes it with `button`.
   void answerMessage(const std::wstring& text, int button) {
@@ -265,10 +279,10 @@ TEST_F(MoreChangesTest, BothWindowsShowTheSaveAsWritten) {
   for (int i = 0; i < 3; ++i) pressKey(VK_TAB, false, true);
   ASSERT_TRUE(waitUntil([&] { return currentTab() == 3 && row(0)[1] == wide(u8"阿尔西斯 · 等级"); }));
   setRow(0, L"30");
-  ASSERT_TRUE(waitUntil([&] { return counted(u8"已修改 2 项"); }));
+  ASSERT_TRUE(waitUntil([&] { return counted(u8"已修改 1 项"); }));  // the level and its experience: one change
   EXPECT_EQ(windowText(more(IDC_MORE_RANGE)), L"1" + wide(u8"～") + L"99");
   EXPECT_EQ(row(0)[2], L"*30");
-  EXPECT_EQ(row(1)[2], L"*15312");  // the experience of level 30, with it
+  EXPECT_EQ(row(1)[2], wide(u8"*15312（随等级改变）"));  // the experience of level 30, with it
   EXPECT_EQ(windowText(more(IDC_MORE_STATUS)), wide(u8"等级和经验一起改变（没有学会新的技能，HP 和 SP 不变）。"));
 
   clickButton(more(IDC_MORE_SAVE));
@@ -295,6 +309,126 @@ TEST_F(MoreChangesTest, BothWindowsShowTheSaveAsWritten) {
   EXPECT_EQ(fileValue({FieldGroup::Actor, 1, ActorStat::Level}), (FieldValue{ValueType::Integer, 30, false}));
   EXPECT_EQ(fileValue({FieldGroup::Gold}), (FieldValue{ValueType::Integer, 777, false}));
   EXPECT_EQ(windowText(item(IDC_MONEY_EDIT)), L"777");
+}
+
+// The list as a Windows list: a typed letter or digit selects the next
+// row whose name or number begins with it, that row alone, with Shift too;
+// one no row begins with moves nothing. Tab into the value box selects its
+// text, so digits typed replace it.
+TEST_F(MoreChangesTest, TypeAheadSelectsOneRowAndTabSelectsTheValue) {
+  openMoreWindow();  // 物品: 1 回复药, 2 Potion, 4, 5 回复药二, 7 魔力水
+  ASSERT_TRUE(waitUntil([&] { return listViewRows(list()).size() == 5; }));
+  const struct {
+    int from;
+    WORD key;
+    bool shift;
+    std::vector<int> rows;
+  } cases[] = {
+      {2, '7', false, {4}},  // 编号 7, not row 0
+      {3, 'P', true, {1}},   // Potion alone, no range from row 0
+      {4, 'P', false, {1}},
+      {1, '9', false, {1}},  // no row begins with 9: nothing moves
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " " + static_cast<char>(c.key) + (c.shift ? " with Shift" : ""));
+    selectListViewRow(list(), c.from);
+    ASSERT_TRUE(waitUntil([&] { return selected({c.from}); }));
+    pressKey(c.key, c.shift);
+    SendMessageW(app.window, WM_NULL, 0, 0);  // the keys are taken
+    EXPECT_TRUE(waitUntil([&] { return selected(c.rows); }, 5));
+    EXPECT_EQ(listViewSelectedRows(list()), c.rows);
+  }
+
+  SendMessageW(more(IDC_MORE_VALUE), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"9"));
+  ASSERT_EQ(focusOf(app), list());
+  pressKey(VK_TAB);
+  ASSERT_TRUE(waitUntil([&] { return focusOf(app) == more(IDC_MORE_VALUE); }));
+  pressKey('4');
+  pressKey('0');
+  EXPECT_TRUE(waitUntil([&] { return windowText(more(IDC_MORE_VALUE)) == L"40"; }, 5));
+  EXPECT_EQ(windowText(more(IDC_MORE_VALUE)), L"40");
+}
+
+// A double click on a row puts its value in the value box, selected; on a
+// switch it turns the switch, as Space does; saved, Ruby's bytes for that
+// switch turned on and nothing else.
+TEST_F(MoreChangesTest, DoubleClickTakesTheValueAndTurnsASwitch) {
+  openMoreWindow();
+  doubleClickRow(0);  // 回复药, 999
+  ASSERT_TRUE(waitUntil([&] { return focusOf(app) == more(IDC_MORE_VALUE); }));
+  EXPECT_EQ(windowText(more(IDC_MORE_VALUE)), L"999");
+  EXPECT_EQ(SendMessageW(more(IDC_MORE_VALUE), EM_GETSEL, 0, 0), MAKELRESULT(0, 3));
+  // Enter on a row does the same.
+  clickRow(1);  // Potion, 0
+  ASSERT_TRUE(waitUntil([&] { return focusOf(app) == list() && selected({1}); }));
+  pressKey(VK_RETURN);
+  ASSERT_TRUE(waitUntil([&] { return focusOf(app) == more(IDC_MORE_VALUE) && windowText(more(IDC_MORE_VALUE)) == L"0"; }));
+  EXPECT_EQ(SendMessageW(more(IDC_MORE_VALUE), EM_GETSEL, 0, 0), MAKELRESULT(0, 1));
+
+  for (int i = 0; i < 4; ++i) pressKey(VK_TAB, false, true);  // 开关
+  ASSERT_TRUE(waitUntil([&] { return currentTab() == 4 && row(2)[0] == L"3"; }));
+  EXPECT_EQ(windowText(more(IDC_MORE_RANGE)), L"");
+  selectListViewRow(list(), 2);
+  EXPECT_TRUE(waitUntil([&] { return windowText(more(IDC_MORE_RANGE)) == wide(u8"开/关、1/0 或 on/off"); }));
+  doubleClickRow(2);  // switch 3, nil: off
+  ASSERT_TRUE(waitUntil([&] { return row(2)[2] == wide(u8"*开") && counted(u8"已修改 1 项"); }));
+  EXPECT_EQ(focusOf(app), list());
+  // Space turns it back, and on again.
+  for (const std::u8string_view shown : {u8"关", u8"*开"}) {
+    pressKey(VK_SPACE);
+    EXPECT_TRUE(waitUntil([&] { return row(2)[2] == wide(shown); }));
+  }
+  clickButton(more(IDC_MORE_SAVE));
+  answerMessage(todaysBackupNotice(save), IDOK);
+  ASSERT_TRUE(waitUntil([&] { return counted(u8""); }));
+  EXPECT_TRUE(readFile(save) == readFile(saveFixture("model_small.window_switch.rxdata")));
+}
+
+// Review and undo: the check box shows the rows with a change alone; a
+// change is taken back by Delete or the row's menu entry 恢复原值; an item
+// the game's data holds without a name is added by its number in the filter.
+TEST_F(MoreChangesTest, ReviewUndoAndAddByNumber) {
+  openMoreWindow();
+  EXPECT_EQ(windowText(more(IDC_MORE_CHANGED_ONLY)), wide(u8"只显示已修改的"));
+  setRow(1, L"5");  // Potion
+  ASSERT_TRUE(waitUntil([&] { return counted(u8"已修改 1 项"); }));
+  SendMessageW(more(IDC_MORE_FILTER), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"3"));
+  ASSERT_TRUE(waitUntil([&] { return listViewRows(list()) == Rows{{L"3", wide(u8"（添加这个编号）"), L"0"}}; }));
+  setRow(0, L"2");
+  ASSERT_TRUE(waitUntil([&] { return counted(u8"已修改 2 项"); }));
+  SendMessageW(more(IDC_MORE_FILTER), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+  clickButton(more(IDC_MORE_CHANGED_ONLY));
+  const Rows pending{{L"2", L"Potion", L"*5"}, {L"3", wide(u8"（未命名）"), L"*2"}};
+  ASSERT_TRUE(waitUntil([&] { return listViewRows(list()) == pending; }));
+
+  // Delete on Potion: back to the save's 0, gone from the pending rows.
+  clickRow(0);
+  ASSERT_TRUE(waitUntil([&] { return focusOf(app) == list() && selected({0}); }));
+  pressKey(VK_DELETE);
+  ASSERT_TRUE(waitUntil([&] { return counted(u8"已修改 1 项"); }));
+  EXPECT_TRUE(waitUntil([&] { return listViewRows(list()) == Rows{pending[1]}; }));
+  // 恢复原值 from the row's menu.
+  selectListViewRow(list(), 0);
+  const RECT r = listViewRowRect(list(), 0);
+  PostMessageW(list(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list()), MAKELPARAM(r.left + 10, r.top + 4));
+  HWND menu = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (menu = findAppWindow(app, L"#32768")) != nullptr; }));
+  pressKey(VK_DOWN);
+  pressKey(VK_RETURN);
+  ASSERT_TRUE(waitUntil([&] { return counted(u8""); }));
+  EXPECT_TRUE(listViewRows(list()).empty());
+
+  // Item 3 once more, saved: Ruby's reading finds it.
+  clickButton(more(IDC_MORE_CHANGED_ONLY));
+  SendMessageW(more(IDC_MORE_FILTER), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"3"));
+  ASSERT_TRUE(waitUntil([&] { return listViewRows(list()).size() == 1; }));
+  setRow(0, L"2");
+  ASSERT_TRUE(waitUntil([&] { return counted(u8"已修改 1 项"); }));
+  clickButton(more(IDC_MORE_SAVE));
+  answerMessage(todaysBackupNotice(save), IDOK);
+  ASSERT_TRUE(waitUntil([&] { return counted(u8""); }));
+  EXPECT_EQ(fileValue({FieldGroup::Item, 3}), (FieldValue{ValueType::Integer, 2, false}));
+  EXPECT_EQ(row(0), (std::vector<std::wstring>{L"3", wide(u8"（未命名）"), L"2"}));
 }
 
 // Per-monitor aware as the main window is: opened at 150 %, its client
@@ -325,7 +459,7 @@ TEST_F(MoreChangesAt150Percent, ControlsScaledAndApart) {
   EXPECT_TRUE(outer.left >= 0 && outer.top >= 0 && outer.right <= GetSystemMetrics(SM_CXSCREEN) &&
               outer.bottom <= GetSystemMetrics(SM_CYSCREEN));
   std::vector<std::pair<int, RECT>> controls;
-  for (int id = IDC_MORE_TABS; id <= IDC_MORE_DISCARD; ++id) {
+  for (int id = IDC_MORE_TABS; id <= IDC_MORE_CHANGED_ONLY; ++id) {
     HWND control = more(id);
     ASSERT_NE(control, nullptr) << id;
     RECT r = rectOf(control);
