@@ -13,6 +13,9 @@ bool saveEdits(SaveEditorState& state, const EditorView& view, const std::vector
   if (!out.openedAs.empty()) view.showMessage(notice(out.openedAs), MessageIcon::Information);
   if (out.backupMade) view.showMessage(notice(out.backupPath), MessageIcon::Information);
   if (out.result != WriteResult::Written) {
+    // The save stays open, and nothing holds it between commands: the game
+    // may write it meanwhile.
+    releaseHandle(state.stored.saveFile);
     // A front end that asks keeps the save and the changes for the player;
     // one that only tells (the command line) ends with the message.
     if (!view.askYesNo) {
