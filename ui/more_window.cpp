@@ -13,6 +13,7 @@
 #include "more_window_layout.h"
 #include "resource.h"
 #include "session/all_fields.h"
+#include "session/outcome_texts.h"
 #include "session/save_session.h"
 #include "text/wide_text.h"
 
@@ -174,7 +175,7 @@ bool saveMoreChanges(MoreWindow& m) {
   if (saved) {
     showStatus(shown, notice.empty() ? Text("已保存。") : notice);
   } else if (kept > 0) {
-    showStatus(shown, "没有保存：" + std::to_string(kept) + " 项修改都还保留着。");
+    showStatus(shown, changesKeptStatus(kept));
   }
   return saved;
 }

@@ -3,6 +3,8 @@
 // table of texts, the window's and the command line's. The layers below
 // report kinds (WriteResult, RestoreResult, SaveReading); only here do they
 // become words.
+#include <cstddef>
+
 #include "store/backup_restore.h"
 #include "store/save_write.h"
 #include "text/text.h"
@@ -37,6 +39,9 @@ inline const Text MESSAGE_ASK_READ_AGAIN =
     "要重新读取存档，并把这些修改保留在它上面吗？";
 // The save read anew, the changes that it no longer takes named after this.
 inline const Text MESSAGE_CHANGES_DROPPED = "已重新读取存档。下面的修改对现在的存档不再适用，已放弃：";
+// The status line of the window of more changes after its save was
+// refused with `count` changes kept.
+Text changesKeptStatus(std::size_t count);
 // The save could not be read anew: why, then this.
 inline const Text MESSAGE_NOT_READ_AGAIN = "\r\n存档没有重新读取，还没有保存的修改都保留着。";
 
