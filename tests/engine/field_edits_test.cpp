@@ -446,6 +446,37 @@ TEST(FieldEditsSave, AChangeTheSaveReadAnewNoLongerTakesIsNamed) {
   closeSave(state, view);
 }
 
+// Asked to read the save anew where the other program left no save the
+// game loads (cut short): nothing is read, everything stays, and the
+// message says why.
+TEST(FieldEditsSave, ASaveThatCannotBeReadAnewKeepsEverything) {
+  TempDir dir;
+  const fs::path path = dir.path / "Save1.rxdata";
+  const Bytes original = readFile(saveFixture("model_small.rxdata"));
+  writeFile(path, original);
+  RecordingView recorder;
+  recorder.pathToChoose = pathText(path);
+  recorder.answer = true;
+  const EditorView view = recorder.view();
+  SaveEditorState state;
+  onOpenSave(state, view);
+  ASSERT_TRUE(state.stored.saveFile);
+  openAllFields(state, theGamesData());
+  ASSERT_TRUE(setFieldValues(state.edits, {{FieldGroup::Item, 2}}, "5").done);
+  const Bytes cut(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(original.size() / 2));
+  writeFile(path, cut);
+  EXPECT_FALSE(saveFieldEdits(state, view));
+  ASSERT_EQ(recorder.messages.size(), 2u);
+  EXPECT_EQ(recorder.messages[0].text, MESSAGE_ASK_READ_AGAIN);
+  EXPECT_EQ(recorder.messages[1].icon, MessageIcon::Error);
+  EXPECT_TRUE(recorder.messages[1].text.ends_with(MESSAGE_NOT_READ_AGAIN)) << recorder.messages[1].text;
+  EXPECT_TRUE(state.stored.saveFile);
+  EXPECT_EQ(changeCount(state.edits), 1u);
+  EXPECT_TRUE(Bytes(state.stored.saveContent.begin(), state.stored.saveContent.end()) == original);
+  EXPECT_TRUE(readFile(path) == cut);
+  closeSave(state, view);
+}
+
 // An amount typed in the box and not saved stays there when the list's
 // changes are saved; one not typed follows the save as written.
 TEST(FieldEditsSave, AnAmountTypedSurvivesTheListsSave) {
