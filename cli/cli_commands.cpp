@@ -116,10 +116,9 @@ int setMoney(const Text& path, std::int64_t amount) {
   SaveEditorState state;
   onOpenSave(state, view);
   if (!state.stored.saveFile) return CLI_REFUSED;
-  saveMoney(state, view, amount);
-  if (!state.stored.saveFile) return CLI_REFUSED;  // refused or failed: the command closed the save
+  const bool written = saveMoney(state, view, amount);
   closeSave(state, view);
-  return CLI_OK;
+  return written ? CLI_OK : CLI_REFUSED;
 }
 
 const Text MESSAGE_FOLDER_UNREADABLE = "无法读取文件夹";

@@ -161,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const EditorView view = scriptedView(script);
   SaveEditorState state;
   onOpenSave(state, view);
-  check(script.enabled, "the open command leaves the button enabled");
+  check(script.enabled == static_cast<bool>(state.stored.saveFile), "the button is enabled while a save is open");
   if (!state.stored.saveFile) {
     check(readWhole(path) == original, "a refused load leaves the file unchanged");
     return 0;
@@ -184,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     writeWhole(path, changed);
     script.money = amountText;
     onSaveChanges(state, view);
-    check(!state.stored.saveFile, "a save changed by another program is closed");
+    check(static_cast<bool>(state.stored.saveFile), "a save changed by another program stays open");
     check(readWhole(path) == changed, "a save changed by another program is not written");
     check(access(backup.c_str(), F_OK) != 0, "a save changed by another program is not backed up");
     check(!temporaryFileLeft(), "no temporary file stays");
@@ -194,18 +194,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   script.money = amountText;
   onSaveChanges(state, view);
   check(script.enabled, "the save command leaves the button enabled");
+  check(static_cast<bool>(state.stored.saveFile), "the save command closes nothing");
   const Bytes after = readWhole(path);
-  const std::int32_t amount = textToInt(amountText);
-  const bool valid = !amountText.empty() && amount >= 0 && amount <= MAX_AMOUNT;
+  const std::optional<std::int64_t> typed = amountInBox(amountText);
+  const bool valid = typed && *typed <= MAX_AMOUNT;
+  const auto amount = static_cast<std::int32_t>(valid ? *typed : -1);
   check(!temporaryFileLeft(), "no temporary file stays");
-  if (!state.stored.saveFile) {
-    check(!valid, "a valid amount is written (no write fails here)");
+  if (!valid) {
     check(after == original, "a refused save leaves the file unchanged");
     check(access(backup.c_str(), F_OK) != 0, "a refused save makes no backup");
     return 0;
   }
-  check(valid, "only a valid amount is written");
-
   Bytes expected(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(fieldOffset));
   const Bytes field = expectedField(amount);
   expected.insert(expected.end(), field.begin(), field.end());

@@ -16,7 +16,7 @@ EditorView mainWindowView(MainWindow& w) {
   // as the player named it) as the initial file name, a preview of the
   // selected save.
   view.askOpenPath = [&w]() -> std::optional<Text> {
-    enableMoreWindow(w.window, false);  // the open command has closed the save it shows
+    enableMoreWindow(w.window, false);  // the save it shows may be left once a file is chosen
     const std::optional<std::wstring> chosen =
         chooseFileToOpen(w.window, w.fileFilter, textToWide(w.session.state.stored.namedPath));
     enableMoreWindow(w.window, true);

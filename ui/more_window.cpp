@@ -15,6 +15,7 @@
 #include "more_window_layout.h"
 #include "resource.h"
 #include "session/all_fields.h"
+#include "session/outcome_texts.h"
 #include "session/save_session.h"
 #include "text/wide_text.h"
 #include "work_area.h"
@@ -159,18 +160,24 @@ void onSetClicked(MoreWindow& m) {
   showStatus(m, outcome.message);
 }
 
-// One write of every change; then both windows show the save as written
-// (or, when it was refused, the main window without a save and this one
-// closed: `m` is then gone). False when nothing was written.
+// One write of every change; then both windows show the save as written.
+// A refused write closes nothing: the save (read anew when the player asked
+// for it) and the changes stay, and the status line says so. False when
+// nothing was written.
 bool saveMoreChanges(MoreWindow& m) {
   if (changeCount(editsOf(m)) == 0) return true;
   HWND window = m.window;
   WindowSession& session = *m.session;
   const bool saved = saveFieldEdits(session.state, session.view);
   SendMessageW(GetWindow(window, GW_OWNER), WM_SAVE_WRITTEN, 0, 0);
-  if (saved && IsWindow(window)) {
-    const Text notice = gameRunningNotice(session.state);
-    showStatus(*stateOf(window), notice.empty() ? Text("已保存。") : notice);
+  if (!IsWindow(window)) return saved;
+  const MoreWindow& shown = *stateOf(window);
+  const std::size_t kept = changeCount(editsOf(shown));
+  const Text notice = gameRunningNotice(session.state);
+  if (saved) {
+    showStatus(shown, notice.empty() ? Text("已保存。") : notice);
+  } else if (kept > 0) {
+    showStatus(shown, changesKeptStatus(kept));
   }
   return saved;
 }
@@ -378,7 +385,7 @@ void onMoreRestoreFocus(const MoreWindow& m) {
 }
 
 void onMoreClose(HWND window) {
-  // A save that fails closes the save, and this window with it.
+  // The window stays when the player keeps its changes, or their save fails.
   if (settlePendingChanges(GetWindow(window, GW_OWNER)) && IsWindow(window)) DestroyWindow(window);
 }
 
@@ -485,7 +492,7 @@ void moreWindowFollowSave(HWND owner, bool anotherSave) {
   if (m == nullptr) return;
   const SaveEditorState& state = m->session->state;
   if (!state.stored.saveFile) {
-    DestroyWindow(m->window);  // nothing left to change; its changes were settled or refused with the save
+    DestroyWindow(m->window);  // nothing left to change; its changes were settled before the save was left
     return;
   }
   if (anotherSave) return showSave(*m);

@@ -82,8 +82,13 @@ void offerAskedRestore(MainWindow& w) {
 }  // namespace
 
 void onOpenClicked(MainWindow& w) {
-  if (!settlePendingChanges(w.window)) return;
-  openWith(w, w.session.view);
+  // The file first: 取消 in the dialog leaves everything as it was. The
+  // changes not yet saved are settled once there is a save to open instead.
+  const std::optional<Text> chosen = w.session.view.askOpenPath();
+  if (!chosen || !settlePendingChanges(w.window)) return;
+  EditorView view = w.session.view;
+  view.askOpenPath = [&chosen]() { return chosen; };
+  openWith(w, view);
 }
 
 void onSaveClicked(MainWindow& w) {

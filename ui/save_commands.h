@@ -7,7 +7,8 @@
 
 #include "main_window_state.h"
 
-// The button "打开存档": the changes not yet saved settled, the open dialog.
+// The button "打开存档": the open dialog, then, once a file is chosen, the
+// changes not yet saved settled.
 void onOpenClicked(MainWindow& w);
 // The button "保存修改": the money written.
 void onSaveClicked(MainWindow& w);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "session/money_field.h"
+#include "session/outcome_texts.h"
 #include "session/save_session.h"
 
 void openAllFields(SaveEditorState& state, GameData game) {
@@ -17,18 +18,19 @@ bool saveFieldEdits(SaveEditorState& state, const EditorView& view) {
   if (edits.asked.empty()) return true;
   const ChangePlan plan = planFieldEdits(edits);
   if (plan.refusal != PlanRefusal::None) {  // checked as each was asked: not after a read of these bytes
-    view.showMessage(plan.why + "\r\n存档未修改！", MessageIcon::Error);
+    view.showMessage(plan.why + "\r\n存档未修改！" + MESSAGE_CHANGES_KEPT, MessageIcon::Error);
     return false;
   }
   if (plan.edits.empty()) {  // nothing the save does not hold already
     discardFieldEdits(edits);
     return true;
   }
+  const bool typed = moneyTyped(state, view);
   if (!saveEdits(state, view, plan.edits)) return false;
   discardFieldEdits(edits);
   readSaveAgain(state);
   // A field added before the party's dump moves the money: the box shows it
-  // as the bytes now hold it.
-  showMoneyField(state, view);
+  // as the bytes now hold it, unless it holds an amount typed.
+  if (!typed) showMoneyField(state, view);
   return true;
 }

@@ -19,6 +19,7 @@ void closeAllFields(SaveEditorState& state);
 // Writes every change asked in one write, as a save of the money is written
 // (the lock, the check that the file is the one read, the day's backup and
 // its notice, the messages), then reads the kept bytes again in one walk:
-// the model, the summary and the money shown. False when it was not
-// written; the save is then closed, as after any refused write.
+// the model, the summary and the money shown, unless the box holds an
+// amount typed and not saved. False when it was not written: the save and
+// the changes asked stay.
 bool saveFieldEdits(SaveEditorState& state, const EditorView& view);

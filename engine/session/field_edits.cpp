@@ -181,13 +181,14 @@ std::optional<FieldKey> partnerOf(const FieldKey& key) {
 }
 
 // The rows' fields from the model just read; the changes asked kept where
-// they still change something.
+// they still change something a field can take, all dropped when together
+// the save can no longer take them.
 void listFields(FieldEdits& edits) {
   edits.fields = edits.model.fields;
   addNamedButNotHeld(edits.fields, edits.model, edits.game);
   std::erase_if(edits.asked, [&](const auto& asked) {
     const SaveField* field = findField(edits, asked.first);
-    return field == nullptr || !isChange(*field, asked.second);
+    return field == nullptr || !field->editable || !isChange(*field, asked.second);
   });
   if (planAndFollow(edits, edits.asked).refusal != PlanRefusal::None) discardFieldEdits(edits);
 }
@@ -355,6 +356,22 @@ std::size_t revertFieldEdits(FieldEdits& edits, const std::vector<FieldKey>& key
   // The follows of the changes left; fewer changes plan as they did.
   if (planAndFollow(edits, edits.asked).refusal != PlanRefusal::None) discardFieldEdits(edits);
   return reverted;
+}
+
+Text changeName(const FieldKey& key) {
+  const Text name = fieldName(key);  // "item:2", "actor:1.hp"
+  const std::size_t colon = name.find(':');
+  const Text place = colon == Text::npos ? Text() : " " + name.substr(colon + 1);
+  switch (key.group) {
+    case FieldGroup::Gold: return "魔币";
+    case FieldGroup::Item: return "物品" + place;
+    case FieldGroup::Weapon: return "武器" + place;
+    case FieldGroup::Armor: return "防具" + place;
+    case FieldGroup::Actor: return "角色" + place;
+    case FieldGroup::Switch: return "开关" + place;
+    case FieldGroup::Variable: return "变量" + place;
+  }
+  return name;
 }
 
 void discardFieldEdits(FieldEdits& edits) {

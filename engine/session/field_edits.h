@@ -42,9 +42,10 @@ struct FieldEdits {
 // Every field of the save `content` with the names in `game`, in one walk;
 // no changes.
 void loadFieldEdits(FieldEdits& edits, ByteSpan content, GameData game);
-// The same save read again after a write (by either window), in one walk at
-// the scope the model has, checked as a save (checkSaveModel): the changes
-// asked are kept where they still change something. False, with nothing
+// The same save read again after a write (by either window), or the file
+// read anew after another program wrote it, in one walk at the scope the
+// model has, checked as a save (checkSaveModel): the changes asked are kept
+// where they still change a field that can take them. False, with nothing
 // changed, when the bytes do not read as a save.
 bool readFieldEdits(FieldEdits& edits, ByteSpan content);
 // Back to the money's field alone, without a walk: the names and the
@@ -109,6 +110,9 @@ SetOutcome toggleSwitches(FieldEdits& edits, const std::vector<FieldKey>& keys);
 // experience that follows a level takes the level back with it. How many
 // changes were taken back.
 std::size_t revertFieldEdits(FieldEdits& edits, const std::vector<FieldKey>& keys);
+
+// A change's field for people, in engine text: "物品 2", "角色 1.hp".
+Text changeName(const FieldKey& key);
 
 // Back to the save's values.
 void discardFieldEdits(FieldEdits& edits);

@@ -3,16 +3,9 @@
 #include "save/change_plan.h"
 #include "session/save_session.h"
 #include "text/codec.h"
+#include "text/number_text.h"
 
 namespace {
-
-// The box's text as it has always been read: the number its leading digits
-// make ("12ab" is 12, "abc" 0), none for an empty box. Kept for the window
-// as it is; every other input goes through parseWholeNumber.
-std::optional<std::int64_t> leadingNumberInBox(const Text& text) {
-  if (text.empty()) return std::nullopt;
-  return textToInt(text);
-}
 
 constexpr std::int64_t MAX_SHOWN = 0x7FFFFFFF;  // the box's number is 32 bits
 
@@ -20,6 +13,39 @@ constexpr std::int64_t MAX_SHOWN = 0x7FFFFFFF;  // the box's number is 32 bits
 // short, FC to FF long. FB is refused too though Ruby reads it as 0 (its
 // dump writes 0 as 00).
 constexpr std::uint8_t MAX_ACCEPTED_HEADER = 0x7F;
+
+// The most of a refused text the message repeats, in bytes.
+constexpr std::size_t MAX_TYPED_SHOWN = 40;
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The box's text without the blanks around it: ASCII spaces, tabs, line
+// breaks and the ideographic space (GBK A1 A1), read a character at a time.
+Text withoutBlanksAround(const Text& text) {
+  std::size_t first = Text::npos, last = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t width = static_cast<unsigned char>(text[i]) >= 0x80 && i + 1 < text.size() ? 2 : 1;
+    const bool blank = width == 1 ? isBlank(text[i]) : text.compare(i, 2, "\xA1\xA1") == 0;
+    if (!blank) {
+      if (first == Text::npos) first = i;
+      last = i + width;
+    }
+    i += width;
+  }
+  return first == Text::npos ? Text() : text.substr(first, last - first);
+}
+
+// At most MAX_TYPED_SHOWN bytes of `text`, never half a character.
+Text shortened(const Text& text) {
+  if (text.size() <= MAX_TYPED_SHOWN) return text;
+  std::size_t end = 0;
+  while (end < text.size()) {
+    const std::size_t width = static_cast<unsigned char>(text[end]) >= 0x80 && end + 1 < text.size() ? 2 : 1;
+    if (end + width > MAX_TYPED_SHOWN) break;
+    end += width;
+  }
+  return text.substr(0, end) + "…";
+}
 
 }  // namespace
 
@@ -35,25 +61,53 @@ bool showMoneyField(SaveEditorState& state, const EditorView& view) {
   return amount >= 0 && amount <= MAX_SHOWN && textToInt(view.moneyText()) >= 0;
 }
 
-void onSaveChanges(SaveEditorState& state, const EditorView& view) {
-  saveMoney(state, view, leadingNumberInBox(view.moneyText()));
+std::optional<std::int64_t> amountInBox(const Text& text) {
+  return parseWholeNumber(withoutBlanksAround(text), NumberForms{.sign = false, .fullWidth = true});
 }
 
-void saveMoney(SaveEditorState& state, const EditorView& view, std::optional<std::int64_t> amount) {
-  view.setSaveEnabled(false);
-  const std::vector<FieldChange> change{{MONEY_FIELDS.front(), {ValueType::Integer, amount.value_or(-1), false}}};
-  const ChangePlan plan = state.stored.saveFile && amount && *amount >= 0 && *amount <= MAX_AMOUNT
-                              ? planChanges(state.edits.model, change, GameLimits{}, MarshalLongForm::Counted)
-                              : ChangePlan{PlanRefusal::OutOfRange, {}, {}, {}};
-  if (plan.refusal != PlanRefusal::None || plan.edits.size() != 1) {
+Text amountRefusal(const Text& typed) {
+  const Text rule = "魔币只能是 0～" + intToText(MAX_AMOUNT) + " 之间的整数，只填数字。";
+  const Text shown = withoutBlanksAround(typed).empty() ? Text("（空）") : "“" + shortened(typed) + "”";
+  return rule + "\r\n您填的是：" + shown + "\r\n存档未修改。";
+}
+
+bool moneyTyped(const SaveEditorState& state, const EditorView& view) {
+  const SaveField* gold = moneyField(state);
+  if (!state.stored.saveFile || gold == nullptr) return false;
+  const std::optional<std::int64_t> shown = amountInBox(view.moneyText());
+  return !shown || *shown != gold->value.integer;
+}
+
+void onSaveChanges(SaveEditorState& state, const EditorView& view) {
+  if (!state.stored.saveFile) return static_cast<void>(saveMoney(state, view, std::nullopt));
+  const Text typed = view.moneyText();
+  const std::optional<std::int64_t> amount = amountInBox(typed);
+  if (!amount || *amount > MAX_AMOUNT) return view.showMessage(amountRefusal(typed), MessageIcon::Error);
+  saveMoney(state, view, amount);
+}
+
+bool saveMoney(SaveEditorState& state, const EditorView& view, std::optional<std::int64_t> amount) {
+  if (!state.stored.saveFile || !amount) {
     view.showMessage(MESSAGE_AMOUNT_REFUSED, MessageIcon::Error);
-    closeSave(state, view);
-    return;
+    view.setSaveEnabled(static_cast<bool>(state.stored.saveFile));
+    return false;
   }
-  if (!saveEdits(state, view, plan.edits)) return;
-  if (state.edits.allFields) {
+  if (*amount < 0 || *amount > MAX_AMOUNT) {
+    view.showMessage(amountRefusal(std::to_string(*amount)), MessageIcon::Error);
+    return false;
+  }
+  view.setSaveEnabled(false);
+  const std::vector<FieldChange> change{{MONEY_FIELDS.front(), {ValueType::Integer, *amount, false}}};
+  const ChangePlan plan = planChanges(state.edits.model, change, GameLimits{}, MarshalLongForm::Counted);
+  if (plan.refusal != PlanRefusal::None || plan.edits.size() != 1) {
+    view.showMessage(amountRefusal(std::to_string(*amount)), MessageIcon::Error);
+    view.setSaveEnabled(true);
+    return false;
+  }
+  const bool written = saveEdits(state, view, plan.edits);
+  if (written && state.edits.allFields) {
     readSaveAgain(state);
-  } else {
+  } else if (written) {
     // The kept bytes now hold the new field where the old one began. Of a
     // model of the money alone nothing else is used: the window of more
     // changes reads every field afresh.
@@ -66,5 +120,6 @@ void saveMoney(SaveEditorState& state, const EditorView& view, std::optional<std
     state.edits.model.summary.summary.money = *amount;
     state.summary.money = *amount;
   }
-  view.setSaveEnabled(true);
+  view.setSaveEnabled(static_cast<bool>(state.stored.saveFile));
+  return written;
 }

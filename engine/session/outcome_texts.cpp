@@ -1,5 +1,7 @@
 #include "session/outcome_texts.h"
 
+#include <string>
+
 #include "files/save_file.h"
 
 Text backupNotice(const Text& backupPath, const Text& hint) {
@@ -9,6 +11,8 @@ Text backupNotice(const Text& backupPath, const Text& hint) {
 Text commandLineRestoreHint(const Text& savePath, const Text& backupPath) {
   return "\r\n（也可以用 saveedit-cli restore \"" + savePath + "\" " + nameOf(backupPath) + " 换回。）";
 }
+
+Text changesKeptStatus(std::size_t count) { return "没有保存：" + std::to_string(count) + " 项修改都还保留着。"; }
 
 Text writeRefusal(WriteResult result, const Text& backupPath) {
   switch (result.outcome) {

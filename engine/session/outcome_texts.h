@@ -3,6 +3,8 @@
 // table of texts, the window's and the command line's. The layers below
 // report kinds (WriteResult, RestoreResult, SaveReading); only here do they
 // become words.
+#include <cstddef>
+
 #include "store/backup_restore.h"
 #include "store/save_write.h"
 #include "text/text.h"
@@ -28,6 +30,20 @@ inline const Text MESSAGE_RESTORE_NOT_WRITABLE = "无法写入存档（文件只
 inline const Text MESSAGE_RESTORE_FAILED = "无法还原备份，存档未修改！";
 // Asked after a refused open of a save that has backups.
 inline const Text MESSAGE_ASK_RESTORE = "这个存档有备份，要从备份还原吗？";
+
+// After a refused save in a front end that keeps the changes (the window).
+inline const Text MESSAGE_CHANGES_KEPT = "\r\n还没有保存的修改都保留着。";
+// Asked there when another program wrote the save since it was read.
+inline const Text MESSAGE_ASK_READ_AGAIN =
+    "存档已被其他程序修改（例如游戏存了档），这次没有写入。\r\n还没有保存的修改都保留着。\r\n\r\n"
+    "要重新读取存档，并把这些修改保留在它上面吗？";
+// The save read anew, the changes that it no longer takes named after this.
+inline const Text MESSAGE_CHANGES_DROPPED = "已重新读取存档。下面的修改对现在的存档不再适用，已放弃：";
+// The status line of the window of more changes after its save was
+// refused with `count` changes kept.
+Text changesKeptStatus(std::size_t count);
+// The save could not be read anew: why, then this.
+inline const Text MESSAGE_NOT_READ_AGAIN = "\r\n存档没有重新读取，还没有保存的修改都保留着。";
 
 inline const Text MESSAGE_GAME_RUNNING = "游戏正在运行：请在游戏里读取这个存档后再存档，否则游戏会盖掉这次修改。";
 

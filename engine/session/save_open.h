@@ -21,4 +21,14 @@ inline const Text MESSAGE_SAVE_DAMAGED = whyNoSave(SaveReading::Damaged) + "，�
 // The open-save command (the "打开存档" button). A save refused for what it holds (damaged, cut
 // short, gone, no save) that has backups is offered its way back when the
 // view can ask (askYesNo); a yes leaves its path in `state.restoreAsked`.
+// Nothing changes when no path is given (the dialog cancelled); the save
+// open, if any, is closed once one is.
 void onOpenSave(SaveEditorState& state, const EditorView& view);
+
+// The open save read anew from its file (another program wrote it): the
+// model, the summary and the box's amount as the file now is, with every
+// change asked kept on it where the save still takes it (those it no
+// longer takes named in a message and dropped) and an amount typed in the
+// box kept there. Where the file cannot be read as a save now, everything
+// stays as it was, and the message says why.
+void readSaveAnew(SaveEditorState& state, const EditorView& view);

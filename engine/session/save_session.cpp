@@ -1,6 +1,7 @@
 #include "session/save_session.h"
 
 #include "session/outcome_texts.h"
+#include "session/save_open.h"
 #include "store/game_running.h"
 #include "store/save_write.h"
 
@@ -12,8 +13,18 @@ bool saveEdits(SaveEditorState& state, const EditorView& view, const std::vector
   if (!out.openedAs.empty()) view.showMessage(notice(out.openedAs), MessageIcon::Information);
   if (out.backupMade) view.showMessage(notice(out.backupPath), MessageIcon::Information);
   if (out.result != WriteResult::Written) {
-    view.showMessage(writeRefusal(out.result, out.backupPath), MessageIcon::Error);
-    closeSave(state, view);
+    // The save stays open, and nothing holds it between commands: the game
+    // may write it meanwhile.
+    releaseHandle(state.stored.saveFile);
+    // A front end that asks keeps the save and the changes for the player;
+    // one that only tells (the command line) ends with the message.
+    if (!view.askYesNo) {
+      view.showMessage(writeRefusal(out.result, out.backupPath), MessageIcon::Error);
+    } else if (out.result == WriteResult::ChangedOutside) {
+      if (view.askYesNo(MESSAGE_ASK_READ_AGAIN, MessageIcon::Error)) readSaveAnew(state, view);
+    } else {
+      view.showMessage(writeRefusal(out.result, out.backupPath) + MESSAGE_CHANGES_KEPT, MessageIcon::Error);
+    }
     return false;
   }
   state.savedSinceOpen = true;
@@ -31,7 +42,7 @@ void readSaveAgain(SaveEditorState& state) {
 }
 
 void closeSave(SaveEditorState& state, const EditorView& view) {
-  view.setSaveEnabled(true);
+  view.setSaveEnabled(false);  // nothing to save
   FileBytes().swap(state.stored.saveContent);
   state.stored.saveIdentity = FileIdentity{};
   state.summary = SaveSummary{};

@@ -9,8 +9,10 @@
 #include "text/text.h"
 
 // Writes the edits to the open save (writeEdits), then tells the player:
-// the backup notices, and on a refusal or failure its message, after which
-// the save is closed. True when written; the kept bytes are then the file's.
+// the backup notices, and on a refusal or failure its message. Nothing is
+// closed or dropped then; where another program wrote the file meanwhile, a
+// front end that asks offers to read it anew with the changes kept on it
+// (readSaveAnew). True when written; the kept bytes are then the file's.
 bool saveEdits(SaveEditorState& state, const EditorView& view, const std::vector<ByteEdit>& edits);
 
 // After a write: the model read again from the kept bytes in one walk at
@@ -19,8 +21,8 @@ bool saveEdits(SaveEditorState& state, const EditorView& view, const std::vector
 // file's time kept: no field edit moves the party to another map).
 void readSaveAgain(SaveEditorState& state);
 
-// Drops the open save and resets the money controls; the button always ends
-// enabled. The paths stay: the save last chosen (`stored.namedPath`) is the
+// Drops the open save and resets the money controls; the button ends
+// disabled, with nothing to save. The paths stay: the save last chosen (`stored.namedPath`) is the
 // one a front end offers again.
 void closeSave(SaveEditorState& state, const EditorView& view);
 

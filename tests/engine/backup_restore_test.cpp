@@ -494,7 +494,9 @@ int setMoney(const fs::path& save, const Text& amount, const FileMethods* method
   recorder.moneyText = amount;
   onSaveChanges(state, view);
   setFileMethods(nullptr);
-  const bool done = static_cast<bool>(state.stored.saveFile);
+  // A refused save keeps the save open: its error message tells.
+  const bool done = std::none_of(recorder.messages.begin(), recorder.messages.end(),
+                                 [](const ShownMessage& m) { return m.icon == MessageIcon::Error; });
   closeSave(state, view);
   return done ? 0 : 1;
 }

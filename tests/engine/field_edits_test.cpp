@@ -470,28 +470,165 @@ TEST(FieldEditsSave, BothWindowsUseTheSessionsOneModel) {
   closeSave(state, view);
 }
 
-// The game (or anything) writes the save while changes wait in the window:
-// saving them writes nothing over its bytes, says why, and keeps the file
-// as the other program left it.
-TEST(FieldEditsSave, ASaveWrittenMeanwhileIsNotWrittenOver) {
+// The backups made in `folder` (Save1.rxdata.BAK<day>...).
+std::vector<fs::path> backupsIn(const fs::path& folder) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().find(".BAK") != std::string::npos) found.push_back(entry.path());
+  }
+  return found;
+}
+
+// The game (or anything) writes the save while changes wait in both
+// windows (two rows asked, an amount typed): saving writes nothing over its
+// bytes, closes nothing and drops nothing. A front end that asks nothing
+// (the command line) is told to open the save again; the window is asked
+// whether to read it anew: 否 leaves everything as it was, 是 reads the
+// other program's save with the changes and the amount kept on it, and
+// saved then, the file is what Ruby writes for both programs' changes.
+TEST(FieldEditsSave, ASaveWrittenMeanwhileKeepsEveryChange) {
+  const Bytes theirs = readFile(saveFixture("model_small.by_game.rxdata"));
+  const struct { const char* what; std::optional<bool> answer; bool fromList; } cases[] = {
+      {"no question, the list's save", std::nullopt, true},
+      {"否, the list's save", false, true},
+      {"否, the money's save", false, false},
+      {"是, the list's save", true, true},
+      {"是, the money's save", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path path = dir.path / "Save1.rxdata";
+    writeFile(path, readFile(saveFixture("model_small.rxdata")));
+    RecordingView recorder;
+    recorder.pathToChoose = pathText(path);
+    recorder.answer = c.answer;
+    const EditorView view = recorder.view();
+    SaveEditorState state;
+    onOpenSave(state, view);
+    ASSERT_TRUE(state.stored.saveFile);
+    openAllFields(state, theGamesData());
+    ASSERT_TRUE(setFieldValues(state.edits, {{FieldGroup::Item, 1}}, "7").done);
+    ASSERT_TRUE(setFieldValues(state.edits, {{FieldGroup::Item, 2}}, "5").done);
+    recorder.moneyText = "777";
+    writeFile(path, theirs);
+
+    if (c.fromList) {
+      EXPECT_FALSE(saveFieldEdits(state, view));
+    } else {
+      onSaveChanges(state, view);
+    }
+    EXPECT_TRUE(readFile(path) == theirs);
+    EXPECT_TRUE(backupsIn(dir.path).empty());
+    ASSERT_EQ(recorder.messages.size(), 1u);
+    EXPECT_EQ(recorder.messages[0], (ShownMessage{c.answer ? MESSAGE_ASK_READ_AGAIN : MESSAGE_SAVE_CHANGED_OUTSIDE,
+                                                  MessageIcon::Error}));
+    EXPECT_TRUE(state.stored.saveFile);
+    EXPECT_TRUE(recorder.saveEnabled);
+    EXPECT_EQ(changeCount(state.edits), 2u);
+    EXPECT_EQ(recorder.moneyText, "777");
+    EXPECT_EQ(fieldRows(state.edits, FieldTab::Items, "", false).at(1).value, "5");
+    EXPECT_EQ(state.summary.money, c.answer == true ? 5000 : 123456);  // read anew on 是 alone
+
+    if (c.answer != true) {
+      EXPECT_FALSE(saveFieldEdits(state, view));  // still the save as first read
+      EXPECT_TRUE(readFile(path) == theirs);
+      continue;
+    }
+    ASSERT_TRUE(saveFieldEdits(state, view));
+    EXPECT_EQ(recorder.moneyText, "777");  // typed, and not saved yet
+    onSaveChanges(state, view);
+    EXPECT_TRUE(readFile(path) == readFile(saveFixture("model_small.by_game_and_window.rxdata")));
+    const std::vector<fs::path> backups = backupsIn(dir.path);
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_TRUE(readFile(backups[0]) == theirs);
+    EXPECT_EQ(changeCount(state.edits), 0u);
+    closeSave(state, view);
+  }
+}
+
+// Read anew, a change the other program's save no longer takes (it holds
+// that value already) is named and dropped; the others stay. An amount not
+// typed follows the save read.
+TEST(FieldEditsSave, AChangeTheSaveReadAnewNoLongerTakesIsNamed) {
   TempDir dir;
   const fs::path path = dir.path / "Save1.rxdata";
   writeFile(path, readFile(saveFixture("model_small.rxdata")));
   RecordingView recorder;
   recorder.pathToChoose = pathText(path);
+  recorder.answer = true;
+  const EditorView view = recorder.view();
+  SaveEditorState state;
+  onOpenSave(state, view);
+  ASSERT_TRUE(state.stored.saveFile);
+  openAllFields(state, theGamesData());
+  ASSERT_TRUE(setFieldValues(state.edits, {{FieldGroup::Item, 1}}, "7").done);
+  ASSERT_TRUE(setFieldValues(state.edits, {{FieldGroup::Item, 2}}, "5").done);
+  writeFile(path, readFile(saveFixture("model_small.window.rxdata")));  // item 2 is 5 there, the money 777
+  EXPECT_FALSE(saveFieldEdits(state, view));
+  ASSERT_EQ(recorder.messages.size(), 2u);
+  EXPECT_EQ(recorder.messages[1], (ShownMessage{MESSAGE_CHANGES_DROPPED + "\r\n物品 2", MessageIcon::Information}));
+  EXPECT_EQ(changeCount(state.edits), 1u);
+  EXPECT_EQ(recorder.moneyText, "777");
+  ASSERT_TRUE(saveFieldEdits(state, view));
+  EXPECT_EQ(summariseSave(readFile(path)).summary.money, 777);
+  closeSave(state, view);
+}
+
+// Asked to read the save anew where the other program left no save the
+// game loads (cut short): nothing is read, everything stays, and the
+// message says why.
+TEST(FieldEditsSave, ASaveThatCannotBeReadAnewKeepsEverything) {
+  TempDir dir;
+  const fs::path path = dir.path / "Save1.rxdata";
+  const Bytes original = readFile(saveFixture("model_small.rxdata"));
+  writeFile(path, original);
+  RecordingView recorder;
+  recorder.pathToChoose = pathText(path);
+  recorder.answer = true;
   const EditorView view = recorder.view();
   SaveEditorState state;
   onOpenSave(state, view);
   ASSERT_TRUE(state.stored.saveFile);
   openAllFields(state, theGamesData());
   ASSERT_TRUE(setFieldValues(state.edits, {{FieldGroup::Item, 2}}, "5").done);
-  const Bytes theirs = readFile(saveFixture("model_wide.rxdata"));
-  writeFile(path, theirs);
+  const Bytes cut(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(original.size() / 2));
+  writeFile(path, cut);
   EXPECT_FALSE(saveFieldEdits(state, view));
-  EXPECT_TRUE(readFile(path) == theirs);
-  ASSERT_FALSE(recorder.messages.empty());
-  EXPECT_EQ(recorder.messages.back().text, MESSAGE_SAVE_CHANGED_OUTSIDE);
-  EXPECT_FALSE(state.stored.saveFile);
+  ASSERT_EQ(recorder.messages.size(), 2u);
+  EXPECT_EQ(recorder.messages[0].text, MESSAGE_ASK_READ_AGAIN);
+  EXPECT_EQ(recorder.messages[1].icon, MessageIcon::Error);
+  EXPECT_TRUE(recorder.messages[1].text.ends_with(MESSAGE_NOT_READ_AGAIN)) << recorder.messages[1].text;
+  EXPECT_TRUE(state.stored.saveFile);
+  EXPECT_EQ(changeCount(state.edits), 1u);
+  EXPECT_TRUE(Bytes(state.stored.saveContent.begin(), state.stored.saveContent.end()) == original);
+  EXPECT_TRUE(readFile(path) == cut);
+  closeSave(state, view);
+}
+
+// An amount typed in the box and not saved stays there when the list's
+// changes are saved; one not typed follows the save as written.
+TEST(FieldEditsSave, AnAmountTypedSurvivesTheListsSave) {
+  for (const Text typed : {"999", "12ab", ""}) {
+    SCOPED_TRACE(typed);
+    TempDir dir;
+    const fs::path path = dir.path / "Save1.rxdata";
+    writeFile(path, readFile(saveFixture("model_small.rxdata")));
+    RecordingView recorder;
+    recorder.pathToChoose = pathText(path);
+    const EditorView view = recorder.view();
+    SaveEditorState state;
+    onOpenSave(state, view);
+    ASSERT_TRUE(state.stored.saveFile);
+    EXPECT_FALSE(moneyTyped(state, view));
+    openAllFields(state, theGamesData());
+    ASSERT_TRUE(setFieldValues(state.edits, {{FieldGroup::Item, 2}}, "5").done);
+    recorder.moneyText = typed;
+    EXPECT_TRUE(moneyTyped(state, view));
+    ASSERT_TRUE(saveFieldEdits(state, view));
+    EXPECT_EQ(recorder.moneyText, typed);
+    closeSave(state, view);
+  }
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ TEST_F(SaveOpenTest, FieldFormsAndRefusals) {
     const bool accepted = c.message.empty();
     EXPECT_EQ(recorder.moneyText, c.money);
     EXPECT_EQ(static_cast<bool>(state.stored.saveFile), accepted);
-    EXPECT_TRUE(recorder.saveEnabled);
+    EXPECT_EQ(recorder.saveEnabled, accepted);  // a refused save leaves nothing to save
     if (accepted) {
       EXPECT_TRUE(recorder.messages.empty());
     } else {
@@ -172,7 +172,7 @@ TEST_F(SaveOpenTest, MissingFileIsRefusedAndKeepsThePath) {
   EXPECT_FALSE(state.stored.saveFile);
   EXPECT_EQ(state.stored.savePath, pathText(dir.path / "gone.rxdata"));
   EXPECT_EQ(recorder.messages, (std::vector<ShownMessage>{{MESSAGE_UNRECOGNISED_SAVE, MessageIcon::Error}}));
-  EXPECT_TRUE(recorder.saveEnabled);
+  EXPECT_FALSE(recorder.saveEnabled);
 }
 
 TEST_F(SaveOpenTest, FileOf2GiBIsRefusedLikeAnyUnrecognisedSave) {
@@ -186,22 +186,25 @@ TEST_F(SaveOpenTest, FileOf2GiBIsRefusedLikeAnyUnrecognisedSave) {
   EXPECT_EQ(recorder.messages, (std::vector<ShownMessage>{{MESSAGE_UNRECOGNISED_SAVE, MessageIcon::Error}}));
 }
 
-TEST_F(SaveOpenTest, CancelClosesTheOpenSave) {
+// 取消 in the open dialog changes nothing: the save open stays, with the
+// amount typed in its box.
+TEST_F(SaveOpenTest, CancelLeavesTheOpenSave) {
   open(saveWithField({0x69}));
   ASSERT_TRUE(state.stored.saveFile);
-  recorder.saveEnabled = false;
+  recorder.moneyText = "777";
   recorder.pathToChoose.reset();
   onOpenSave(state, view);
-  EXPECT_FALSE(state.stored.saveFile);
-  EXPECT_EQ(recorder.moneyText, "");
+  EXPECT_TRUE(state.stored.saveFile);
+  EXPECT_EQ(recorder.moneyText, "777");
   EXPECT_TRUE(recorder.saveEnabled);
   EXPECT_TRUE(recorder.messages.empty());
 }
 
-TEST_F(SaveOpenTest, CloseWithoutSaveOnlyEnablesTheButton) {
+TEST_F(SaveOpenTest, CloseWithoutSaveOnlyDisablesTheButton) {
   recorder.moneyText = "123";
+  recorder.saveEnabled = true;
   closeSave(state, view);
-  EXPECT_TRUE(recorder.saveEnabled);
+  EXPECT_FALSE(recorder.saveEnabled);
   EXPECT_EQ(recorder.moneyText, "123");
 }
 
@@ -289,7 +292,7 @@ TEST_F(SaveOpenTest, SaveHeldWithoutSharingIsNamed) {
   CloseHandle(held);
   EXPECT_FALSE(state.stored.saveFile);
   EXPECT_EQ(recorder.messages, (std::vector<ShownMessage>{{MESSAGE_SAVE_NOT_WRITABLE, MessageIcon::Error}}));
-  EXPECT_TRUE(recorder.saveEnabled);
+  EXPECT_FALSE(recorder.saveEnabled);
 }
 #else
 // Opening asks only to read: a save that this user may not write opens and
@@ -308,7 +311,7 @@ TEST_F(SaveOpenTest, ReadOnlySaveOpensAndRefusesAChange) {
     EXPECT_TRUE(recorder.messages.empty());
     recorder.moneyText = "200";
     onSaveChanges(state, view);
-    EXPECT_FALSE(state.stored.saveFile);
+    EXPECT_TRUE(state.stored.saveFile);  // refused, not closed
     EXPECT_EQ(recorder.messages, (std::vector<ShownMessage>{{MESSAGE_SAVE_NOT_WRITABLE, MessageIcon::Error}}));
   });
   EXPECT_EQ(readFile(path), original);

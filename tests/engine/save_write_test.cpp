@@ -79,13 +79,13 @@ struct SaveWriteTest : ::testing::Test {
   ShownMessage backupFailed(int n = 1) const {
     return {"无法创建备份文件\r\n" + pathText(backupPath(n)) + "\r\n存档未修改！", MessageIcon::Error};
   }
-  // After a refused or failed save: the message, the save closed, the
-  // button enabled, no temporary file.
+  // After a refused or failed save: the message, the save still open with
+  // the amount typed, the button enabled, no temporary file.
   void expectRefused(const ShownMessage& message) {
     ASSERT_FALSE(recorder.messages.empty());
     EXPECT_EQ(recorder.messages.back(), message);
-    EXPECT_FALSE(state.stored.saveFile);
-    EXPECT_EQ(recorder.moneyText, "");
+    EXPECT_TRUE(state.stored.saveFile);
+    EXPECT_FALSE(recorder.moneyText.empty());
     EXPECT_TRUE(recorder.saveEnabled);
     EXPECT_TRUE(tempFilesIn(dir.path).empty());
   }
@@ -107,7 +107,7 @@ TEST_F(SaveWriteTest, WritesEachFieldForm) {
       {"short form 122 to three bytes", {0x7A}, "65536", {0x03, 0x00, 0x00, 0x01}},
       {"four bytes to one", {0x04, 0xFF, 0xE0, 0xF5, 0x05}, "1", {0x01, 0x01}},
       {"full-width digits", {0x69}, "\xA3\xB1\xA3\xB2\xA3\xB3", {0x01, 0x7B}},
-      {"text after the number", {0x01, 0x01}, "12abc", {0x01, 0x0C}},
+      {"spaces and line breaks around", {0x01, 0x01}, " 12\r\n", {0x01, 0x0C}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -149,16 +149,28 @@ TEST_F(SaveWriteTest, TwoSavesInARowWithoutReloading) {
   EXPECT_EQ(readFile(path), saveWithField({0x01, 0x05}));
 }
 
+// The amount saved is the box's whole text: anything but one number of
+// 0 to 99999999 is refused in a message that names it, nothing written, the
+// save open with the text as typed.
 TEST_F(SaveWriteTest, RefusedAmountsTouchNothing) {
-  for (const Text amount : {"100000000", "", "-1", "99999999999", "-99999999999"}) {
-    SCOPED_TRACE("amount '" + amount + "'");
+  const struct { Text typed; Text named; } cases[] = {
+      {"100000000", "“100000000”"}, {"-1", "“-1”"}, {"99999999999", "“99999999999”"},
+      {"-99999999999", "“-99999999999”"}, {"999-9", "“999-9”"}, {"1,000,000", "“1,000,000”"},
+      {"12ab", "“12ab”"}, {"abc", "“abc”"}, {"", "（空）"}, {" \r\n", "（空）"},
+      {"50000\r\n7", "“50000\r\n7”"}, {"１２ ３", "“１２ ３”"},
+      {"12345678901234567890123456789012345678901234567890", "“1234567890123456789012345678901234567890…”"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("amount '" + c.typed + "'");
     recorder = RecordingView{};
     const Bytes original = saveWithField({0x69});
     load(original);
-    save(amount);
-    EXPECT_EQ(recorder.messages, (std::vector<ShownMessage>{{MESSAGE_AMOUNT_REFUSED, MessageIcon::Error}}));
-    EXPECT_FALSE(state.stored.saveFile);
-    EXPECT_EQ(recorder.moneyText, "");
+    recorder.saveEnabled = true;
+    save(c.typed);
+    const Text message = "魔币只能是 0～99999999 之间的整数，只填数字。\r\n您填的是：" + c.named + "\r\n存档未修改。";
+    EXPECT_EQ(recorder.messages, (std::vector<ShownMessage>{{message, MessageIcon::Error}}));
+    EXPECT_TRUE(state.stored.saveFile);
+    EXPECT_EQ(recorder.moneyText, c.typed);
     EXPECT_TRUE(recorder.saveEnabled);
     EXPECT_EQ(readFile(path), original);
     EXPECT_FALSE(fs::exists(backupPath()));
@@ -169,7 +181,7 @@ TEST_F(SaveWriteTest, NoSaveOpen) {
   recorder.moneyText = "100";
   onSaveChanges(state, view);  // never loaded
   EXPECT_EQ(recorder.messages, (std::vector<ShownMessage>{{MESSAGE_AMOUNT_REFUSED, MessageIcon::Error}}));
-  EXPECT_TRUE(recorder.saveEnabled);
+  EXPECT_FALSE(recorder.saveEnabled);  // nothing to save
 
   // After a cancelled open dialog, too.
   recorder = RecordingView{};
@@ -177,7 +189,7 @@ TEST_F(SaveWriteTest, NoSaveOpen) {
   onOpenSave(state, view);
   save("100");
   EXPECT_EQ(recorder.messages, (std::vector<ShownMessage>{{MESSAGE_AMOUNT_REFUSED, MessageIcon::Error}}));
-  EXPECT_TRUE(recorder.saveEnabled);
+  EXPECT_FALSE(recorder.saveEnabled);
 }
 
 // The day's backup is made once a day and never over another file: one of
@@ -738,10 +750,11 @@ TEST_F(SaveWriteTest, AnyFailingCallLeavesTheSaveAsItWas) {
         break;
       }
       ++failures;
-      if (state.stored.saveFile) {
+      // A refused save keeps the save open: the error message tells them apart.
+      if (recorder.messages.empty() || recorder.messages.back().icon != MessageIcon::Error) {
         // Only the look at the file after its own write failed: the save
         // is done, and the next one will look at the whole file again.
-        EXPECT_TRUE(recorder.messages.empty() || recorder.messages.back().icon == MessageIcon::Information);
+        EXPECT_TRUE(state.stored.saveFile);
         EXPECT_NE(readFile(path), original);
         closeSave(state, view);
         continue;

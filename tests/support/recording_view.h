@@ -17,6 +17,9 @@ struct RecordingView {
   Text moneyText;
   bool saveEnabled = false;
   std::vector<ShownMessage> messages;
+  // The answer to every question (是: true), which is recorded with the
+  // messages; none: a front end that asks nothing, as the command line.
+  std::optional<bool> answer;
 
   EditorView view();
 };

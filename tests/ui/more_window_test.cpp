@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -240,10 +241,6 @@ TEST_F(MoreChangesTest, UnsavedChangesAskBeforeTheyAreLeft) {
 
   PostMessageW(window, WM_CLOSE, 0, 0);
   answerPendingQuestion(1, IDCANCEL);
-  clickButton(item(IDC_OPEN_BUTTON));  // another save
-  answerPendingQuestion(1, IDCANCEL);
-  SendMessageW(app.window, WM_NULL, 0, 0);  // the open button's command has ended, or its dialog is made
-  EXPECT_FALSE(hasDialog(app)) << "the open dialog came after 取消";
   PostMessageW(app.window, WM_CLOSE, 0, 0);
   answerPendingQuestion(1, IDCANCEL);
   SendMessageW(app.window, WM_NULL, 0, 0);
@@ -271,8 +268,8 @@ TEST_F(MoreChangesTest, UnsavedChangesAskBeforeTheyAreLeft) {
 }
 
 // After either window saves, the other shows the save as written: the main
-// window's money and party, this window's rows (its changes not yet saved
-// kept on them).
+// window's party, this window's rows (its changes not yet saved kept on
+// them), the money as typed when it was typed and not saved.
 TEST_F(MoreChangesTest, BothWindowsShowTheSaveAsWritten) {
   SendMessageW(item(IDC_MONEY_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"999"));  // typed, not saved
   openMoreWindow();
@@ -289,7 +286,7 @@ TEST_F(MoreChangesTest, BothWindowsShowTheSaveAsWritten) {
   answerMessage(todaysBackupNotice(save), IDOK);
   ASSERT_TRUE(waitUntil([&] { return counted(u8""); }));
   EXPECT_EQ(windowText(more(IDC_MORE_STATUS)), wide(u8"已保存。"));
-  EXPECT_EQ(windowText(item(IDC_MONEY_EDIT)), L"123456");
+  EXPECT_EQ(windowText(item(IDC_MONEY_EDIT)), L"999");  // typed, not saved: kept
   EXPECT_EQ(windowText(item(IDC_SUMMARY_PARTY)).rfind(wide(u8"队伍：阿尔西斯 Lv30"), 0), 0u);
 
   // A change asked here, then the money saved in the main window.
@@ -429,6 +426,132 @@ TEST_F(MoreChangesTest, ReviewUndoAndAddByNumber) {
   ASSERT_TRUE(waitUntil([&] { return counted(u8""); }));
   EXPECT_EQ(fileValue({FieldGroup::Item, 3}), (FieldValue{ValueType::Integer, 2, false}));
   EXPECT_EQ(row(0), (std::vector<std::wstring>{L"3", wide(u8"（未命名）"), L"2"}));
+}
+
+// The file name box of the open dialog; none in a message box.
+HWND fileNameBox(HWND dialog) {
+  HWND box = GetDlgItem(dialog, 0x47C);  // the file name combo box
+  return box != nullptr ? box : GetDlgItem(dialog, 0x480);
+}
+
+// 打开存档 with changes waiting: the open dialog comes first, and 取消 there
+// changes nothing; the question comes once a file is chosen, 取消 keeping
+// everything and 否 opening the file chosen. A file that is no save leaves
+// no save open, and no button that needs one enabled.
+TEST_F(MoreChangesTest, TheOpenDialogComesBeforeTheQuestion) {
+  const fs::path other = folder / "Save2.rxdata";
+  writeFile(other, readFile(saveFixture("gold_300.rxdata")));
+  writeFile(folder / "Save3.rxdata", Bytes{'n', 'o', 'p', 'e'});
+  openMoreWindow();
+  setRow(1, L"5");
+  ASSERT_TRUE(waitUntil([&] { return counted(u8"已修改 1 项"); }));
+  SendMessageW(item(IDC_MONEY_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"999"));
+  const auto allKept = [&] {
+    SendMessageW(app.window, WM_NULL, 0, 0);  // the command has ended
+    EXPECT_FALSE(hasDialog(app));
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_EQ(windowText(window), wide(u8"更多修改 - Save1.rxdata"));
+    EXPECT_TRUE(counted(u8"已修改 1 项"));
+    EXPECT_EQ(row(1)[2], L"*5");
+    EXPECT_EQ(windowText(item(IDC_MONEY_EDIT)), L"999");
+    EXPECT_TRUE(IsWindowEnabled(item(IDC_SAVE_BUTTON)));
+    EXPECT_TRUE(IsWindowEnabled(item(IDC_MORE_BUTTON)));
+  };
+  // Chooses `path` in the open dialog (nothing: 取消 there).
+  const auto choose = [&](const fs::path* path) {
+    clickButton(item(IDC_OPEN_BUTTON));
+    HWND dialog = waitForDialog(app);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(fileNameBox(dialog), nullptr) << "not the open dialog: " << messageBoxText(dialog).size();
+    if (path != nullptr) SendMessageW(fileNameBox(dialog), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path->wstring().c_str()));
+    clickButton(GetDlgItem(dialog, path != nullptr ? IDOK : IDCANCEL));
+    ASSERT_TRUE(waitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }));
+  };
+
+  choose(nullptr);
+  allKept();
+  choose(&other);
+  answerPendingQuestion(1, IDCANCEL);
+  allKept();
+  choose(&other);
+  answerPendingQuestion(1, IDNO);
+  ASSERT_TRUE(waitUntil([&] { return windowText(item(IDC_MONEY_EDIT)) == L"300"; }));
+  EXPECT_TRUE(waitUntil([&] { return windowText(window) == wide(u8"更多修改 - Save2.rxdata"); }));
+  EXPECT_TRUE(counted(u8""));
+  EXPECT_TRUE(readFile(save) == readFile(saveFixture("model_small.rxdata")));
+
+  const fs::path noSave = folder / "Save3.rxdata";
+  choose(&noSave);
+  answerMessage(wide(u8"无法识别的存档"), IDOK);
+  EXPECT_TRUE(waitUntil([&] { return !IsWindow(window); }));
+  EXPECT_TRUE(waitUntil([&] { return !IsWindowEnabled(item(IDC_SAVE_BUTTON)); }));
+  EXPECT_FALSE(IsWindowEnabled(item(IDC_MORE_BUTTON)));
+  EXPECT_EQ(windowText(item(IDC_MONEY_EDIT)), L"");
+}
+
+// A save refused because another program (the game) wrote the file
+// meanwhile, from either window: nothing written, nothing closed, nothing
+// dropped, and the message says so and offers to read the save again. 否
+// leaves all as it is; 是 reads the save as the other program wrote it,
+// with the changes and the amount typed kept on it; saved then, the file
+// is what Ruby writes for the other program's change and ours together.
+TEST_F(MoreChangesTest, ASaveRefusedForAnotherProgramsWriteKeepsEveryChange) {
+  const std::wstring question =
+      wide(u8"存档已被其他程序修改（例如游戏存了档），这次没有写入。\r\n还没有保存的修改都保留着。\r\n\r\n"
+           u8"要重新读取存档，并把这些修改保留在它上面吗？");
+  const struct { const char* what; bool fromList; } cases[] = {{"the money's 保存修改", false}, {"the list's 保存修改", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (&c != &cases[0]) {
+      closeApp(app);
+      fs::remove(todaysBackupOf(save));
+      SetUp();
+    }
+    openMoreWindow();
+    setRow(0, L"7");
+    ASSERT_TRUE(waitUntil([&] { return counted(u8"已修改 1 项"); }));  // set before the next row is selected
+    setRow(1, L"5");
+    ASSERT_TRUE(waitUntil([&] { return counted(u8"已修改 2 项"); }));
+    SendMessageW(item(IDC_MONEY_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"777"));
+    const Bytes theirs = readFile(saveFixture("model_small.by_game.rxdata"));
+    writeFile(save, theirs);
+    HWND button = c.fromList ? more(IDC_MORE_SAVE) : item(IDC_SAVE_BUTTON);
+
+    clickButton(button);
+    answerMessage(question, IDNO);
+    SendMessageW(app.window, WM_NULL, 0, 0);
+    EXPECT_TRUE(readFile(save) == theirs);
+    ASSERT_TRUE(IsWindow(window));
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_TRUE(counted(u8"已修改 2 项"));
+    const Rows rows = listViewRows(list());
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r.at(2).starts_with(L"*"); }), 2);
+    EXPECT_EQ(row(0), (std::vector<std::wstring>{L"1", wide(u8"回复药"), L"*7"}));
+    EXPECT_EQ(row(1), (std::vector<std::wstring>{L"2", L"Potion", L"*5"}));
+    EXPECT_EQ(windowText(item(IDC_MONEY_EDIT)), L"777");
+    EXPECT_TRUE(IsWindowEnabled(item(IDC_SAVE_BUTTON)));
+    if (c.fromList) {
+      EXPECT_EQ(windowText(more(IDC_MORE_STATUS)), wide(u8"没有保存：2 项修改都还保留着。"));
+    }
+
+    clickButton(button);
+    answerMessage(question, IDYES);
+    SendMessageW(app.window, WM_NULL, 0, 0);
+    EXPECT_TRUE(counted(u8"已修改 2 项"));
+    EXPECT_EQ(row(0)[2], L"*7");
+    EXPECT_EQ(row(1)[2], L"*5");
+    EXPECT_EQ(windowText(item(IDC_MONEY_EDIT)), L"777");
+    EXPECT_TRUE(readFile(save) == theirs);
+
+    clickButton(more(IDC_MORE_SAVE));
+    answerMessage(todaysBackupNotice(save), IDOK);
+    ASSERT_TRUE(waitUntil([&] { return counted(u8""); }));
+    EXPECT_EQ(windowText(item(IDC_MONEY_EDIT)), L"777");
+    clickButton(item(IDC_SAVE_BUTTON));  // today's backup is made: no notice
+    ASSERT_TRUE(waitUntil([&] { return fileValue({FieldGroup::Gold}) == FieldValue{ValueType::Integer, 777, false}; }));
+    EXPECT_TRUE(readFile(save) == readFile(saveFixture("model_small.by_game_and_window.rxdata")));
+    EXPECT_TRUE(readFile(todaysBackupOf(save)) == theirs);
+  }
 }
 
 // Per-monitor aware as the main window is: opened at 150 %, its client

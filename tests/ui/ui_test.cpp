@@ -218,11 +218,13 @@ TEST_F(SaveScenarioTest, OpenSaveRefuseReopenAndExit) {
   EXPECT_EQ(readFile(save), saveWithField({0x02, 0x40, 0x9C}));
   EXPECT_EQ(readFile(backup), saveWithField({0x02, 0x2C, 0x01}));
 
-  // A refused amount: the message, the save closed, the button enabled.
+  // A refused amount: the message, the save still open with the text as
+  // typed, the button enabled.
   SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"100000000"));
   clickButton(item(IDC_SAVE_BUTTON));
-  expectMessage(utf8ToWide(u8"哎呀，出错了：\r\n1、您没有打开要修改的存档。\r\n2、您输入的数值超出范围了。"));
-  EXPECT_TRUE(waitUntil([&] { return windowText(edit).empty() && IsWindowEnabled(item(IDC_SAVE_BUTTON)); }));
+  expectMessage(utf8ToWide(u8"魔币只能是 0～99999999 之间的整数，只填数字。\r\n您填的是：“100000000”\r\n存档未修改。"));
+  EXPECT_TRUE(waitUntil([&] { return IsWindowEnabled(item(IDC_SAVE_BUTTON)) != 0; }));
+  EXPECT_EQ(windowText(edit), L"100000000");
   EXPECT_EQ(readFile(save), saveWithField({0x02, 0x40, 0x9C}));
 
   // A refused file.
@@ -269,17 +271,18 @@ TEST_F(SaveScenarioTest, FocusComesBackAfterTheDialogAndAMessage) {
   ASSERT_TRUE(waitUntil([&] { return windowText(item(IDC_MONEY_EDIT)) == L"300"; }));
   SendMessageW(item(IDC_MONEY_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"100000000"));
   clickButton(item(IDC_SAVE_BUTTON));
-  expectMessage(utf8ToWide(u8"哎呀，出错了：\r\n1、您没有打开要修改的存档。\r\n2、您输入的数值超出范围了。"));
+  expectMessage(utf8ToWide(u8"魔币只能是 0～99999999 之间的整数，只填数字。\r\n您填的是：“100000000”\r\n存档未修改。"));
   EXPECT_TRUE(waitUntil([&] { return focusOf(app) == item(IDC_SAVE_BUTTON); }));
-  pressKey(VK_TAB);
-  EXPECT_TRUE(waitUntil([&] { return focusOf(app) == item(IDC_UPDATE_BUTTON); }));
+  pressKey(VK_TAB);  // the save is still open: on to 更多修改…
+  EXPECT_TRUE(waitUntil([&] { return focusOf(app) == item(IDC_MORE_BUTTON); }));
   pressKey(VK_ESCAPE);
   EXPECT_EQ(waitForExit(app), 0);
 }
 
 // The game saves while the window has the save open: the save command
-// writes nothing and says why. A save that another program holds without
-// sharing is named as such.
+// writes nothing, closes nothing, and says why, offering to read the save
+// again (否 here: all stays as it was). A save that another program holds
+// without sharing is named as such.
 TEST_F(SaveScenarioTest, SaveChangedOrHeldByAnotherProgram) {
   writeFile(save, saveWithField({0x02, 0x2C, 0x01}));
   HWND edit = item(IDC_MONEY_EDIT);
@@ -290,8 +293,14 @@ TEST_F(SaveScenarioTest, SaveChangedOrHeldByAnotherProgram) {
   writeFile(save, byTheGame);
   SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"40000"));
   clickButton(item(IDC_SAVE_BUTTON));
-  expectMessage(utf8ToWide(u8"存档已被其他程序修改，请重新打开存档！"));
-  EXPECT_TRUE(waitUntil([&] { return windowText(edit).empty() && IsWindowEnabled(item(IDC_SAVE_BUTTON)); }));
+  HWND box = waitForDialog(app);
+  ASSERT_NE(box, nullptr) << "no question";
+  EXPECT_EQ(messageBoxText(box), utf8ToWide(u8"存档已被其他程序修改（例如游戏存了档），这次没有写入。\r\n"
+                                            u8"还没有保存的修改都保留着。\r\n\r\n要重新读取存档，并把这些修改保留在它上面吗？"));
+  clickButton(GetDlgItem(box, IDNO));
+  ASSERT_TRUE(waitUntil([&] { return !IsWindow(box); }));
+  EXPECT_TRUE(waitUntil([&] { return IsWindowEnabled(item(IDC_SAVE_BUTTON)) != 0; }));
+  EXPECT_EQ(windowText(edit), L"40000");
   EXPECT_EQ(readFile(save), byTheGame);
   EXPECT_FALSE(fs::exists(todaysBackupOf(save)));
 
@@ -301,6 +310,59 @@ TEST_F(SaveScenarioTest, SaveChangedOrHeldByAnotherProgram) {
   expectMessage(utf8ToWide(u8"无法打开存档（文件只读或正被其他程序使用）！"));
   CloseHandle(held);
   EXPECT_EQ(readFile(save), byTheGame);
+}
+
+// The amount saved is the amount shown: a text that is not one whole
+// number (typed, pasted, or typed over two lines with Enter) is refused in
+// a message that names it, the file left byte for byte as it was and the
+// save open with the text as typed. After Enter the box shows its first
+// line, the number that would be saved, not the empty line below it.
+TEST_F(SaveScenarioTest, OnlyTheWholeNumberShownIsSaved) {
+  const Bytes original = saveWithField({0x02, 0x2C, 0x01});
+  writeFile(save, original);
+  HWND edit = item(IDC_MONEY_EDIT);
+  openThroughDialog(save);
+  ASSERT_TRUE(waitUntil([&] { return windowText(edit) == L"300"; }));
+  const std::wstring summary = windowText(item(IDC_SUMMARY_FILE));
+  ASSERT_FALSE(summary.empty());
+  const auto type = [&](std::initializer_list<WORD> keys) {
+    for (WORD vk : keys) pressKey(vk);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> enter;
+    std::wstring shown;
+  } cases[] = {
+      {"999-9 typed", [&] { type({'9', '9', '9', VK_OEM_MINUS, '9'}); }, L"999-9"},
+      {"1,000,000 pasted",
+       [&] { SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"1,000,000")); }, L"1,000,000"},
+      {"50000, Enter, 7 typed",
+       [&] {
+         type({'5', '0', '0', '0', '0', VK_RETURN});
+         ASSERT_TRUE(waitUntil([&] { return windowText(edit) == L"50000\r\n"; }));
+         SendMessageW(app.window, WM_NULL, 0, 0);  // the key's handling has ended
+         EXPECT_EQ(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0) << "the box shows the empty line";
+         type({'7'});
+       },
+       L"50000\r\n7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    clickWithPointer(edit);
+    ASSERT_TRUE(waitUntil([&] { return focusOf(app) == edit; }));
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    SendMessageW(edit, WM_CLEAR, 0, 0);
+    c.enter();
+    ASSERT_TRUE(waitUntil([&] { return windowText(edit) == c.shown; })) << windowText(edit).size();
+    clickButton(item(IDC_SAVE_BUTTON));
+    expectMessage(utf8ToWide(u8"魔币只能是 0～99999999 之间的整数，只填数字。\r\n您填的是：“") + c.shown +
+                  utf8ToWide(u8"”\r\n存档未修改。"));
+    EXPECT_TRUE(readFile(save) == original);
+    EXPECT_FALSE(fs::exists(todaysBackupOf(save)));
+    EXPECT_TRUE(waitUntil([&] { return IsWindowEnabled(item(IDC_SAVE_BUTTON)) != 0; }));
+    EXPECT_EQ(windowText(edit), c.shown);  // the save is still open, the text as typed
+    EXPECT_EQ(windowText(item(IDC_SUMMARY_FILE)), summary);
+  }
 }
 
 HWND captureOf(const RunningApp& app) {
@@ -544,14 +606,13 @@ TEST_F(SaveScenarioTest, WindowShowsTheOpenSavesSummary) {
   EXPECT_TRUE(waitUntil([&] { return windowText(item(IDC_SUMMARY_CHANGED)) == changedNow; }));
   EXPECT_EQ(toolTipText(app.window, IDC_SUMMARY_CHANGED), changedNow);
 
-  // A refused amount closes the save: no summary.
+  // A refused amount closes nothing: the summary stays.
   SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"100000000"));
   clickButton(item(IDC_SAVE_BUTTON));
-  expectMessage(utf8ToWide(u8"哎呀，出错了：\r\n1、您没有打开要修改的存档。\r\n2、您输入的数值超出范围了。"));
-  for (const auto& label : labels) {
-    EXPECT_TRUE(waitUntil([&] { return windowText(item(label.id)).empty(); })) << label.id;
-    EXPECT_EQ(toolTipText(app.window, label.id), L"") << label.id;
-  }
+  expectMessage(utf8ToWide(u8"魔币只能是 0～99999999 之间的整数，只填数字。\r\n您填的是：“100000000”\r\n存档未修改。"));
+  SendMessageW(app.window, WM_NULL, 0, 0);
+  EXPECT_EQ(windowText(item(IDC_SUMMARY_FILE)), labels[0].text);
+  EXPECT_EQ(windowText(item(IDC_SUMMARY_CHANGED)), changedNow);
 }
 
 // The game running from the save's folder while the save is opened: said
