@@ -63,6 +63,8 @@ RestoreResult restoreOntoExisting(const Text& file, ByteSpan bytes, Text& keptAs
   }
 }
 
+RestoreResult restoreInFolder(const Text& file, const Text& backupArgument, Text& keptAs);
+
 }  // namespace
 
 SaveBackups listBackups(const Text& savePath) {
@@ -101,6 +103,21 @@ RestoreResult restoreBackup(const Text& savePath, const Text& backupArgument, Te
   keptAs.clear();
   const Text file = whereFileLives(fileOfSave(savePath));
   if (file.empty() || backupArgument.empty()) return RestoreResult::Failed;
+  // Every step from here works in the folder held now, wherever it is moved
+  // meanwhile; one moved between the path's reading and the hold is seen.
+  FileResult<HeldFolder> folder = holdFolder(folderOf(file));
+  if (!folder) return {RestoreResult::Failed, folder.error};
+  RestoreResult result = whereFileLives(fileOfSave(savePath)) != file
+                             ? RestoreResult::ChangedOutside
+                             : restoreInFolder(file, backupArgument, keptAs);
+  releaseFolder(folder.value);
+  if (result != RestoreResult::Restored) keptAs.clear();
+  return result;
+}
+
+namespace {
+
+RestoreResult restoreInFolder(const Text& file, const Text& backupArgument, Text& keptAs) {
   const Text named = isBareName(backupArgument) ? inFolder(folderOf(file), backupArgument) : backupArgument;
   if (pathInfo(named).kind == PathKind::None) return RestoreResult::NoSuchBackup;
   // One of this save's backups, by name and place, links resolved.
@@ -122,6 +139,7 @@ RestoreResult restoreBackup(const Text& savePath, const Text& backupArgument, Te
                                        : RestoreResult::Failed;
   }
   close(opened);
-  if (result != RestoreResult::Restored) keptAs.clear();
   return result;
 }
+
+}  // namespace
