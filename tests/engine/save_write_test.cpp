@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <utility>
 
 #ifndef _WIN32
 #include <sys/mount.h>
@@ -617,6 +618,81 @@ TEST_F(SaveWriteTest, SaveThroughALink) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 2);  // link and folder
     closeSave(state, view);
     fs::remove(c.link);
+  }
+}
+
+// The folder moves while a run waits for the lock: the link the player
+// named it by is repointed to its new place, and another save appears at
+// its old place. Each run goes on in the folder it started in: the save
+// the player named is changed where it is now, the other file keeps every
+// byte, and no temporary file stays in either folder.
+struct MoveFolderInTheWait {
+  static inline std::function<void()> move;
+  static FileResult<OsHandle> lock(const Text& path, std::int32_t waitMs, FileIdentity* locked) {
+    if (move) std::exchange(move, nullptr)();
+    return systemFileMethods().lock(path, waitMs, locked);
+  }
+};
+
+TEST_F(SaveWriteTest, AFolderMovedDuringTheRunIsFollowed) {
+  const fs::path first = dir.path / "A", moved = dir.path / "B", link = dir.path / "linked";
+  const Bytes original = readFile(saveFixture("gold_300.rxdata"));
+  const Bytes backup = readFile(saveFixture("gold_123.rxdata"));
+  const Bytes other = saveWithField({0x01, 0x07});
+  const Text named = pathText(link / "Save1.rxdata");
+  const std::int64_t size = static_cast<std::int64_t>(original.size());
+  enum Run { Money, Edits, Restore };
+  const struct { const char* what; Run run; std::vector<ByteEdit> edits; } cases[] = {
+      {"the money in a new size (the window's save)", Money, {}},
+      {"one edit in place", Edits, {{size - 1, 1, {0x30}}}},
+      {"several edits", Edits, {{1, 0, {0x30}}, {size, 0, {0x30, 0x30}}}},
+      {"a restore", Restore, {}}};
+  FileMethods methods = systemFileMethods();
+  methods.lock = MoveFolderInTheWait::lock;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(first);
+    fs::remove_all(moved);
+    fs::remove(link);
+    fs::create_directory(first);
+    fs::create_directory_symlink(first, link);
+    writeFile(first / "Save1.rxdata", original);
+    writeFile(first / "Save1.rxdata.BAK1", backup);
+    MoveFolderInTheWait::move = [&] {
+      fs::rename(first, moved);
+      fs::remove(link);
+      fs::create_directory_symlink(moved, link);
+      fs::create_directory(first);
+      writeFile(first / "Save1.rxdata", other);
+    };
+    Bytes expected;
+    if (c.run == Restore) {
+      Text keptAs;
+      setFileMethods(&methods);
+      EXPECT_EQ(restoreBackup(named, "Save1.rxdata.BAK1", keptAs), RestoreResult::Restored);
+      setFileMethods(nullptr);
+      expected = backup;
+    } else {
+      recorder = RecordingView{};
+      recorder.pathToChoose = named;
+      onOpenSave(state, view);
+      ASSERT_TRUE(state.stored.saveFile);
+      setFileMethods(&methods);
+      if (c.run == Edits) {
+        EXPECT_EQ(writeEdits(state.stored, c.edits).result, WriteResult::Written);
+      } else {
+        save("70000");
+      }
+      setFileMethods(nullptr);
+      EXPECT_TRUE(state.stored.saveFile);
+      closeSave(state, view);
+      expected = c.run == Edits ? applyEdits(original, c.edits) : readFile(saveFixture("gold_70000.rxdata"));
+    }
+    EXPECT_FALSE(MoveFolderInTheWait::move);  // the folder was moved
+    EXPECT_EQ(readFile(first / "Save1.rxdata"), other);
+    EXPECT_EQ(readFile(moved / "Save1.rxdata"), expected);
+    EXPECT_EQ(std::distance(fs::directory_iterator(first), fs::directory_iterator()), 1);
+    EXPECT_TRUE(tempFilesIn(moved).empty());
   }
 }
 
