@@ -914,23 +914,33 @@ TEST_F(CliTest, ClosedStandardStreamsNeverReachTheSave) {
 
 // A path whose bytes are not UTF-8 (a folder named in GBK) is refused as a
 // usage error: read as another encoding it would name another file, here
-// the same name written in UTF-8.
+// the same name written in UTF-8. The message names the argument for what
+// it is: a path, a change, a backup.
 TEST_F(CliTest, ArgumentThatIsNotUtf8IsRefused) {
   const fs::path gbkNamed = dir.path / std::string("\xB4\xE6\xB5\xB5.rxdata");  // 存档 in GBK
   const fs::path utf8Named = dir.path / fs::path(u8"存档.rxdata");
   writeFile(gbkNamed, saveWithField({0x69}));
   writeFile(utf8Named, saveWithField({0x69}));
-  for (const char* command : {"show", "set"}) {
-    SCOPED_TRACE(command);
-    const ProcessResult r = runProgram(
-        "/bin/sh", {"-c", "exec \"$0\" " + std::string(command) + " \"$1/$(printf '\\264\\346\\265\\265').rxdata\" 777",
-                    pathText(cli), pathText(dir.path)});
+  writeFile(dir.path / "Save1.rxdata", saveWithField({0x69}));
+  const std::string gbk = "$(printf '\\264\\346\\265\\265')";
+  const struct { const char* what; std::string arguments; const char* told; } cases[] = {
+      {"show's path", "show \"$1/" + gbk + ".rxdata\"", "argument 2, the save's path,"},
+      {"set's path", "set \"$1/" + gbk + ".rxdata\" 777", "argument 2, the save's path,"},
+      {"set's change", "set \"$1/Save1.rxdata\" \"" + gbk + "=1\"", "argument 3, a change"},
+      {"restore's backup", "restore \"$1/Save1.rxdata\" \"" + gbk + "\"", "argument 3, the backup,"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProcessResult r =
+        runProgram("/bin/sh", {"-c", "exec \"$0\" " + c.arguments, pathText(cli), pathText(dir.path)});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("not UTF-8"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.told), std::string::npos) << r.err;
   }
   EXPECT_EQ(readFile(gbkNamed), saveWithField({0x69}));
   EXPECT_EQ(readFile(utf8Named), saveWithField({0x69}));
+  EXPECT_EQ(readFile(dir.path / "Save1.rxdata"), saveWithField({0x69}));
 }
 
 // A FIFO (or a device) of the save's name is no save: refused at once, not
