@@ -9,13 +9,18 @@ bool saveEdits(SaveEditorState& state, const EditorView& view, const std::vector
   auto notice = [&view](const Text& made) {
     return view.restoreHint ? backupNotice(made, view.restoreHint(made)) : backupNotice(made);
   };
-  if (!out.openedAs.empty()) view.showMessage(notice(out.openedAs), MessageIcon::Information);
-  if (out.backupMade) view.showMessage(notice(out.backupPath), MessageIcon::Information);
   if (out.result != WriteResult::Written) {
-    view.showMessage(writeRefusal(out.result, out.backupPath), MessageIcon::Error);
+    // Backups made before the failure are copies of the save as it still is.
+    Text refusal = writeRefusal(out.result, out.backupPath);
+    if (!out.openedAs.empty()) refusal += BACKUP_OF_UNCHANGED_BEFORE + out.openedAs;
+    if (out.backupMade) refusal += BACKUP_OF_UNCHANGED_BEFORE + out.backupPath;
+    view.showMessage(refusal, MessageIcon::Error);
     closeSave(state, view);
     return false;
   }
+  // The notice comes with a change written.
+  if (!out.openedAs.empty()) view.showMessage(notice(out.openedAs), MessageIcon::Information);
+  if (out.backupMade) view.showMessage(notice(out.backupPath), MessageIcon::Information);
   state.savedSinceOpen = true;
   state.summary.modified = state.stored.saveIdentity.writeTime;
   noteGameRunning(state);

@@ -48,8 +48,12 @@ RestoreResult restoreOntoExisting(const Text& file, ByteSpan bytes, Text& keptAs
                                                     : RestoreResult::Failed,
             why};
   }
-  FileLock lock = lockFile(file, SAVE_LOCK_WAIT_MS).value;
-  if (!lock) return RestoreResult::ChangedOutside;
+  const FileResult<FileLock> locked = lockFile(file, SAVE_LOCK_WAIT_MS);
+  FileLock lock = locked.value;
+  if (!lock) {
+    return locked.error.kind == FileErrorKind::InUse ? RestoreResult{RestoreResult::Busy}
+                                                     : RestoreResult{RestoreResult::Failed, locked.error};
+  }
   // No other run is inside a change of this file now.
   removeLeftoverTempFiles(file);
   const WriteResult result = keepAndReplace(file, bytes, keptAs);

@@ -95,7 +95,7 @@ WriteResult copyToVirtualStore(StoredSave& save, const Text& store, FileLock& lo
   if (fileExists(store)) {
     unlockFile(lock);
     lock = lockFile(store, SAVE_LOCK_WAIT_MS).value;
-    if (!lock) return WriteResult::ChangedOutside;
+    if (!lock) return WriteResult::Busy;
     const Text file = realPathOf(store);
     if (file.empty()) return WriteResult::Failed;
     removeLeftoverTempFiles(file);
@@ -113,7 +113,7 @@ WriteResult copyToVirtualStore(StoredSave& save, const Text& store, FileLock& lo
     }
     unlockFile(lock);
     lock = lockFile(store, SAVE_LOCK_WAIT_MS).value;
-    if (!lock) return WriteResult::ChangedOutside;
+    if (!lock) return WriteResult::Busy;
   }
   save.savePath = store;
   save.filePath = realPathOf(store);
@@ -142,7 +142,7 @@ WriteResult openForWriting(StoredSave& save, FileLock& lock, Text& openedAs) {
   if (!lock) {
     // Another run kept the lock past the wait: it is changing this save.
     releaseHandle(save.saveFile);
-    return WriteResult::ChangedOutside;
+    return WriteResult::Busy;
   }
   return identityHolds(save) ? WriteResult::Written : WriteResult::ChangedOutside;
 }
@@ -207,10 +207,15 @@ WriteOutcome writeEdits(StoredSave& save, const std::vector<ByteEdit>& edits) {
   FileLock lock;
   const Text heldFile = save.filePath;
   if (out.result == WriteResult::Written) {
-    lock = lockFile(save.filePath, SAVE_LOCK_WAIT_MS).value;
+    const FileResult<FileLock> locked = lockFile(save.filePath, SAVE_LOCK_WAIT_MS);
+    lock = locked.value;
     // A backup of the bytes opened, made beside the VirtualStore copy that
     // the change goes to.
     out.result = openForWriting(save, lock, out.openedAs);
+    // No lock for another reason than another run's holding it.
+    if (out.result == WriteResult::Busy && !locked && locked.error.kind != FileErrorKind::InUse) {
+      out.result = {WriteResult::Failed, locked.error};
+    }
   }
   if (out.result == WriteResult::BackupFailed) out.backupPath = out.openedAs;
   // The VirtualStore copy lives in a folder of its own.

@@ -77,6 +77,15 @@ struct SaveWriteTest : ::testing::Test {
   }
   // The fixed temporary name of earlier versions, which a leftover may have.
   fs::path tempPath() const { return fs::path(path).concat(".saveedit-tmp"); }
+  // A write that failed: the save is as it was.
+  static ShownMessage writeFailed() {
+    return {"尝试写入失败，程序退出执行！\r\n存档未修改。", MessageIcon::Error};
+  }
+  // A refusal after the day's backup was made: the backup is named as a
+  // copy of the save as it still is, in the refusal, not in a notice.
+  ShownMessage afterBackup(const ShownMessage& refusal) const {
+    return {refusal.text + "\r\n修改前的存档已备份为\r\n" + pathText(backupPath()), MessageIcon::Error};
+  }
   ShownMessage backupFailed(int n = 1) const {
     return {"无法创建备份文件\r\n" + pathText(backupPath(n)) + "\r\n存档未修改！", MessageIcon::Error};
   }
@@ -393,7 +402,9 @@ TEST_F(SaveWriteTest, OneRunAtATimeOnASave) {
         EXPECT_EQ(recorder.messages, std::vector<ShownMessage>{backupNotice()});
         EXPECT_NE(readFile(path), original);
       } else {
-        expectRefused({MESSAGE_SAVE_CHANGED_OUTSIDE, MessageIcon::Error});
+        // Nothing changed the save: the player is told it is in use.
+        expectRefused({"存档正被另一个程序（或本工具的另一个窗口）使用，请稍后再试！", MessageIcon::Error});
+        EXPECT_EQ(recorder.messages.size(), 1u);
         EXPECT_EQ(readFile(path), original);
         EXPECT_FALSE(fs::exists(backupPath()));
       }
@@ -477,12 +488,13 @@ TEST_F(SaveWriteTest, ChangeDuringTheCheckIsNeverOverwritten) {
       save(amount);
       setFileMethods(nullptr);
       EXPECT_FALSE(ChangeInsideTheSave::armed);  // the change was made
-      expectRefused({MESSAGE_SAVE_CHANGED_OUTSIDE, MessageIcon::Error});
+      EXPECT_EQ(recorder.messages.size(), 1u);  // no backup notice without a change written
       EXPECT_EQ(readFile(path), theirs);
       if (c.moment == ChangeInsideTheSave::WhileTheBackupIsWritten) {
-        EXPECT_EQ(recorder.messages.front(), backupNotice());
+        expectRefused(afterBackup({MESSAGE_SAVE_CHANGED_OUTSIDE, MessageIcon::Error}));
         EXPECT_EQ(readFile(backupPath()), original);
       } else {
+        expectRefused({MESSAGE_SAVE_CHANGED_OUTSIDE, MessageIcon::Error});
         EXPECT_FALSE(fs::exists(backupPath()));
       }
     }
@@ -710,7 +722,7 @@ TEST_F(SaveWriteTest, LinkToAPathThatCannotBeNamed) {
   ASSERT_TRUE(state.stored.saveFile);
   EXPECT_EQ(recorder.moneyText, "100");
   save("70000");
-  expectRefused({MESSAGE_WRITE_FAILED, MessageIcon::Error});
+  expectRefused(writeFailed());
   EXPECT_TRUE(fs::is_symlink(path));
   EXPECT_EQ(readFile(folder / "Save1.rxdata"), original);
   EXPECT_FALSE(fs::exists(backupPath()));
@@ -730,7 +742,7 @@ TEST_F(SaveWriteTest, SaveOfAnotherOwnerKeepsItsOwner) {
     recorder = RecordingView{};
     load(original);
     save("70000");
-    expectRefused({MESSAGE_WRITE_FAILED, MessageIcon::Error});
+    expectRefused(afterBackup(writeFailed()));
     EXPECT_EQ(readFile(path), original);
     load(original);
     save("40000");
@@ -824,10 +836,14 @@ TEST_F(SaveWriteTest, AnyFailingCallLeavesTheSaveAsItWas) {
       }
       EXPECT_TRUE(readFile(path) == original);
       const ShownMessage last = recorder.messages.empty() ? ShownMessage{} : recorder.messages.back();
-      EXPECT_TRUE(last == (ShownMessage{MESSAGE_WRITE_FAILED, MessageIcon::Error}) || last == backupFailed() ||
-                  last == (ShownMessage{MESSAGE_SAVE_CHANGED_OUTSIDE, MessageIcon::Error}) ||
-                  last == (ShownMessage{MESSAGE_SAVE_NOT_WRITABLE, MessageIcon::Error}))
+      // The refusal names the backup made before it, if one was.
+      const bool backupMade = c.backupDue && fs::exists(backupPath());
+      auto told = [&](const ShownMessage& refusal) { return last == (backupMade ? afterBackup(refusal) : refusal); };
+      EXPECT_TRUE(told(writeFailed()) || last == backupFailed() ||
+                  told({MESSAGE_SAVE_CHANGED_OUTSIDE, MessageIcon::Error}) ||
+                  told({MESSAGE_SAVE_NOT_WRITABLE, MessageIcon::Error}))
           << last.text;
+      EXPECT_EQ(recorder.messages.size(), 1u);
       expectRefused(last);
       if (c.backupDue && fs::exists(backupPath())) {
         EXPECT_TRUE(readFile(backupPath()) == original);
@@ -906,7 +922,7 @@ TEST_F(SaveWriteTest, FileSizeLimitLeavesTheSaveAsItWas) {
 
   EXPECT_EQ(readFile(path), original);
   EXPECT_EQ(readFile(backupPath()), original);  // the backup fitted; the larger new save did not
-  expectRefused({MESSAGE_WRITE_FAILED, MessageIcon::Error});
+  expectRefused(afterBackup(writeFailed()));
 }
 
 // Killed at any step of a save: afterwards the save is exactly the old file
@@ -1022,7 +1038,7 @@ TEST_F(SaveWriteTest, BackupInAReadOnlyFolder) {
   const struct { const char* what; Text amount; bool backupThere; ShownMessage message; Bytes after; } cases[] = {
       {"backup due", "40000", false, backupFailed(), original},
       {"backup there, same size", "40000", true, {}, saveWithField({0x02, 0x40, 0x9C})},
-      {"backup there, new size", "70000", true, {MESSAGE_WRITE_FAILED, MessageIcon::Error}, original},
+      {"backup there, new size", "70000", true, writeFailed(), original},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
