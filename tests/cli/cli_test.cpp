@@ -969,11 +969,16 @@ TEST_F(CliTest, FileSizeLimitIsAFailedWrite) {
   const ProcessResult r = runProgram("/usr/bin/prlimit", {"--fsize=" + std::to_string(original.size()), pathText(cli),
                                                          "set", pathText(save), "70000"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(lines(r.err).ends_with(consoleText(u8"尝试写入失败，程序退出执行！") + "\n")) << r.err;
   EXPECT_EQ(readFile(save), original);
   const auto backups = backupsIn(dir.path);
   ASSERT_EQ(backups.size(), 1u);
   EXPECT_EQ(readFile(backups[0]), original);
+  // The save is said to be unchanged, and the backup made before the
+  // failure is named as its copy, with no notice of a change.
+  EXPECT_TRUE(lines(r.err).ends_with(consoleText(u8"尝试写入失败，程序退出执行！") + "\n" + consoleText(u8"存档未修改。") +
+                                     "\n" + consoleText(u8"修改前的存档已备份为") + "\n" + backups[0].string() + "\n"))
+      << r.err;
+  EXPECT_EQ(r.err.find(consoleText(u8"如果修改后存档无法读取请自行手动还原！")), std::string::npos) << r.err;
   EXPECT_TRUE(tempFilesIn(dir.path).empty());
 }
 #endif
