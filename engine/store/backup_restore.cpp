@@ -82,7 +82,7 @@ SaveBackups listBackups(const Text& savePath) {
     entry.modified = pathInfo(path).modified;
     entry.order = identityAt(path).modified;
     entry.read.reading = SaveReading::Unreadable;
-    if (readFile(path, bytes)) entry.read = checkGameLoads(bytes);
+    if (readFile(path, bytes)) entry.read = checkSave(bytes);
     entry.read.summary.modified = entry.modified;
     if (const auto mapId = entry.read.summary.mapId) {
       constexpr DataFile MAP_INFOS[] = {DataFile::MapInfos};
@@ -136,7 +136,7 @@ RestoreResult restoreInFolder(const Text& file, const Text& backupArgument, Text
   const FileStatus read = readFile(backup, bytes, &opened);
   if (!read) return {RestoreResult::Failed, read.error};
   RestoreResult result = RestoreResult::BackupUnusable;
-  if (checkGameLoads(bytes).reading == SaveReading::Read) {
+  if (checkSave(bytes).reading == SaveReading::Read) {
     const PathKind there = pathInfo(file).kind;
     result = there == PathKind::None   ? restoreOntoMissing(file, bytes, opened)
              : there == PathKind::File ? restoreOntoExisting(file, bytes, keptAs)

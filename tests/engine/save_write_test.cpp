@@ -250,10 +250,10 @@ TEST_F(SaveWriteTest, BackupSeriesOfADay) {
 // an actor, a text holding the bytes): only the party's money changes.
 TEST_F(SaveWriteTest, OnlyThePartysMoneyChanges) {
   const struct { const char* what; std::function<Bytes(const Bytes&)> save; } cases[] = {
-      {"a Game_System's @gold first", [](const Bytes& f) { return joinBytes({charactersDump(), systemDumpWithGold(), partyDump(f)}); }},
-      {"an actor's @gold first", [](const Bytes& f) { return joinBytes({charactersDump(), partyDumpAfterActorGold(f)}); }},
+      {"a Game_System's @gold first", [](const Bytes& f) { return gameSave({charactersDump(), systemDumpWithGold(), partyDump(f)}); }},
+      {"an actor's @gold first", [](const Bytes& f) { return gameSave({charactersDump(), partyDumpAfterActorGold(f)}); }},
       {"goldi in a text first", [](const Bytes& f) {
-         return joinBytes({charactersDump(), {0x04, 0x08, '"', 0x0F}, MONEY_BYTES, {0x01, 0x07}, partyDump(f)});
+         return gameSave({charactersDump(), joinBytes({{0x04, 0x08, '"', 0x0F}, MONEY_BYTES, {0x01, 0x07}}), partyDump(f)});
        }},
   };
   for (const auto& c : cases) {
