@@ -7,15 +7,19 @@ namespace {
 
 // Without the game's signature, no save of the game; with it, dumps missing
 // at the end mean a save cut short.
-SaveSummaryResult check(ByteSpan content, SaveSummaryResult read) {
+SaveSummaryResult loads(ByteSpan content, SaveSummaryResult read) {
   if (read.reading != SaveReading::Read) return read;
   if (!hasGameSignature(content)) return {};
   if (read.dumps < SAVE_DUMPS) {
     read.reading = SaveReading::Damaged;
     read.errorOffset = read.end;
-    return read;
   }
-  if (read.summary.moneyFixnumAt < 0) return {};
+  return read;
+}
+
+SaveSummaryResult check(ByteSpan content, SaveSummaryResult read) {
+  read = loads(content, std::move(read));
+  if (read.reading == SaveReading::Read && read.summary.moneyFixnumAt < 0) return {};
   return read;
 }
 
@@ -27,6 +31,8 @@ bool hasGameSignature(ByteSpan content) {
 }
 
 SaveSummaryResult checkSave(ByteSpan content) { return check(content, summariseSave(content)); }
+
+SaveSummaryResult checkSummary(ByteSpan content) { return loads(content, summariseSave(content)); }
 
 SaveModel checkSaveModel(ByteSpan content, const std::vector<FieldKey>* only) {
   SaveModel model = readSaveModel(content, only);

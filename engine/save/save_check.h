@@ -28,6 +28,10 @@ constexpr std::int32_t SAVE_DUMPS = 12;
 // summary, when it is; else NotSave or Damaged. The open, the listing, a
 // backup listed and what a restore may put back all ask this.
 SaveSummaryResult checkSave(ByteSpan content);
+// checkSave without the money's own test: what a save the game loads
+// holds, shown for a save whose money this tool may not edit too (info,
+// the saves of a folder, the preview).
+SaveSummaryResult checkSummary(ByteSpan content);
 // checkSave in the model's walk, which keeps the fields named in `only`
 // (sorted; none: every field): the model's `summary` is checkSave's result.
 SaveModel checkSaveModel(ByteSpan content, const std::vector<FieldKey>* only = nullptr);

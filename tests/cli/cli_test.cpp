@@ -649,6 +649,58 @@ TEST_F(CliTest, RestoreOntoADamagedOrMissingSave) {
   EXPECT_EQ(lines(linked.err), consoleText(u8"存档有多个硬链接，这次修改会改变存档的长度，只能拆开这些链接。\n存档未修改！") + "\n");
 }
 
+// One byte changed, and the game could not load the save (each written and
+// tried by Ruby, tests/fixtures/make_saves.rb): a class name no constant has
+// (a symbol "@tone", a byte past ASCII, a lower-case first letter) or a dump
+// that ends where the game's next load finds no dump. info, fields and set
+// (one amount or several fields) refuse it as damaged; as a backup it is
+// listed as damaged and restore refuses it; nothing is written.
+TEST_F(CliTest, SavesTheGameCannotLoadAreRefused) {
+  const fs::path save = dir.path / "Save1.rxdata";
+  const fs::path backup = dir.path / "Save1.rxdata.BAK5";
+  const std::string damaged = consoleText(u8"存档已损坏（不完整或有错误的数据），游戏也无法读取它，不能修改！") + "\n";
+  const Bytes good = readFile(saveFixture("screen_tone_300.rxdata"));
+  writeFile(save, good);
+  EXPECT_EQ(runProgram(cli, {"info", pathText(save)}).exitCode, 0);  // the save they were made from
+  for (const char* name : {"unloadable_tone.rxdata", "unloadable_self_switches.rxdata", "unloadable_rpg.rxdata",
+                           "unloadable_ends_early.rxdata"}) {
+    SCOPED_TRACE(name);
+    const Bytes unloadable = readFile(saveFixture(name));
+    ASSERT_EQ(unloadable.size(), good.size());
+    writeFile(save, unloadable);
+    const std::vector<std::vector<Text>> commands{{"info", pathText(save)},
+                                                  {"fields", pathText(save)},
+                                                  {"set", pathText(save), "70000"},
+                                                  {"set", pathText(save), "gold=5", "actor:1.level=3"}};
+    for (const auto& command : commands) {
+      SCOPED_TRACE(command[0] + " " + command.back());
+      const ProcessResult r = runProgram(cli, command);
+      EXPECT_EQ(r.exitCode, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(lines(r.err), damaged);
+      EXPECT_EQ(readFile(save), unloadable);
+      EXPECT_TRUE(backupsIn(dir.path).empty());
+    }
+
+    writeFile(save, good);
+    writeFile(backup, unloadable);
+    const ProcessResult listed = runProgram(cli, {"backups", "--json", pathText(save)});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    const nlohmann::json backups = nlohmann::json::parse(listed.out);
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(backups[0]["error"], bytes(u8"存档已损坏（不完整或有错误的数据），游戏也无法读取它"));
+    EXPECT_FALSE(backups[0].contains("money"));
+    const ProcessResult restored = runProgram(cli, {"restore", pathText(save), pathText(backup)});
+    EXPECT_EQ(restored.exitCode, 1);
+    EXPECT_EQ(lines(restored.err), consoleText(u8"这个备份已损坏或不是本游戏的存档，不能用来还原。") + "\n");
+    EXPECT_EQ(readFile(save), good);
+    EXPECT_EQ(readFile(backup), unloadable);
+    EXPECT_EQ(backupsIn(dir.path).size(), 1u);
+    EXPECT_TRUE(tempFilesIn(dir.path).empty());
+    fs::remove(backup);
+  }
+}
+
 // fields lists every field with the game's names and limits, and ids the
 // game's data names that the save does not hold yet; set with FIELD=VALUE
 // makes a change set in one write, giving what Ruby writes for the same
