@@ -35,6 +35,8 @@
 #include <ctime>
 
 #include "unprivileged.h"
+#else
+#include <windows.h>
 #endif
 
 namespace {
@@ -764,6 +766,96 @@ TEST_F(SaveWriteTest, BackupAndNewSaveKeepThePermissions) {
   const auto kept = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
   EXPECT_EQ(fs::status(backupPath()).permissions(), kept);
   EXPECT_EQ(fs::status(path).permissions(), kept);
+}
+#endif
+
+#ifdef _WIN32
+// A run holds its folder with a handle that shares no delete: while it
+// waits for the lock, and at each write, replace and rename after, the
+// folder cannot be moved (Windows, and Wine, refuse MoveFileW on it). The
+// run then changes the save it was named, in its place, and lets the
+// folder go.
+struct MoveFolderDuringTheRun {
+  static inline std::function<void()> tryMove;
+  static FileResult<OsHandle> lock(const Text& path, std::int32_t waitMs, FileIdentity* locked) {
+    tryMove();
+    return systemFileMethods().lock(path, waitMs, locked);
+  }
+  static FileStatus writeAt(OsHandle file, std::int64_t offset, const std::uint8_t* buffer, std::int64_t count) {
+    tryMove();
+    return systemFileMethods().writeAt(file, offset, buffer, count);
+  }
+  static FileStatus replace(const Text& from, const Text& to) {
+    tryMove();
+    return systemFileMethods().replace(from, to);
+  }
+  static FileStatus renameNew(const Text& from, const Text& to) {
+    tryMove();
+    return systemFileMethods().renameNew(from, to);
+  }
+};
+
+TEST_F(SaveWriteTest, AFolderHeldByARunCannotBeMoved) {
+  const fs::path folder = dir.path / "A", moved = dir.path / "B";
+  const Bytes original = readFile(saveFixture("gold_300.rxdata"));
+  const Bytes backup = readFile(saveFixture("gold_123.rxdata"));
+  const fs::path named = folder / "Save1.rxdata";
+  const std::int64_t size = static_cast<std::int64_t>(original.size());
+  enum Run { Money, Edits, Restore };
+  const struct { const char* what; Run run; std::vector<ByteEdit> edits; } cases[] = {
+      {"the money in a new size (the window's save)", Money, {}},
+      {"one edit in place", Edits, {{size - 1, 1, {0x30}}}},
+      {"several edits", Edits, {{1, 0, {0x30}}, {size, 0, {0x30, 0x30}}}},
+      {"a restore", Restore, {}}};
+  FileMethods methods = systemFileMethods();
+  methods.lock = MoveFolderDuringTheRun::lock;
+  methods.writeAt = MoveFolderDuringTheRun::writeAt;
+  methods.replace = MoveFolderDuringTheRun::replace;
+  methods.renameNew = MoveFolderDuringTheRun::renameNew;
+  int tries = 0, moves = 0;
+  MoveFolderDuringTheRun::tryMove = [&] {
+    ++tries;
+    if (MoveFileW(folder.wstring().c_str(), moved.wstring().c_str())) ++moves;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    writeFile(named, original);
+    writeFile(folder / "Save1.rxdata.BAK1", backup);
+    tries = moves = 0;
+    Bytes expected;
+    if (c.run == Restore) {
+      Text keptAs;
+      setFileMethods(&methods);
+      EXPECT_EQ(restoreBackup(pathText(named), "Save1.rxdata.BAK1", keptAs), RestoreResult::Restored);
+      setFileMethods(nullptr);
+      expected = backup;
+    } else {
+      recorder = RecordingView{};
+      recorder.pathToChoose = pathText(named);
+      onOpenSave(state, view);
+      ASSERT_TRUE(state.stored.saveFile);
+      setFileMethods(&methods);
+      if (c.run == Edits) {
+        EXPECT_EQ(writeEdits(state.stored, c.edits).result, WriteResult::Written);
+      } else {
+        save("70000");
+      }
+      setFileMethods(nullptr);
+      EXPECT_TRUE(state.stored.saveFile);
+      closeSave(state, view);
+      expected = c.run == Edits ? applyEdits(original, c.edits) : readFile(saveFixture("gold_70000.rxdata"));
+    }
+    EXPECT_GE(tries, 2);  // the lock's wait, then the writes
+    EXPECT_EQ(moves, 0);
+    ASSERT_FALSE(fs::exists(moved));
+    EXPECT_EQ(readFile(named), expected);
+    EXPECT_TRUE(tempFilesIn(folder).empty());
+    // The run let the folder go.
+    ASSERT_TRUE(MoveFileW(folder.wstring().c_str(), moved.wstring().c_str()));
+    fs::remove_all(moved);
+  }
 }
 #endif
 
