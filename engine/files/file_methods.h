@@ -88,6 +88,13 @@ struct FileMethods {
   // it): this process, and other runs of this same program file, do not
   // count.
   bool (*programRunningIn)(const Text& folder);
+  // Holds the folder `folder` for a run, until `releaseFolder`: every path
+  // whose folder is spelled `folder` reaches the folder held, not the one
+  // the path would name again (POSIX: calls relative to its descriptor,
+  // which follows the folder where it is moved; Windows: a handle without
+  // delete sharing, so that the folder cannot be moved or renamed).
+  FileResult<OsHandle> (*holdFolder)(const Text& folder);
+  void (*releaseFolder)(OsHandle held);
 };
 
 // The table of this platform's back end.

@@ -281,6 +281,19 @@ void unlockFile(FileLock& lock) {
   lock = FileLock{};
 }
 
+FileResult<HeldFolder> holdFolder(const Text& folder) {
+  if (folder.empty()) return {{}, NO_PATH};
+  const FileResult<OsHandle> held = fileMethods().holdFolder(folder);
+  if (!held) return {{}, held.error};
+  return {HeldFolder{held.value}, {}};
+}
+
+void releaseFolder(HeldFolder& held) {
+  if (!held) return;
+  fileMethods().releaseFolder(held.os);
+  held = HeldFolder{};
+}
+
 Text realPathOf(const Text& path) {
   if (path.empty()) return path;
   const Text real = fileMethods().realPath(path);

@@ -106,6 +106,17 @@ struct FileLock {
 FileResult<FileLock> lockFile(const Text& path, std::int32_t waitMilliseconds);
 void unlockFile(FileLock& lock);
 
+// A folder held for one run, so that each of its steps reaches the folder
+// it started in: a path in it (folderOf(path) spelled as held) goes through
+// the folder held, wherever it has been moved meanwhile (POSIX), and the
+// folder cannot be moved or renamed while held (Windows).
+struct HeldFolder {
+  std::intptr_t os = -1;
+  explicit operator bool() const { return os != -1; }
+};
+FileResult<HeldFolder> holdFolder(const Text& folder);
+void releaseFolder(HeldFolder& held);
+
 // The path of the file itself, links in it resolved (so that files made
 // beside it go beside the file, not beside a link); `path` itself when that
 // cannot be had and `path` is no link, else empty.

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/clock.h"
 #include "files/file_methods.h"
@@ -47,11 +48,44 @@ FileError lastError() { return systemFileError(errno); }
 // text that UTF-8 can hold.
 Text osPath(const Text& path) { return textToUtf8(path).value_or(Text()); }
 
+// The folders that runs hold (holdFolder): a path in one of them reaches
+// the folder through its descriptor, wherever the folder has been moved
+// since, never through its path resolved again.
+struct HeldFolder {
+  Text folder;  // as the engine spelled it when it held it
+  int fd = -1;
+};
+std::vector<HeldFolder>& heldFolders() {
+  static std::vector<HeldFolder> held;
+  return held;
+}
+
+Text posixFolderOf(const Text& path);
+Text posixNameOf(const Text& path);
+
+// Where the *at calls find `path`: a name in a held folder's descriptor,
+// or the path itself.
+struct Place {
+  int dir = AT_FDCWD;
+  std::string name;
+  const char* c_str() const { return name.c_str(); }
+};
+Place placeOf(const Text& path) {
+  if (!heldFolders().empty()) {
+    const Text folder = posixFolderOf(path);
+    for (const HeldFolder& held : heldFolders()) {
+      if (held.folder == folder) return {held.fd, osPath(posixNameOf(path))};
+    }
+  }
+  return {AT_FDCWD, osPath(path)};
+}
+
 // Opens an existing file. Non-blocking, so that a FIFO or a device of that
 // name cannot hold the open up (the callers take regular files only); a
 // regular file's reads and writes are not affected by it, but it is cleared.
 int openExisting(const Text& path, int flags) {
-  const int fd = ::open(osPath(path).c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+  const Place place = placeOf(path);
+  const int fd = ::openat(place.dir, place.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
   if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
@@ -74,7 +108,8 @@ FileResult<OsHandle> openRegular(const Text& path, int flags) {
 FileResult<OsHandle> posixOpen(const Text& path) { return openRegular(path, O_RDWR); }
 
 FileResult<OsHandle> posixCreateNew(const Text& path, OsHandle like) {
-  const int fd = ::open(osPath(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const Place place = placeOf(path);
+  const int fd = ::openat(place.dir, place.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return {OS_NO_HANDLE, lastError()};
   // The model's owner where this user may give it (root making a file for
   // a player's save), then its permission bits exactly, whatever the umask
@@ -153,7 +188,8 @@ FileResult<FileIdentity> posixIdentity(OsHandle file) {
 
 FileResult<FileIdentity> posixIdentityAt(const Text& path) {
   struct stat st {};
-  if (::stat(osPath(path).c_str(), &st) != 0) return {{}, lastError()};
+  const Place place = placeOf(path);
+  if (::fstatat(place.dir, place.c_str(), &st, 0) != 0) return {{}, lastError()};
   if (!S_ISREG(st.st_mode)) return {{}, {FileErrorKind::NotAFile, 0}};
   FileIdentity identity;
   fillIdentity(st, &identity);
@@ -216,15 +252,22 @@ void posixUnlock(OsHandle lock) {
 
 bool posixExists(const Text& path) {
   struct stat st {};
-  if (::stat(osPath(path).c_str(), &st) == 0) return true;
+  const Place place = placeOf(path);
+  if (::fstatat(place.dir, place.c_str(), &st, 0) == 0) return true;
   return errno != ENOENT && errno != ENOTDIR;
+}
+
+// The folder that holds `path`, opened for reading: the held folder's
+// own descriptor, duplicated, where it is held.
+int openFolderOf(const Text& path) {
+  const Place place = placeOf(path);
+  if (place.dir != AT_FDCWD) return ::openat(place.dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return ::open(osPath(posixFolderOf(path)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 // A rename lasts only once the folder that holds the name is on the disk.
 void syncFolderOf(const Text& path) {
-  const auto slash = path.find_last_of('/');
-  const Text folder = slash == Text::npos ? Text(".") : slash == 0 ? Text("/") : path.substr(0, slash);
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = openFolderOf(path);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
@@ -232,45 +275,47 @@ void syncFolderOf(const Text& path) {
 
 // Linux renames over open files: no other program's handle is in the way.
 FileStatus posixReplace(const Text& fromText, const Text& toText) {
-  const Text from = osPath(fromText);
-  const Text to = osPath(toText);
+  const Place from = placeOf(fromText);
+  const Place to = placeOf(toText);
   struct stat st {};
-  if (::stat(to.c_str(), &st) == 0) {
+  if (::fstatat(to.dir, to.c_str(), &st, 0) == 0) {
     // Owner and group first (only root may give a file away), then the mode,
     // which a change of owner may have cut.
-    const FileError chown = ::chown(from.c_str(), st.st_uid, st.st_gid) == 0 ? FileError{} : lastError();
-    ::chmod(from.c_str(), st.st_mode & 07777);
+    const FileError chown =
+        ::fchownat(from.dir, from.c_str(), st.st_uid, st.st_gid, 0) == 0 ? FileError{} : lastError();
+    ::fchmodat(from.dir, from.c_str(), st.st_mode & 07777, 0);
     // A new file that cannot be the save's owner's would take the save from
     // them (a group member editing a shared save): not put in its place.
     struct stat made {};
-    if (::stat(from.c_str(), &made) != 0) return {lastError()};
+    if (::fstatat(from.dir, from.c_str(), &made, 0) != 0) return {lastError()};
     if (made.st_uid != st.st_uid || made.st_gid != st.st_gid) {
       return {chown.kind != FileErrorKind::None ? chown : FileError{FileErrorKind::AccessDenied, 0}};
     }
   }
-  if (::rename(from.c_str(), to.c_str()) != 0) return {lastError()};
+  if (::renameat(from.dir, from.c_str(), to.dir, to.c_str()) != 0) return {lastError()};
   // The save holds the new content from here on, so a failing folder sync
   // cannot make the replacement undone: it is not reported as a failure.
-  syncFolderOf(to);
+  syncFolderOf(toText);
   return {};
 }
 
 FileStatus posixRenameNew(const Text& fromText, const Text& toText) {
-  const Text from = osPath(fromText);
-  const Text to = osPath(toText);
+  const Place from = placeOf(fromText);
+  const Place to = placeOf(toText);
   // Neither way replaces an existing `to`. A file system that cannot rename
   // without replacing may still link.
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+  if (::renameat2(from.dir, from.c_str(), to.dir, to.c_str(), RENAME_NOREPLACE) != 0) {
     if (errno != EINVAL && errno != ENOSYS) return {lastError()};
-    if (::link(from.c_str(), to.c_str()) != 0) return {lastError()};
-    ::unlink(from.c_str());
+    if (::linkat(from.dir, from.c_str(), to.dir, to.c_str(), 0) != 0) return {lastError()};
+    ::unlinkat(from.dir, from.c_str(), 0);
   }
-  syncFolderOf(to);
+  syncFolderOf(toText);
   return {};
 }
 
 FileStatus posixRemove(const Text& path) {
-  if (::unlink(osPath(path).c_str()) == 0 || errno == ENOENT) return {};
+  const Place place = placeOf(path);
+  if (::unlinkat(place.dir, place.c_str(), 0) == 0 || errno == ENOENT) return {};
   return {lastError()};
 }
 
@@ -296,7 +341,8 @@ Text posixRealPath(const Text& path) {
 
 PathInfo posixPathInfo(const Text& path) {
   struct stat st {};
-  if (::lstat(osPath(path).c_str(), &st) != 0) {
+  const Place place = placeOf(path);
+  if (::fstatat(place.dir, place.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     return {errno == ENOENT || errno == ENOTDIR ? PathKind::None : PathKind::Other, 0};
   }
   if (!S_ISREG(st.st_mode)) return {PathKind::Other, 0};
@@ -304,13 +350,15 @@ PathInfo posixPathInfo(const Text& path) {
 }
 
 FileStatus posixNamesBeside(const Text& path, std::vector<Text>* rests) {
-  const Text os = osPath(path);
-  const auto slash = os.find_last_of('/');
-  const Text folder = slash == Text::npos ? Text(".") : slash == 0 ? Text("/") : os.substr(0, slash);
-  const Text name = slash == Text::npos ? os : os.substr(slash + 1);
+  const Text name = osPath(posixNameOf(path));
   if (name.empty()) return {{FileErrorKind::Invalid, 0}};
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return {lastError()};
+  const int fd = openFolderOf(path);
+  DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (dir == nullptr) {
+    const FileError error = lastError();
+    if (fd >= 0) ::close(fd);
+    return {error};
+  }
   while (const dirent* entry = ::readdir(dir)) {
     const Text entryName = entry->d_name;
     if (!entryName.starts_with(name)) continue;
@@ -332,6 +380,28 @@ Text posixInFolder(const Text& folder, const Text& name) {
 Text posixNameOf(const Text& path) {
   const auto slash = path.find_last_of('/');
   return slash == Text::npos ? path : path.substr(slash + 1);
+}
+
+// A folder held for a run: a descriptor of the folder itself, read access
+// where this user has it (for the folder's sync), else a path descriptor.
+FileResult<OsHandle> posixHoldFolder(const Text& folder) {
+  const Text os = osPath(folder);
+  int fd = ::open(os.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES) fd = ::open(os.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return {OS_NO_HANDLE, lastError()};
+  heldFolders().push_back({folder, fd});
+  return {fd, {}};
+}
+
+void posixReleaseFolder(OsHandle held) {
+  auto& folders = heldFolders();
+  for (auto it = folders.begin(); it != folders.end(); ++it) {
+    if (it->fd == static_cast<int>(held)) {
+      ::close(it->fd);
+      folders.erase(it);
+      return;
+    }
+  }
 }
 
 std::uint32_t posixProcessId() { return static_cast<std::uint32_t>(::getpid()); }
@@ -376,7 +446,8 @@ constexpr FileMethods POSIX_METHODS{posixOpen,        posixCreateNew,    posixCl
                                     posixReplace,     posixRenameNew,    posixRemove,          posixOpenReadOnly,
                                     posixMakeFolders, posixVirtualStorePath, posixRealPath,   posixPathInfo,
                                     posixNamesBeside, posixFolderOf,     posixInFolder,        posixNameOf,
-                                    posixProcessId,   posixProcessRunning, posixProgramRunningIn};
+                                    posixProcessId,   posixProcessRunning, posixProgramRunningIn,
+                                    posixHoldFolder,  posixReleaseFolder};
 
 }  // namespace
 

@@ -479,12 +479,28 @@ bool winProgramRunningIn(const Text& folder) {
   return found;
 }
 
+// A folder held for a run: a handle with read access (so that Windows
+// weighs its sharing) that does not share delete, so nobody can move or
+// rename the folder while the run writes in it. Paths in it need no other
+// spelling: the folder stays where they name it.
+FileResult<OsHandle> winHoldFolder(const Text& folder) {
+  const std::wstring wide = textToWide(folder);
+  if (wide.empty()) return {OS_NO_HANDLE, NO_PATH};
+  HANDLE h = CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return {OS_NO_HANDLE, lastError()};
+  return {reinterpret_cast<OsHandle>(h), {}};
+}
+
+void winReleaseFolder(OsHandle held) { CloseHandle(toHandle(held)); }
+
 constexpr FileMethods WIN32_METHODS{winOpen,        winCreateNew,        winClose,    winSize,      winReadAt,
                                     winWriteAt,     winFlush,            winIdentity, winIdentityAt, winLock,
                                     winUnlock,      winExists,           winReplace,  winRenameNew, winRemove,
                                     winOpenReadOnly, winMakeFolders,     winVirtualStorePath, winRealPath,
                                     winPathInfo,    winNamesBeside,      winFolderOf, winInFolder,  winNameOf,
-                                    winProcessId,   winProcessRunning,   winProgramRunningIn};
+                                    winProcessId,   winProcessRunning,   winProgramRunningIn, winHoldFolder,
+                                    winReleaseFolder};
 
 }  // namespace
 

@@ -141,19 +141,19 @@ constexpr std::size_t FEW_FRAMES = 64;
 
 // Whether some constant could have this path, as Ruby's rb_path_to_class
 // looks it up for a class or module name: "A", "A::B", "A::" (the empty
-// name after a last "::" is none). Each name begins with a capital letter
-// (or a byte past ASCII, which may begin one) and goes on in letters,
-// digits, '_' and bytes past ASCII. No constant has any other name, so
-// Ruby refuses the dump whatever the game defines.
+// name after a last "::" is none). Each name is a capital letter A to Z,
+// then letters, digits and '_': no other name is a constant's (a byte past
+// ASCII is none of the game's Ruby's, nor, unless it is text of an
+// encoding, today's), so Ruby refuses the dump whatever the game defines.
 bool mayNameConstant(ByteSpan path) {
   const std::size_t n = path.size();
   std::size_t i = 0;
   for (;;) {
     if (i == n) return false;  // an empty name: the path's first, or one between two "::"
-    if (path[i] < 0x80 && (path[i] < 'A' || path[i] > 'Z')) return false;
+    if (path[i] < 'A' || path[i] > 'Z') return false;
     for (++i; i < n && path[i] != ':'; ++i) {
       const std::uint8_t c = path[i];
-      const bool word = c >= 0x80 || c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+      const bool word = c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
       if (!word) return false;
     }
     if (i == n) return true;

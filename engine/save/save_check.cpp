@@ -7,15 +7,19 @@ namespace {
 
 // Without the game's signature, no save of the game; with it, dumps missing
 // at the end mean a save cut short.
-SaveSummaryResult check(ByteSpan content, SaveSummaryResult read, std::int32_t dumpsNeeded) {
+SaveSummaryResult loads(ByteSpan content, SaveSummaryResult read) {
   if (read.reading != SaveReading::Read) return read;
   if (!hasGameSignature(content)) return {};
-  if (read.dumps < dumpsNeeded) {
+  if (read.dumps < SAVE_DUMPS) {
     read.reading = SaveReading::Damaged;
     read.errorOffset = read.end;
-    return read;
   }
-  if (read.summary.moneyFixnumAt < 0) return {};
+  return read;
+}
+
+SaveSummaryResult check(ByteSpan content, SaveSummaryResult read) {
+  read = loads(content, std::move(read));
+  if (read.reading == SaveReading::Read && read.summary.moneyFixnumAt < 0) return {};
   return read;
 }
 
@@ -26,21 +30,21 @@ bool hasGameSignature(ByteSpan content) {
   return findBytes(content, signature, 1) >= 1;
 }
 
-SaveSummaryResult checkSave(ByteSpan content) { return check(content, summariseSave(content), 1); }
+SaveSummaryResult checkSave(ByteSpan content) { return check(content, summariseSave(content)); }
+
+SaveSummaryResult checkSummary(ByteSpan content) { return loads(content, summariseSave(content)); }
 
 SaveModel checkSaveModel(ByteSpan content, const std::vector<FieldKey>* only) {
   SaveModel model = readSaveModel(content, only);
-  model.summary = check(content, std::move(model.summary), 1);
+  model.summary = check(content, std::move(model.summary));
   return model;
 }
 
 SaveListing checkSaveListing(ByteSpan content, const std::vector<FieldKey>& only) {
   SaveListing listing = listSaveFields(content, only);
-  listing.model.summary = check(content, std::move(listing.model.summary), 1);
+  listing.model.summary = check(content, std::move(listing.model.summary));
   return listing;
 }
-
-SaveSummaryResult checkGameLoads(ByteSpan content) { return check(content, summariseSave(content), SAVE_DUMPS); }
 
 const Text& whyNoSave(SaveReading reading) {
   static const Text damaged = "存档已损坏（不完整或有错误的数据），游戏也无法读取它";

@@ -17,10 +17,11 @@ Text changesKeptStatus(std::size_t count) { return "没有保存：" + std::to_s
 Text writeRefusal(WriteResult result, const Text& backupPath) {
   switch (result.outcome) {
     case WriteResult::ChangedOutside: return MESSAGE_SAVE_CHANGED_OUTSIDE;
+    case WriteResult::Busy: return MESSAGE_SAVE_BUSY;
     case WriteResult::NotWritable: return MESSAGE_SAVE_NOT_WRITABLE;
     case WriteResult::BackupFailed: return BACKUP_FAILED_BEFORE + backupPath + BACKUP_FAILED_AFTER;
     case WriteResult::HardLinked: return MESSAGE_SAVE_HARD_LINKED;
-    default: return MESSAGE_WRITE_FAILED;
+    default: return MESSAGE_WRITE_FAILED + MESSAGE_SAVE_UNCHANGED;
   }
 }
 
@@ -30,6 +31,7 @@ Text restoreRefusal(RestoreResult result) {
     case RestoreResult::NotABackup: return MESSAGE_NOT_A_BACKUP;
     case RestoreResult::BackupUnusable: return MESSAGE_BACKUP_UNUSABLE;
     case RestoreResult::ChangedOutside: return MESSAGE_SAVE_CHANGED_OUTSIDE;
+    case RestoreResult::Busy: return MESSAGE_SAVE_BUSY;
     case RestoreResult::NotWritable: return MESSAGE_RESTORE_NOT_WRITABLE;
     case RestoreResult::InUse: return MESSAGE_SAVE_NOT_WRITABLE;
     case RestoreResult::HardLinked: return MESSAGE_SAVE_HARD_LINKED;

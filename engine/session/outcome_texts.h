@@ -14,6 +14,14 @@
 inline const Text MESSAGE_SAVE_NOT_WRITABLE = "无法打开存档（文件只读或正被其他程序使用）！";
 inline const Text MESSAGE_WRITE_FAILED = "尝试写入失败，程序退出执行！";
 inline const Text MESSAGE_SAVE_CHANGED_OUTSIDE = "存档已被其他程序修改，请重新打开存档！";
+// Another run (another window, saveedit-cli) held the save's lock past the
+// wait: nothing is known to have changed.
+inline const Text MESSAGE_SAVE_BUSY = "存档正被另一个程序（或本工具的另一个窗口）使用，请稍后再试！";
+// The line after a failed write's text.
+inline const Text MESSAGE_SAVE_UNCHANGED = "\r\n存档未修改。";
+// After the refusal, when a backup was made before the write failed: it is
+// a copy of the save as it still is.
+inline const Text BACKUP_OF_UNCHANGED_BEFORE = "\r\n修改前的存档已备份为\r\n";
 inline const Text MESSAGE_SAVE_HARD_LINKED = "存档有多个硬链接，这次修改会改变存档的长度，只能拆开这些链接。\r\n存档未修改！";
 
 inline const Text BACKUP_NOTICE_BEFORE = "存档已自动备份为\r\n";

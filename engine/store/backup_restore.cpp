@@ -48,8 +48,12 @@ RestoreResult restoreOntoExisting(const Text& file, ByteSpan bytes, Text& keptAs
                                                     : RestoreResult::Failed,
             why};
   }
-  FileLock lock = lockFile(file, SAVE_LOCK_WAIT_MS).value;
-  if (!lock) return RestoreResult::ChangedOutside;
+  const FileResult<FileLock> locked = lockFile(file, SAVE_LOCK_WAIT_MS);
+  FileLock lock = locked.value;
+  if (!lock) {
+    return locked.error.kind == FileErrorKind::InUse ? RestoreResult{RestoreResult::Busy}
+                                                     : RestoreResult{RestoreResult::Failed, locked.error};
+  }
   // No other run is inside a change of this file now.
   removeLeftoverTempFiles(file);
   const WriteResult result = keepAndReplace(file, bytes, keptAs);
@@ -62,6 +66,8 @@ RestoreResult restoreOntoExisting(const Text& file, ByteSpan bytes, Text& keptAs
     default: return {RestoreResult::Failed, result.error};
   }
 }
+
+RestoreResult restoreInFolder(const Text& file, const Text& backupArgument, Text& keptAs);
 
 }  // namespace
 
@@ -76,7 +82,7 @@ SaveBackups listBackups(const Text& savePath) {
     entry.modified = pathInfo(path).modified;
     entry.order = identityAt(path).modified;
     entry.read.reading = SaveReading::Unreadable;
-    if (readFile(path, bytes)) entry.read = checkGameLoads(bytes);
+    if (readFile(path, bytes)) entry.read = checkSave(bytes);
     entry.read.summary.modified = entry.modified;
     if (const auto mapId = entry.read.summary.mapId) {
       constexpr DataFile MAP_INFOS[] = {DataFile::MapInfos};
@@ -101,6 +107,21 @@ RestoreResult restoreBackup(const Text& savePath, const Text& backupArgument, Te
   keptAs.clear();
   const Text file = whereFileLives(fileOfSave(savePath));
   if (file.empty() || backupArgument.empty()) return RestoreResult::Failed;
+  // Every step from here works in the folder held now, wherever it is moved
+  // meanwhile; one moved between the path's reading and the hold is seen.
+  FileResult<HeldFolder> folder = holdFolder(folderOf(file));
+  if (!folder) return {RestoreResult::Failed, folder.error};
+  RestoreResult result = whereFileLives(fileOfSave(savePath)) != file
+                             ? RestoreResult::ChangedOutside
+                             : restoreInFolder(file, backupArgument, keptAs);
+  releaseFolder(folder.value);
+  if (result != RestoreResult::Restored) keptAs.clear();
+  return result;
+}
+
+namespace {
+
+RestoreResult restoreInFolder(const Text& file, const Text& backupArgument, Text& keptAs) {
   const Text named = isBareName(backupArgument) ? inFolder(folderOf(file), backupArgument) : backupArgument;
   if (pathInfo(named).kind == PathKind::None) return RestoreResult::NoSuchBackup;
   // One of this save's backups, by name and place, links resolved.
@@ -115,13 +136,14 @@ RestoreResult restoreBackup(const Text& savePath, const Text& backupArgument, Te
   const FileStatus read = readFile(backup, bytes, &opened);
   if (!read) return {RestoreResult::Failed, read.error};
   RestoreResult result = RestoreResult::BackupUnusable;
-  if (checkGameLoads(bytes).reading == SaveReading::Read) {
+  if (checkSave(bytes).reading == SaveReading::Read) {
     const PathKind there = pathInfo(file).kind;
     result = there == PathKind::None   ? restoreOntoMissing(file, bytes, opened)
              : there == PathKind::File ? restoreOntoExisting(file, bytes, keptAs)
                                        : RestoreResult::Failed;
   }
   close(opened);
-  if (result != RestoreResult::Restored) keptAs.clear();
   return result;
 }
+
+}  // namespace

@@ -45,7 +45,8 @@ struct RestoreResult {
     NoSuchBackup,    // nothing at `backup`
     NotABackup,      // `backup` is none of the save's backups
     BackupUnusable,  // cut short, damaged, empty, or no save of the game
-    ChangedOutside,  // another run holds the save, or it changed meanwhile
+    ChangedOutside,  // the save changed meanwhile
+    Busy,            // another run kept the save's lock past the wait
     NotWritable,     // the save is read-only, or this user may not write it
     InUse,           // another program holds the save open without sharing
     HardLinked,      // the save has other names, which a new file would leave behind

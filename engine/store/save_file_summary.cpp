@@ -1,7 +1,6 @@
 #include "store/save_file_summary.h"
 
 #include "save/save_check.h"
-#include "save/save_model.h"
 #include "store/save_read.h"
 
 namespace {
@@ -14,8 +13,7 @@ SaveSummaryResult summariseSaveBytesAt(const Text& path) {
   const bool read = save.saveFile && readSaveContent(save);
   close(save.saveFile);
   if (!read) return {SaveReading::Unreadable, {}, -1};
-  SaveSummaryResult result = summariseSave(save.saveContent);
-  if (result.reading == SaveReading::Read && !hasGameSignature(save.saveContent)) return {};
+  SaveSummaryResult result = checkSummary(save.saveContent);
   result.summary.modified = identity.writeTime;
   return result;
 }

@@ -95,7 +95,7 @@ WriteResult copyToVirtualStore(StoredSave& save, const Text& store, FileLock& lo
   if (fileExists(store)) {
     unlockFile(lock);
     lock = lockFile(store, SAVE_LOCK_WAIT_MS).value;
-    if (!lock) return WriteResult::ChangedOutside;
+    if (!lock) return WriteResult::Busy;
     const Text file = realPathOf(store);
     if (file.empty()) return WriteResult::Failed;
     removeLeftoverTempFiles(file);
@@ -113,7 +113,7 @@ WriteResult copyToVirtualStore(StoredSave& save, const Text& store, FileLock& lo
     }
     unlockFile(lock);
     lock = lockFile(store, SAVE_LOCK_WAIT_MS).value;
-    if (!lock) return WriteResult::ChangedOutside;
+    if (!lock) return WriteResult::Busy;
   }
   save.savePath = store;
   save.filePath = realPathOf(store);
@@ -124,13 +124,13 @@ WriteResult copyToVirtualStore(StoredSave& save, const Text& store, FileLock& lo
 // The save was read, and its handle given back: the change goes through a
 // handle with write access, which must reach the very file that was read.
 WriteResult openForWriting(StoredSave& save, FileLock& lock, Text& openedAs) {
-  FileStatus opened = reopenForWriting(save.saveFile, save.savePath);
+  FileStatus opened = reopenForWriting(save.saveFile, save.filePath);
   if (!opened && isDenied(opened.error)) {
     const Text store = virtualStorePathOf(save.savePath);
     if (!store.empty()) {
       const WriteResult copied = copyToVirtualStore(save, store, lock, openedAs);
       if (copied != WriteResult::Written) return copied;
-      opened = reopenForWriting(save.saveFile, save.savePath);
+      opened = reopenForWriting(save.saveFile, save.filePath);
     }
   }
   // Refused with reason (read-only, held without sharing); else no file
@@ -142,9 +142,27 @@ WriteResult openForWriting(StoredSave& save, FileLock& lock, Text& openedAs) {
   if (!lock) {
     // Another run kept the lock past the wait: it is changing this save.
     releaseHandle(save.saveFile);
-    return WriteResult::ChangedOutside;
+    return WriteResult::Busy;
   }
   return identityHolds(save) ? WriteResult::Written : WriteResult::ChangedOutside;
+}
+
+// Holds the folder where the file the path names now lives, which must be
+// the file read: a folder moved since the open is followed to its new
+// place, and from the hold on, each step reaches that folder wherever it is
+// moved (or, on Windows, it cannot be moved). `save.filePath` becomes the
+// file's path in it.
+WriteResult holdFolderOfSave(StoredSave& save, HeldFolder& folder) {
+  const Text file = realPathOf(save.savePath);
+  if (file.empty()) return sameFile(identityAt(save.savePath), save.saveIdentity) ? WriteResult::Failed
+                                                                                  : WriteResult::ChangedOutside;
+  const FileResult<HeldFolder> held = holdFolder(folderOf(file));
+  if (!held) return {WriteResult::Failed, held.error};
+  folder = held.value;
+  // Moved, or another file put there, between the path's reading and the hold.
+  if (!sameFile(identityAt(file), save.saveIdentity)) return WriteResult::ChangedOutside;
+  save.filePath = file;
+  return WriteResult::Written;
 }
 
 // Everything a save does while it holds the save's lock.
@@ -179,20 +197,39 @@ WriteResult saveLocked(StoredSave& save, const std::vector<ByteEdit>& edits, Tex
 
 WriteOutcome writeEdits(StoredSave& save, const std::vector<ByteEdit>& edits) {
   WriteOutcome out;
-  // The lock first, holding no handle on the save while waiting for it (on
+  // The folder first: every later step (the lock, the checks, the
+  // temporary file, the replace, the backup) works in it.
+  HeldFolder folder, storeFolder;
+  out.result = holdFolderOfSave(save, folder);
+  // The lock next, holding no handle on the save while waiting for it (on
   // Linux it cannot be had without write access: then the open below says
   // why).
-  FileLock lock = lockFile(save.savePath, SAVE_LOCK_WAIT_MS).value;
-  // A backup of the bytes opened, made beside the VirtualStore copy that
-  // the change goes to.
-  out.result = openForWriting(save, lock, out.openedAs);
+  FileLock lock;
+  const Text heldFile = save.filePath;
+  if (out.result == WriteResult::Written) {
+    const FileResult<FileLock> locked = lockFile(save.filePath, SAVE_LOCK_WAIT_MS);
+    lock = locked.value;
+    // A backup of the bytes opened, made beside the VirtualStore copy that
+    // the change goes to.
+    out.result = openForWriting(save, lock, out.openedAs);
+    // No lock for another reason than another run's holding it.
+    if (out.result == WriteResult::Busy && !locked && locked.error.kind != FileErrorKind::InUse) {
+      out.result = {WriteResult::Failed, locked.error};
+    }
+  }
   if (out.result == WriteResult::BackupFailed) out.backupPath = out.openedAs;
+  // The VirtualStore copy lives in a folder of its own.
+  if (out.result == WriteResult::Written && save.filePath != heldFile) {
+    storeFolder = holdFolder(folderOf(save.filePath)).value;
+  }
   if (out.result == WriteResult::Written) {
     out.result = saveLocked(save, edits, out.backupPath, out.backupMade);
     // Nothing holds the save between commands.
     if (out.result == WriteResult::Written) releaseHandle(save.saveFile);
   }
   unlockFile(lock);
+  releaseFolder(storeFolder);
+  releaseFolder(folder);
   if (out.result == WriteResult::BackupFailed) out.openedAs.clear();
   return out;
 }

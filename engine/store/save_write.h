@@ -19,7 +19,8 @@ constexpr std::int32_t SAVE_LOCK_WAIT_MS = 2000;
 // file was gone), for a text chosen by its kind. Compares with its outcome:
 // `result == WriteResult::Written`.
 struct WriteResult {
-  enum class Outcome { Written, ChangedOutside, Failed, NotWritable, BackupFailed, HardLinked };
+  // Busy: another run (of this tool) kept the save's lock past the wait.
+  enum class Outcome { Written, ChangedOutside, Busy, Failed, NotWritable, BackupFailed, HardLinked };
   using enum Outcome;
   Outcome outcome = Written;
   FileError error;

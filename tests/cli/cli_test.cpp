@@ -649,6 +649,58 @@ TEST_F(CliTest, RestoreOntoADamagedOrMissingSave) {
   EXPECT_EQ(lines(linked.err), consoleText(u8"存档有多个硬链接，这次修改会改变存档的长度，只能拆开这些链接。\n存档未修改！") + "\n");
 }
 
+// One byte changed, and the game could not load the save (each written and
+// tried by Ruby, tests/fixtures/make_saves.rb): a class name no constant has
+// (a symbol "@tone", a byte past ASCII, a lower-case first letter) or a dump
+// that ends where the game's next load finds no dump. info, fields and set
+// (one amount or several fields) refuse it as damaged; as a backup it is
+// listed as damaged and restore refuses it; nothing is written.
+TEST_F(CliTest, SavesTheGameCannotLoadAreRefused) {
+  const fs::path save = dir.path / "Save1.rxdata";
+  const fs::path backup = dir.path / "Save1.rxdata.BAK5";
+  const std::string damaged = consoleText(u8"存档已损坏（不完整或有错误的数据），游戏也无法读取它，不能修改！") + "\n";
+  const Bytes good = readFile(saveFixture("screen_tone_300.rxdata"));
+  writeFile(save, good);
+  EXPECT_EQ(runProgram(cli, {"info", pathText(save)}).exitCode, 0);  // the save they were made from
+  for (const char* name : {"unloadable_tone.rxdata", "unloadable_self_switches.rxdata", "unloadable_rpg.rxdata",
+                           "unloadable_ends_early.rxdata"}) {
+    SCOPED_TRACE(name);
+    const Bytes unloadable = readFile(saveFixture(name));
+    ASSERT_EQ(unloadable.size(), good.size());
+    writeFile(save, unloadable);
+    const std::vector<std::vector<Text>> commands{{"info", pathText(save)},
+                                                  {"fields", pathText(save)},
+                                                  {"set", pathText(save), "70000"},
+                                                  {"set", pathText(save), "gold=5", "actor:1.level=3"}};
+    for (const auto& command : commands) {
+      SCOPED_TRACE(command[0] + " " + command.back());
+      const ProcessResult r = runProgram(cli, command);
+      EXPECT_EQ(r.exitCode, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(lines(r.err), damaged);
+      EXPECT_EQ(readFile(save), unloadable);
+      EXPECT_TRUE(backupsIn(dir.path).empty());
+    }
+
+    writeFile(save, good);
+    writeFile(backup, unloadable);
+    const ProcessResult listed = runProgram(cli, {"backups", "--json", pathText(save)});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    const nlohmann::json backups = nlohmann::json::parse(listed.out);
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(backups[0]["error"], bytes(u8"存档已损坏（不完整或有错误的数据），游戏也无法读取它"));
+    EXPECT_FALSE(backups[0].contains("money"));
+    const ProcessResult restored = runProgram(cli, {"restore", pathText(save), pathText(backup)});
+    EXPECT_EQ(restored.exitCode, 1);
+    EXPECT_EQ(lines(restored.err), consoleText(u8"这个备份已损坏或不是本游戏的存档，不能用来还原。") + "\n");
+    EXPECT_EQ(readFile(save), good);
+    EXPECT_EQ(readFile(backup), unloadable);
+    EXPECT_EQ(backupsIn(dir.path).size(), 1u);
+    EXPECT_TRUE(tempFilesIn(dir.path).empty());
+    fs::remove(backup);
+  }
+}
+
 // fields lists every field with the game's names and limits, and ids the
 // game's data names that the save does not hold yet; set with FIELD=VALUE
 // makes a change set in one write, giving what Ruby writes for the same
@@ -915,23 +967,33 @@ TEST_F(CliTest, ClosedStandardStreamsNeverReachTheSave) {
 
 // A path whose bytes are not UTF-8 (a folder named in GBK) is refused as a
 // usage error: read as another encoding it would name another file, here
-// the same name written in UTF-8.
+// the same name written in UTF-8. The message names the argument for what
+// it is: a path, a change, a backup.
 TEST_F(CliTest, ArgumentThatIsNotUtf8IsRefused) {
   const fs::path gbkNamed = dir.path / std::string("\xB4\xE6\xB5\xB5.rxdata");  // 存档 in GBK
   const fs::path utf8Named = dir.path / fs::path(u8"存档.rxdata");
   writeFile(gbkNamed, saveWithField({0x69}));
   writeFile(utf8Named, saveWithField({0x69}));
-  for (const char* command : {"show", "set"}) {
-    SCOPED_TRACE(command);
-    const ProcessResult r = runProgram(
-        "/bin/sh", {"-c", "exec \"$0\" " + std::string(command) + " \"$1/$(printf '\\264\\346\\265\\265').rxdata\" 777",
-                    pathText(cli), pathText(dir.path)});
+  writeFile(dir.path / "Save1.rxdata", saveWithField({0x69}));
+  const std::string gbk = "$(printf '\\264\\346\\265\\265')";
+  const struct { const char* what; std::string arguments; const char* told; } cases[] = {
+      {"show's path", "show \"$1/" + gbk + ".rxdata\"", "argument 2, the save's path,"},
+      {"set's path", "set \"$1/" + gbk + ".rxdata\" 777", "argument 2, the save's path,"},
+      {"set's change", "set \"$1/Save1.rxdata\" \"" + gbk + "=1\"", "argument 3, a change"},
+      {"restore's backup", "restore \"$1/Save1.rxdata\" \"" + gbk + "\"", "argument 3, the backup,"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProcessResult r =
+        runProgram("/bin/sh", {"-c", "exec \"$0\" " + c.arguments, pathText(cli), pathText(dir.path)});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("not UTF-8"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.told), std::string::npos) << r.err;
   }
   EXPECT_EQ(readFile(gbkNamed), saveWithField({0x69}));
   EXPECT_EQ(readFile(utf8Named), saveWithField({0x69}));
+  EXPECT_EQ(readFile(dir.path / "Save1.rxdata"), saveWithField({0x69}));
 }
 
 // A FIFO (or a device) of the save's name is no save: refused at once, not
@@ -960,11 +1022,16 @@ TEST_F(CliTest, FileSizeLimitIsAFailedWrite) {
   const ProcessResult r = runProgram("/usr/bin/prlimit", {"--fsize=" + std::to_string(original.size()), pathText(cli),
                                                          "set", pathText(save), "70000"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(lines(r.err).ends_with(consoleText(u8"尝试写入失败，程序退出执行！") + "\n")) << r.err;
   EXPECT_EQ(readFile(save), original);
   const auto backups = backupsIn(dir.path);
   ASSERT_EQ(backups.size(), 1u);
   EXPECT_EQ(readFile(backups[0]), original);
+  // The save is said to be unchanged, and the backup made before the
+  // failure is named as its copy, with no notice of a change.
+  EXPECT_TRUE(lines(r.err).ends_with(consoleText(u8"尝试写入失败，程序退出执行！") + "\n" + consoleText(u8"存档未修改。") +
+                                     "\n" + consoleText(u8"修改前的存档已备份为") + "\n" + backups[0].string() + "\n"))
+      << r.err;
+  EXPECT_EQ(r.err.find(consoleText(u8"如果修改后存档无法读取请自行手动还原！")), std::string::npos) << r.err;
   EXPECT_TRUE(tempFilesIn(dir.path).empty());
 }
 #endif

@@ -11,6 +11,7 @@
 #include "store/backup_restore.h"
 #include "base/clock.h"
 #include "faulty_methods.h"
+#include "lock_holder.h"
 #include "files/file_methods.h"
 #include "marshal/marshal_reader.h"
 #include "session/money_field.h"
@@ -305,6 +306,16 @@ TEST_F(RestoreTest, RefusalsSayWhy) {
   EXPECT_EQ(readFile(save), whole);
   EXPECT_EQ(filesIn(dir.path), (std::vector<fs::path>{"Save1 copy.rxdata", "Save1.rxdata", "Save1.rxdata.BAK5"}));
   fs::remove(second);
+  {
+    // Another run holds the save's lock past the wait: nothing is known to
+    // have changed, and the player is told the save is in use.
+    LockHolder other(save, SAVE_LOCK_WAIT_MS + SAVE_LOCK_WAIT_MS / 4);
+    ASSERT_TRUE(other.held);
+    EXPECT_EQ(restore(keptAs), RestoreResult::Busy);
+  }
+  EXPECT_EQ(restoreRefusal(RestoreResult::Busy), "存档正被另一个程序（或本工具的另一个窗口）使用，请稍后再试！");
+  EXPECT_EQ(readFile(save), whole);
+  EXPECT_EQ(filesIn(dir.path), (std::vector<fs::path>{"Save1.rxdata", "Save1.rxdata.BAK5"}));
 #ifndef _WIN32
   // A save this user may not write.
   fs::permissions(save, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);

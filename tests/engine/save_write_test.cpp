@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <utility>
 
 #ifndef _WIN32
 #include <sys/mount.h>
@@ -34,6 +35,8 @@
 #include <ctime>
 
 #include "unprivileged.h"
+#else
+#include <windows.h>
 #endif
 
 namespace {
@@ -76,6 +79,15 @@ struct SaveWriteTest : ::testing::Test {
   }
   // The fixed temporary name of earlier versions, which a leftover may have.
   fs::path tempPath() const { return fs::path(path).concat(".saveedit-tmp"); }
+  // A write that failed: the save is as it was.
+  static ShownMessage writeFailed() {
+    return {"尝试写入失败，程序退出执行！\r\n存档未修改。", MessageIcon::Error};
+  }
+  // A refusal after the day's backup was made: the backup is named as a
+  // copy of the save as it still is, in the refusal, not in a notice.
+  ShownMessage afterBackup(const ShownMessage& refusal) const {
+    return {refusal.text + "\r\n修改前的存档已备份为\r\n" + pathText(backupPath()), MessageIcon::Error};
+  }
   ShownMessage backupFailed(int n = 1) const {
     return {"无法创建备份文件\r\n" + pathText(backupPath(n)) + "\r\n存档未修改！", MessageIcon::Error};
   }
@@ -252,10 +264,10 @@ TEST_F(SaveWriteTest, BackupSeriesOfADay) {
 // an actor, a text holding the bytes): only the party's money changes.
 TEST_F(SaveWriteTest, OnlyThePartysMoneyChanges) {
   const struct { const char* what; std::function<Bytes(const Bytes&)> save; } cases[] = {
-      {"a Game_System's @gold first", [](const Bytes& f) { return joinBytes({charactersDump(), systemDumpWithGold(), partyDump(f)}); }},
-      {"an actor's @gold first", [](const Bytes& f) { return joinBytes({charactersDump(), partyDumpAfterActorGold(f)}); }},
+      {"a Game_System's @gold first", [](const Bytes& f) { return gameSave({charactersDump(), systemDumpWithGold(), partyDump(f)}); }},
+      {"an actor's @gold first", [](const Bytes& f) { return gameSave({charactersDump(), partyDumpAfterActorGold(f)}); }},
       {"goldi in a text first", [](const Bytes& f) {
-         return joinBytes({charactersDump(), {0x04, 0x08, '"', 0x0F}, MONEY_BYTES, {0x01, 0x07}, partyDump(f)});
+         return gameSave({charactersDump(), joinBytes({{0x04, 0x08, '"', 0x0F}, MONEY_BYTES, {0x01, 0x07}}), partyDump(f)});
        }},
   };
   for (const auto& c : cases) {
@@ -404,7 +416,9 @@ TEST_F(SaveWriteTest, OneRunAtATimeOnASave) {
         EXPECT_EQ(recorder.messages, std::vector<ShownMessage>{backupNotice()});
         EXPECT_NE(readFile(path), original);
       } else {
-        expectRefused({MESSAGE_SAVE_CHANGED_OUTSIDE, MessageIcon::Error});
+        // Nothing changed the save: the player is told it is in use.
+        expectRefused({"存档正被另一个程序（或本工具的另一个窗口）使用，请稍后再试！", MessageIcon::Error});
+        EXPECT_EQ(recorder.messages.size(), 1u);
         EXPECT_EQ(readFile(path), original);
         EXPECT_FALSE(fs::exists(backupPath()));
       }
@@ -488,12 +502,13 @@ TEST_F(SaveWriteTest, ChangeDuringTheCheckIsNeverOverwritten) {
       save(amount);
       setFileMethods(nullptr);
       EXPECT_FALSE(ChangeInsideTheSave::armed);  // the change was made
-      expectRefused({MESSAGE_SAVE_CHANGED_OUTSIDE, MessageIcon::Error});
+      EXPECT_EQ(recorder.messages.size(), 1u);  // no backup notice without a change written
       EXPECT_EQ(readFile(path), theirs);
       if (c.moment == ChangeInsideTheSave::WhileTheBackupIsWritten) {
-        EXPECT_EQ(recorder.messages.front(), backupNotice());
+        expectRefused(afterBackup({MESSAGE_SAVE_CHANGED_OUTSIDE, MessageIcon::Error}));
         EXPECT_EQ(readFile(backupPath()), original);
       } else {
+        expectRefused({MESSAGE_SAVE_CHANGED_OUTSIDE, MessageIcon::Error});
         EXPECT_FALSE(fs::exists(backupPath()));
       }
     }
@@ -632,6 +647,81 @@ TEST_F(SaveWriteTest, SaveThroughALink) {
   }
 }
 
+// The folder moves while a run waits for the lock: the link the player
+// named it by is repointed to its new place, and another save appears at
+// its old place. Each run goes on in the folder it started in: the save
+// the player named is changed where it is now, the other file keeps every
+// byte, and no temporary file stays in either folder.
+struct MoveFolderInTheWait {
+  static inline std::function<void()> move;
+  static FileResult<OsHandle> lock(const Text& path, std::int32_t waitMs, FileIdentity* locked) {
+    if (move) std::exchange(move, nullptr)();
+    return systemFileMethods().lock(path, waitMs, locked);
+  }
+};
+
+TEST_F(SaveWriteTest, AFolderMovedDuringTheRunIsFollowed) {
+  const fs::path first = dir.path / "A", moved = dir.path / "B", link = dir.path / "linked";
+  const Bytes original = readFile(saveFixture("gold_300.rxdata"));
+  const Bytes backup = readFile(saveFixture("gold_123.rxdata"));
+  const Bytes other = saveWithField({0x01, 0x07});
+  const Text named = pathText(link / "Save1.rxdata");
+  const std::int64_t size = static_cast<std::int64_t>(original.size());
+  enum Run { Money, Edits, Restore };
+  const struct { const char* what; Run run; std::vector<ByteEdit> edits; } cases[] = {
+      {"the money in a new size (the window's save)", Money, {}},
+      {"one edit in place", Edits, {{size - 1, 1, {0x30}}}},
+      {"several edits", Edits, {{1, 0, {0x30}}, {size, 0, {0x30, 0x30}}}},
+      {"a restore", Restore, {}}};
+  FileMethods methods = systemFileMethods();
+  methods.lock = MoveFolderInTheWait::lock;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(first);
+    fs::remove_all(moved);
+    fs::remove(link);
+    fs::create_directory(first);
+    fs::create_directory_symlink(first, link);
+    writeFile(first / "Save1.rxdata", original);
+    writeFile(first / "Save1.rxdata.BAK1", backup);
+    MoveFolderInTheWait::move = [&] {
+      fs::rename(first, moved);
+      fs::remove(link);
+      fs::create_directory_symlink(moved, link);
+      fs::create_directory(first);
+      writeFile(first / "Save1.rxdata", other);
+    };
+    Bytes expected;
+    if (c.run == Restore) {
+      Text keptAs;
+      setFileMethods(&methods);
+      EXPECT_EQ(restoreBackup(named, "Save1.rxdata.BAK1", keptAs), RestoreResult::Restored);
+      setFileMethods(nullptr);
+      expected = backup;
+    } else {
+      recorder = RecordingView{};
+      recorder.pathToChoose = named;
+      onOpenSave(state, view);
+      ASSERT_TRUE(state.stored.saveFile);
+      setFileMethods(&methods);
+      if (c.run == Edits) {
+        EXPECT_EQ(writeEdits(state.stored, c.edits).result, WriteResult::Written);
+      } else {
+        save("70000");
+      }
+      setFileMethods(nullptr);
+      EXPECT_TRUE(state.stored.saveFile);
+      closeSave(state, view);
+      expected = c.run == Edits ? applyEdits(original, c.edits) : readFile(saveFixture("gold_70000.rxdata"));
+    }
+    EXPECT_FALSE(MoveFolderInTheWait::move);  // the folder was moved
+    EXPECT_EQ(readFile(first / "Save1.rxdata"), other);
+    EXPECT_EQ(readFile(moved / "Save1.rxdata"), expected);
+    EXPECT_EQ(std::distance(fs::directory_iterator(first), fs::directory_iterator()), 1);
+    EXPECT_TRUE(tempFilesIn(moved).empty());
+  }
+}
+
 // A link to a save whose real path this tool cannot name (a folder named in
 // another encoding than UTF-8): the save opens, but a change is refused
 // rather than put in the link's place.
@@ -646,7 +736,7 @@ TEST_F(SaveWriteTest, LinkToAPathThatCannotBeNamed) {
   ASSERT_TRUE(state.stored.saveFile);
   EXPECT_EQ(recorder.moneyText, "100");
   save("70000");
-  expectRefused({MESSAGE_WRITE_FAILED, MessageIcon::Error});
+  expectRefused(writeFailed());
   EXPECT_TRUE(fs::is_symlink(path));
   EXPECT_EQ(readFile(folder / "Save1.rxdata"), original);
   EXPECT_FALSE(fs::exists(backupPath()));
@@ -666,7 +756,7 @@ TEST_F(SaveWriteTest, SaveOfAnotherOwnerKeepsItsOwner) {
     recorder = RecordingView{};
     load(original);
     save("70000");
-    expectRefused({MESSAGE_WRITE_FAILED, MessageIcon::Error});
+    expectRefused(afterBackup(writeFailed()));
     EXPECT_EQ(readFile(path), original);
     load(original);
     save("40000");
@@ -688,6 +778,96 @@ TEST_F(SaveWriteTest, BackupAndNewSaveKeepThePermissions) {
   const auto kept = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
   EXPECT_EQ(fs::status(backupPath()).permissions(), kept);
   EXPECT_EQ(fs::status(path).permissions(), kept);
+}
+#endif
+
+#ifdef _WIN32
+// A run holds its folder with a handle that shares no delete: while it
+// waits for the lock, and at each write, replace and rename after, the
+// folder cannot be moved (Windows, and Wine, refuse MoveFileW on it). The
+// run then changes the save it was named, in its place, and lets the
+// folder go.
+struct MoveFolderDuringTheRun {
+  static inline std::function<void()> tryMove;
+  static FileResult<OsHandle> lock(const Text& path, std::int32_t waitMs, FileIdentity* locked) {
+    tryMove();
+    return systemFileMethods().lock(path, waitMs, locked);
+  }
+  static FileStatus writeAt(OsHandle file, std::int64_t offset, const std::uint8_t* buffer, std::int64_t count) {
+    tryMove();
+    return systemFileMethods().writeAt(file, offset, buffer, count);
+  }
+  static FileStatus replace(const Text& from, const Text& to) {
+    tryMove();
+    return systemFileMethods().replace(from, to);
+  }
+  static FileStatus renameNew(const Text& from, const Text& to) {
+    tryMove();
+    return systemFileMethods().renameNew(from, to);
+  }
+};
+
+TEST_F(SaveWriteTest, AFolderHeldByARunCannotBeMoved) {
+  const fs::path folder = dir.path / "A", moved = dir.path / "B";
+  const Bytes original = readFile(saveFixture("gold_300.rxdata"));
+  const Bytes backup = readFile(saveFixture("gold_123.rxdata"));
+  const fs::path named = folder / "Save1.rxdata";
+  const std::int64_t size = static_cast<std::int64_t>(original.size());
+  enum Run { Money, Edits, Restore };
+  const struct { const char* what; Run run; std::vector<ByteEdit> edits; } cases[] = {
+      {"the money in a new size (the window's save)", Money, {}},
+      {"one edit in place", Edits, {{size - 1, 1, {0x30}}}},
+      {"several edits", Edits, {{1, 0, {0x30}}, {size, 0, {0x30, 0x30}}}},
+      {"a restore", Restore, {}}};
+  FileMethods methods = systemFileMethods();
+  methods.lock = MoveFolderDuringTheRun::lock;
+  methods.writeAt = MoveFolderDuringTheRun::writeAt;
+  methods.replace = MoveFolderDuringTheRun::replace;
+  methods.renameNew = MoveFolderDuringTheRun::renameNew;
+  int tries = 0, moves = 0;
+  MoveFolderDuringTheRun::tryMove = [&] {
+    ++tries;
+    if (MoveFileW(folder.wstring().c_str(), moved.wstring().c_str())) ++moves;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    writeFile(named, original);
+    writeFile(folder / "Save1.rxdata.BAK1", backup);
+    tries = moves = 0;
+    Bytes expected;
+    if (c.run == Restore) {
+      Text keptAs;
+      setFileMethods(&methods);
+      EXPECT_EQ(restoreBackup(pathText(named), "Save1.rxdata.BAK1", keptAs), RestoreResult::Restored);
+      setFileMethods(nullptr);
+      expected = backup;
+    } else {
+      recorder = RecordingView{};
+      recorder.pathToChoose = pathText(named);
+      onOpenSave(state, view);
+      ASSERT_TRUE(state.stored.saveFile);
+      setFileMethods(&methods);
+      if (c.run == Edits) {
+        EXPECT_EQ(writeEdits(state.stored, c.edits).result, WriteResult::Written);
+      } else {
+        save("70000");
+      }
+      setFileMethods(nullptr);
+      EXPECT_TRUE(state.stored.saveFile);
+      closeSave(state, view);
+      expected = c.run == Edits ? applyEdits(original, c.edits) : readFile(saveFixture("gold_70000.rxdata"));
+    }
+    EXPECT_GE(tries, 2);  // the lock's wait, then the writes
+    EXPECT_EQ(moves, 0);
+    ASSERT_FALSE(fs::exists(moved));
+    EXPECT_EQ(readFile(named), expected);
+    EXPECT_TRUE(tempFilesIn(folder).empty());
+    // The run let the folder go.
+    ASSERT_TRUE(MoveFileW(folder.wstring().c_str(), moved.wstring().c_str()));
+    fs::remove_all(moved);
+  }
 }
 #endif
 
@@ -761,10 +941,14 @@ TEST_F(SaveWriteTest, AnyFailingCallLeavesTheSaveAsItWas) {
       }
       EXPECT_TRUE(readFile(path) == original);
       const ShownMessage last = recorder.messages.empty() ? ShownMessage{} : recorder.messages.back();
-      EXPECT_TRUE(last == (ShownMessage{MESSAGE_WRITE_FAILED, MessageIcon::Error}) || last == backupFailed() ||
-                  last == (ShownMessage{MESSAGE_SAVE_CHANGED_OUTSIDE, MessageIcon::Error}) ||
-                  last == (ShownMessage{MESSAGE_SAVE_NOT_WRITABLE, MessageIcon::Error}))
+      // The refusal names the backup made before it, if one was.
+      const bool backupMade = c.backupDue && fs::exists(backupPath());
+      auto told = [&](const ShownMessage& refusal) { return last == (backupMade ? afterBackup(refusal) : refusal); };
+      EXPECT_TRUE(told(writeFailed()) || last == backupFailed() ||
+                  told({MESSAGE_SAVE_CHANGED_OUTSIDE, MessageIcon::Error}) ||
+                  told({MESSAGE_SAVE_NOT_WRITABLE, MessageIcon::Error}))
           << last.text;
+      EXPECT_EQ(recorder.messages.size(), 1u);
       expectRefused(last);
       if (c.backupDue && fs::exists(backupPath())) {
         EXPECT_TRUE(readFile(backupPath()) == original);
@@ -843,7 +1027,7 @@ TEST_F(SaveWriteTest, FileSizeLimitLeavesTheSaveAsItWas) {
 
   EXPECT_EQ(readFile(path), original);
   EXPECT_EQ(readFile(backupPath()), original);  // the backup fitted; the larger new save did not
-  expectRefused({MESSAGE_WRITE_FAILED, MessageIcon::Error});
+  expectRefused(afterBackup(writeFailed()));
 }
 
 // Killed at any step of a save: afterwards the save is exactly the old file
@@ -959,7 +1143,7 @@ TEST_F(SaveWriteTest, BackupInAReadOnlyFolder) {
   const struct { const char* what; Text amount; bool backupThere; ShownMessage message; Bytes after; } cases[] = {
       {"backup due", "40000", false, backupFailed(), original},
       {"backup there, same size", "40000", true, {}, saveWithField({0x02, 0x40, 0x9C})},
-      {"backup there, new size", "70000", true, {MESSAGE_WRITE_FAILED, MessageIcon::Error}, original},
+      {"backup there, new size", "70000", true, writeFailed(), original},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

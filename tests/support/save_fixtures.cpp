@@ -25,8 +25,14 @@ Bytes firstBytes(const Bytes& bytes, std::size_t count) {
   return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(count, bytes.size())));
 }
 
+Bytes gameSave(std::initializer_list<Bytes> dumps) {
+  Bytes out = joinBytes(dumps);
+  for (std::size_t i = dumps.size(); i < 12; ++i) out.insert(out.end(), {0x04, 0x08, '0'});
+  return out;
+}
+
 Bytes saveWithField(const Bytes& field, bool withGame, bool withGold) {
-  return joinBytes({charactersDump(withGame), partyDump(field, withGold)});
+  return gameSave({charactersDump(withGame), partyDump(field, withGold)});
 }
 
 Bytes systemDumpWithGold() {

@@ -15,12 +15,15 @@ Bytes joinBytes(std::initializer_list<Bytes> parts);
 // The first `count` bytes of `bytes`.
 Bytes firstBytes(const Bytes& bytes, std::size_t count);
 
-// Two dumps, as the game writes its first ones, cut down: the characters
-// list [["019-Thief04", 0]] (the game's signature; "001-Fighter" without
-// it), then a Game_Party whose @gold (or, without it, @cash) is a Fixnum
-// whose header and value bytes are `field`, followed by @steps = 1.
+// The twelve dumps the game's load reads: `dumps` (each one whole dump),
+// then nil dumps (04 08 30) for the rest.
+Bytes gameSave(std::initializer_list<Bytes> dumps);
+// A save of the game, cut down: the characters list [["019-Thief04", 0]]
+// (the game's signature; "001-Fighter" without it), then a Game_Party whose
+// @gold (or, without it, @cash) is a Fixnum whose header and value bytes are
+// `field`, followed by @steps = 1; then nil dumps up to twelve.
 Bytes saveWithField(const Bytes& field, bool withGame = true, bool withGold = true);
-// Its two dumps on their own.
+// Its first two dumps on their own.
 Bytes charactersDump(bool withGame = true);
 Bytes partyDump(const Bytes& field, bool withGold = true);
 // A Game_System dump with an @gold of its own (7).
