@@ -31,6 +31,7 @@
 #include "save/change_plan.h"
 #include "marshal/marshal_reader.h"
 #include "save/save_model.h"
+#include "session/save_edits.h"
 #include "session/save_open.h"
 #include "store/save_write.h"
 #include "text/codec.h"

@@ -2,8 +2,9 @@
 
 #include <utility>
 
-#include "session/money_field.h"
+#include "session/money_box.h"
 #include "session/outcome_texts.h"
+#include "session/save_edits.h"
 #include "session/save_session.h"
 
 void openAllFields(SaveEditorState& state, GameData game) {

@@ -5,7 +5,7 @@
 #include "store/backup_restore.h"
 #include "store/game_running.h"
 #include "game/game_data.h"
-#include "session/money_field.h"
+#include "session/money_box.h"
 
 namespace {
 

@@ -1,19 +1,9 @@
 #pragma once
-// The open save as the front ends hold it: its writes told to the player,
+// The open save as the front ends hold it: read again after a write,
 // the game running noted, and the save dropped again.
-#include <vector>
-
-#include "save/byte_edits.h"
 #include "session/editor_state.h"
 #include "session/editor_view.h"
 #include "text/text.h"
-
-// Writes the edits to the open save (writeEdits), then tells the player:
-// the backup notices, and on a refusal or failure its message. Nothing is
-// closed or dropped then; where another program wrote the file meanwhile, a
-// front end that asks offers to read it anew with the changes kept on it
-// (readSaveAnew). True when written; the kept bytes are then the file's.
-bool saveEdits(SaveEditorState& state, const EditorView& view, const std::vector<ByteEdit>& edits);
 
 // After a write: the model read again from the kept bytes in one walk at
 // the scope it has (the changes asked kept where they still change

@@ -14,6 +14,7 @@
 #include "faulty_methods.h"
 #include "recording_view.h"
 #include "save/save_model.h"
+#include "session/save_edits.h"
 #include "session/save_open.h"
 #include "store/save_write.h"
 #include "test_files.h"
