@@ -428,6 +428,23 @@ TEST_F(MoreChangesTest, ReviewUndoAndAddByNumber) {
   EXPECT_EQ(row(0), (std::vector<std::wstring>{L"3", wide(u8"（未命名）"), L"2"}));
 }
 
+// An item added by its number and not saved yet outlives a save of the
+// money in the main window, as any change waiting in the list does.
+TEST_F(MoreChangesTest, AnItemAddedByNumberOutlivesAMoneySave) {
+  openMoreWindow();
+  SendMessageW(more(IDC_MORE_FILTER), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"3"));
+  ASSERT_TRUE(waitUntil([&] { return listViewRows(list()).size() == 1; }));
+  setRow(0, L"2");
+  ASSERT_TRUE(waitUntil([&] { return counted(u8"已修改 1 项"); }));
+  SendMessageW(item(IDC_MONEY_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"777"));
+  clickButton(item(IDC_SAVE_BUTTON));
+  answerMessage(todaysBackupNotice(save), IDOK);
+  ASSERT_TRUE(waitUntil([&] { return fileValue({FieldGroup::Gold}) == FieldValue{ValueType::Integer, 777, false}; }));
+  SendMessageW(app.window, WM_NULL, 0, 0);
+  EXPECT_TRUE(counted(u8"已修改 1 项"));
+  EXPECT_EQ(row(0), (std::vector<std::wstring>{L"3", wide(u8"（未命名）"), L"*2"}));
+}
+
 // The file name box of the open dialog; none in a message box.
 HWND fileNameBox(HWND dialog) {
   HWND box = GetDlgItem(dialog, 0x47C);  // the file name combo box
