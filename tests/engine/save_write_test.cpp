@@ -692,11 +692,13 @@ TEST_F(SaveWriteTest, AFolderMovedDuringTheRunIsFollowed) {
       writeFile(first / "Save1.rxdata", other);
     };
     Bytes expected;
+    Text madeAs;  // the backup as the run names it to the player
     if (c.run == Restore) {
       Text keptAs;
       setFileMethods(&methods);
       EXPECT_EQ(restoreBackup(named, "Save1.rxdata.BAK1", keptAs), RestoreResult::Restored);
       setFileMethods(nullptr);
+      madeAs = keptAs;
       expected = backup;
     } else {
       recorder = RecordingView{};
@@ -705,7 +707,9 @@ TEST_F(SaveWriteTest, AFolderMovedDuringTheRunIsFollowed) {
       ASSERT_TRUE(state.stored.saveFile);
       setFileMethods(&methods);
       if (c.run == Edits) {
-        EXPECT_EQ(writeEdits(state.stored, c.edits).result, WriteResult::Written);
+        const WriteOutcome out = writeEdits(state.stored, c.edits);
+        EXPECT_EQ(out.result, WriteResult::Written);
+        madeAs = out.backupPath;
       } else {
         save("70000");
       }
@@ -719,6 +723,11 @@ TEST_F(SaveWriteTest, AFolderMovedDuringTheRunIsFollowed) {
     EXPECT_EQ(readFile(moved / "Save1.rxdata"), expected);
     EXPECT_EQ(std::distance(fs::directory_iterator(first), fs::directory_iterator()), 1);
     EXPECT_TRUE(tempFilesIn(moved).empty());
+    // The backup is named where it was made, in the folder's new place.
+    if (c.run != Money) {
+      EXPECT_EQ(madeAs, pathText(moved / ("Save1.rxdata.BAK" + std::to_string(localDateOf(testClock()).day))));
+      EXPECT_EQ(readFile(fs::path(madeAs)), original);
+    }
   }
 }
 
@@ -837,6 +846,7 @@ TEST_F(SaveWriteTest, AFolderHeldByARunCannotBeMoved) {
     writeFile(folder / "Save1.rxdata.BAK1", backup);
     tries = moves = 0;
     Bytes expected;
+    Text madeAs;  // the backup as the run names it to the player
     if (c.run == Restore) {
       Text keptAs;
       setFileMethods(&methods);
@@ -850,7 +860,9 @@ TEST_F(SaveWriteTest, AFolderHeldByARunCannotBeMoved) {
       ASSERT_TRUE(state.stored.saveFile);
       setFileMethods(&methods);
       if (c.run == Edits) {
-        EXPECT_EQ(writeEdits(state.stored, c.edits).result, WriteResult::Written);
+        const WriteOutcome out = writeEdits(state.stored, c.edits);
+        EXPECT_EQ(out.result, WriteResult::Written);
+        madeAs = out.backupPath;
       } else {
         save("70000");
       }
