@@ -95,6 +95,9 @@ struct FileMethods {
   // delete sharing, so that the folder cannot be moved or renamed).
   FileResult<OsHandle> (*holdFolder)(const Text& folder);
   void (*releaseFolder)(OsHandle held);
+  // Where a held folder is now, moved or not; empty when that cannot be
+  // told (the caller keeps its own spelling: on Windows it cannot move).
+  Text (*heldFolderPath)(OsHandle held);
 };
 
 // The table of this platform's back end.

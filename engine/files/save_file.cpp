@@ -285,7 +285,13 @@ FileResult<HeldFolder> holdFolder(const Text& folder) {
   if (folder.empty()) return {{}, NO_PATH};
   const FileResult<OsHandle> held = fileMethods().holdFolder(folder);
   if (!held) return {{}, held.error};
-  return {HeldFolder{held.value}, {}};
+  return {HeldFolder{held.value, folder}, {}};
+}
+
+Text pathNow(const HeldFolder& held, const Text& path) {
+  if (!held || path.empty() || folderOf(path) != held.spelled) return path;
+  const Text now = fileMethods().heldFolderPath(held.os);
+  return now.empty() ? path : inFolder(now, nameOf(path));
 }
 
 void releaseFolder(HeldFolder& held) {

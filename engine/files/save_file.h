@@ -112,10 +112,16 @@ void unlockFile(FileLock& lock);
 // folder cannot be moved or renamed while held (Windows).
 struct HeldFolder {
   std::intptr_t os = -1;
+  Text spelled;  // the folder as the engine named it
   explicit operator bool() const { return os != -1; }
 };
 FileResult<HeldFolder> holdFolder(const Text& folder);
 void releaseFolder(HeldFolder& held);
+
+// `path` where it is now when it lies in the folder held: in the folder's
+// new place if it was moved during the run (what the player is told must
+// name the file written, not the old place); else `path` itself.
+Text pathNow(const HeldFolder& held, const Text& path);
 
 // The path of the file itself, links in it resolved (so that files made
 // beside it go beside the file, not beside a link); `path` itself when that

@@ -404,6 +404,18 @@ void posixReleaseFolder(OsHandle held) {
   }
 }
 
+// The descriptor's own path as Linux's /proc gives it; empty elsewhere,
+// or when the folder is gone.
+Text posixHeldFolderPath(OsHandle held) {
+  char link[PATH_MAX];
+  const std::string proc = "/proc/self/fd/" + std::to_string(static_cast<int>(held));
+  const ssize_t n = ::readlink(proc.c_str(), link, sizeof(link) - 1);
+  if (n <= 0 || link[0] != '/') return {};
+  const std::string path(link, static_cast<std::size_t>(n));
+  if (path.ends_with(" (deleted)")) return {};
+  return utf8ToText(path).value_or(Text());
+}
+
 std::uint32_t posixProcessId() { return static_cast<std::uint32_t>(::getpid()); }
 
 // Signal 0 only asks: EPERM means a process of another user holds the number.
@@ -447,7 +459,7 @@ constexpr FileMethods POSIX_METHODS{posixOpen,        posixCreateNew,    posixCl
                                     posixMakeFolders, posixVirtualStorePath, posixRealPath,   posixPathInfo,
                                     posixNamesBeside, posixFolderOf,     posixInFolder,        posixNameOf,
                                     posixProcessId,   posixProcessRunning, posixProgramRunningIn,
-                                    posixHoldFolder,  posixReleaseFolder};
+                                    posixHoldFolder,  posixReleaseFolder, posixHeldFolderPath};
 
 }  // namespace
 

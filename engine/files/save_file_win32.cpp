@@ -494,13 +494,16 @@ FileResult<OsHandle> winHoldFolder(const Text& folder) {
 
 void winReleaseFolder(OsHandle held) { CloseHandle(toHandle(held)); }
 
+// Held without delete sharing, the folder stays where it was named.
+Text winHeldFolderPath(OsHandle) { return {}; }
+
 constexpr FileMethods WIN32_METHODS{winOpen,        winCreateNew,        winClose,    winSize,      winReadAt,
                                     winWriteAt,     winFlush,            winIdentity, winIdentityAt, winLock,
                                     winUnlock,      winExists,           winReplace,  winRenameNew, winRemove,
                                     winOpenReadOnly, winMakeFolders,     winVirtualStorePath, winRealPath,
                                     winPathInfo,    winNamesBeside,      winFolderOf, winInFolder,  winNameOf,
                                     winProcessId,   winProcessRunning,   winProgramRunningIn, winHoldFolder,
-                                    winReleaseFolder};
+                                    winReleaseFolder, winHeldFolderPath};
 
 }  // namespace
 

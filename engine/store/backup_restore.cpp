@@ -114,6 +114,7 @@ RestoreResult restoreBackup(const Text& savePath, const Text& backupArgument, Te
   RestoreResult result = whereFileLives(fileOfSave(savePath)) != file
                              ? RestoreResult::ChangedOutside
                              : restoreInFolder(file, backupArgument, keptAs);
+  keptAs = pathNow(folder.value, keptAs);  // the folder may have moved meanwhile
   releaseFolder(folder.value);
   if (result != RestoreResult::Restored) keptAs.clear();
   return result;

@@ -228,6 +228,8 @@ WriteOutcome writeEdits(StoredSave& save, const std::vector<ByteEdit>& edits) {
     if (out.result == WriteResult::Written) releaseHandle(save.saveFile);
   }
   unlockFile(lock);
+  // Named where they are now: a folder moved during the run took them along.
+  for (Text* path : {&out.backupPath, &out.openedAs, &save.filePath}) *path = pathNow(storeFolder, pathNow(folder, *path));
   releaseFolder(storeFolder);
   releaseFolder(folder);
   if (out.result == WriteResult::BackupFailed) out.openedAs.clear();
