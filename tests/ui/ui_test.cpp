@@ -363,6 +363,19 @@ TEST_F(SaveScenarioTest, OnlyTheWholeNumberShownIsSaved) {
     EXPECT_EQ(windowText(edit), c.shown);  // the save is still open, the text as typed
     EXPECT_EQ(windowText(item(IDC_SUMMARY_FILE)), summary);
   }
+
+  // A line break typed in front of the number: the box shows the number's
+  // line, not the empty one above it, and that number is what is saved.
+  SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"500"));
+  clickWithPointer(edit);
+  ASSERT_TRUE(waitUntil([&] { return focusOf(app) == edit; }));
+  type({VK_HOME, VK_RETURN});
+  ASSERT_TRUE(waitUntil([&] { return windowText(edit) == L"\r\n500"; }));
+  SendMessageW(app.window, WM_NULL, 0, 0);  // the key's handling has ended
+  EXPECT_EQ(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 1) << "the box shows the empty line";
+  clickButton(item(IDC_SAVE_BUTTON));
+  expectMessage(todaysBackupNotice(save));
+  EXPECT_TRUE(waitUntil([&] { return readFile(save) == saveWithField({0x02, 0xF4, 0x01}); }));
 }
 
 HWND captureOf(const RunningApp& app) {
