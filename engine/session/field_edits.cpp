@@ -186,6 +186,10 @@ std::optional<FieldKey> partnerOf(const FieldKey& key) {
 void listFields(FieldEdits& edits) {
   edits.fields = edits.model.fields;
   addNamedButNotHeld(edits.fields, edits.model, edits.game);
+  // An id added by its number has no row of its own until it is saved.
+  for (const auto& [key, value] : edits.asked) {
+    if (findField(edits, key) == nullptr && addsById(key.group)) insertField(edits, fieldToAdd(edits, key));
+  }
   std::erase_if(edits.asked, [&](const auto& asked) {
     const SaveField* field = findField(edits, asked.first);
     return field == nullptr || !field->editable || !isChange(*field, asked.second);

@@ -355,6 +355,11 @@ TEST_F(FieldEditsTest, AnyIdAddedByNumber) {
     EXPECT_EQ(listed[0].number, c.filter);
     EXPECT_EQ(listed[0].value, "2");
     EXPECT_TRUE(planFieldEdits(edits).refusal == PlanRefusal::None);
+    // Read again, as after the other window's save or another program's
+    // write: the change and its row stay.
+    ASSERT_TRUE(readFieldEdits(edits, save));
+    EXPECT_EQ(changeCount(edits), 1u);
+    EXPECT_EQ(fieldRows(edits, c.tab, "", false, true).size(), 1u);
   }
   // A number a row has gives no row to add; nor does one among the changes only.
   loadFieldEdits(edits, save, theGamesData());
