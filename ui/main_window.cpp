@@ -177,6 +177,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_CONTEXTMENU: onContextMenu(*w, lParam); return 0;
     case WM_SYSCOMMAND: if (onMenuCommand(*w, static_cast<UINT>(wParam & 0xFFF0))) return 0; break;
     case WM_CLOSE: if (!onCloseAsked(*w)) return 0; break;
+    case WM_QUERYENDSESSION: return onCloseAsked(*w) ? TRUE : FALSE;  // logging off or shutting down
     case WM_DESTROY: onDestroy(*w); return 0;
     case WM_NCDESTROY: dropState(window, w); break;
   }

@@ -61,6 +61,8 @@ void restoreSave(MainWindow& w, const std::wstring& savePath, bool wasOpen) {
   const std::optional<std::size_t> choice = chooseBackup(w.window, backups);
   enableMoreWindow(w.window, true);
   if (!choice) return;
+  // Asked once a backup is chosen: 取消 in the list drops nothing.
+  if (wasOpen && !settlePendingChanges(w.window)) return;  // the restore reads the save again
   const Text backup = backups.entries[*choice].path;
   closeSave(w.session.state, w.session.view);
   Text keptAs;
@@ -104,7 +106,6 @@ void openSaveAt(MainWindow& w, const std::wstring& path) {
 }
 
 void onRestoreChosen(MainWindow& w) {
-  if (!settlePendingChanges(w.window)) return;  // the restore reads the save again
   if (w.session.state.stored.saveFile) return restoreSave(w, chosenPath(w), true);
   const std::optional<std::wstring> save = askSaveOrBackup(w);
   if (save) restoreSave(w, *save, false);

@@ -243,6 +243,8 @@ TEST_F(MoreChangesTest, UnsavedChangesAskBeforeTheyAreLeft) {
   answerPendingQuestion(1, IDCANCEL);
   PostMessageW(app.window, WM_CLOSE, 0, 0);
   answerPendingQuestion(1, IDCANCEL);
+  PostMessageW(app.window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);  // the player logs off
+  answerPendingQuestion(1, IDCANCEL);
   SendMessageW(app.window, WM_NULL, 0, 0);
   EXPECT_TRUE(IsWindowVisible(app.window));
   EXPECT_TRUE(IsWindowVisible(window));
@@ -451,8 +453,8 @@ HWND fileNameBox(HWND dialog) {
   return box != nullptr ? box : GetDlgItem(dialog, 0x480);
 }
 
-// 打开存档 with changes waiting: the open dialog comes first, and 取消 there
-// changes nothing; the question comes once a file is chosen, 取消 keeping
+// 打开存档 (and 从备份还原) with changes waiting: the open dialog comes
+// first, and 取消 there changes nothing; the question comes once a file is chosen, 取消 keeping
 // everything and 否 opening the file chosen. A file that is no save leaves
 // no save open, and no button that needs one enabled.
 TEST_F(MoreChangesTest, TheOpenDialogComesBeforeTheQuestion) {
@@ -490,6 +492,20 @@ TEST_F(MoreChangesTest, TheOpenDialogComesBeforeTheQuestion) {
   choose(&other);
   answerPendingQuestion(1, IDCANCEL);
   allKept();
+  // 从备份还原 likewise: the list first, 取消 there keeping everything; the
+  // question once a backup is chosen, 取消 there too.
+  writeFile(folder / "Save1.rxdata.BAK1", readFile(save));
+  for (const int button : {IDCANCEL, IDOK}) {
+    PostMessageW(app.window, WM_SYSCOMMAND, IDM_RESTORE, 0);
+    HWND dialog = waitForDialog(app);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(GetDlgItem(dialog, IDC_RESTORE_LIST), nullptr) << "not the restore list: " << messageBoxText(dialog).size();
+    clickButton(GetDlgItem(dialog, button));
+    ASSERT_TRUE(waitUntil([&] { return !IsWindow(dialog); }));
+    if (button == IDOK) answerPendingQuestion(1, IDCANCEL);
+    allKept();
+  }
+  EXPECT_TRUE(readFile(save) == readFile(saveFixture("model_small.rxdata")));
   choose(&other);
   answerPendingQuestion(1, IDNO);
   ASSERT_TRUE(waitUntil([&] { return windowText(item(IDC_MONEY_EDIT)) == L"300"; }));
