@@ -368,18 +368,30 @@ TEST_F(FieldEditsTest, AnyIdAddedByNumber) {
   EXPECT_TRUE(fieldRows(edits, FieldTab::Switches, "99", false).empty());
 }
 
+// model_small opened from a folder of its own, as a front end opens it;
+// `answer` answers every question (none: a front end that asks nothing).
+struct OpenedSave {
+  TempDir dir;
+  fs::path path = dir.path / "Save1.rxdata";
+  RecordingView recorder;
+  EditorView view;
+  SaveEditorState state;
+
+  explicit OpenedSave(std::optional<bool> answer = std::nullopt) {
+    writeFile(path, readFile(saveFixture("model_small.rxdata")));
+    recorder.pathToChoose = pathText(path);
+    recorder.answer = answer;
+    view = recorder.view();
+    onOpenSave(state, view);
+  }
+};
+
 // The one write of the changes asked, as the window makes it beside saves
 // of the money: what Ruby writes for the same changes, and the money's
 // field found again after a switch added before the party moved it.
 TEST(FieldEditsSave, ChangesAndTheMoneyGiveWhatRubyWrites) {
-  TempDir dir;
-  const fs::path path = dir.path / "Save1.rxdata";
-  writeFile(path, readFile(saveFixture("model_small.rxdata")));
-  RecordingView recorder;
-  recorder.pathToChoose = pathText(path);
-  const EditorView view = recorder.view();
-  SaveEditorState state;
-  onOpenSave(state, view);
+  OpenedSave opened;
+  auto& [dir, path, recorder, view, state] = opened;
   ASSERT_TRUE(state.stored.saveFile);
   GameData game = theGamesData();
   game.switches[50] = "door";  // a switch the save's Array does not reach yet
@@ -415,14 +427,8 @@ TEST(FieldEditsSave, ChangesAndTheMoneyGiveWhatRubyWrites) {
 // it, the money where the write moved it) with no read by the caller; the
 // window closed, it keeps the money alone again.
 TEST(FieldEditsSave, BothWindowsUseTheSessionsOneModel) {
-  TempDir dir;
-  const fs::path path = dir.path / "Save1.rxdata";
-  writeFile(path, readFile(saveFixture("model_small.rxdata")));
-  RecordingView recorder;
-  recorder.pathToChoose = pathText(path);
-  const EditorView view = recorder.view();
-  SaveEditorState state;
-  onOpenSave(state, view);
+  OpenedSave opened;
+  auto& [dir, path, recorder, view, state] = opened;
   ASSERT_TRUE(state.stored.saveFile);
   EXPECT_FALSE(state.edits.allFields);
   EXPECT_EQ(state.edits.model.fields.size(), 1u);
@@ -502,15 +508,8 @@ TEST(FieldEditsSave, ASaveWrittenMeanwhileKeepsEveryChange) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
-    const fs::path path = dir.path / "Save1.rxdata";
-    writeFile(path, readFile(saveFixture("model_small.rxdata")));
-    RecordingView recorder;
-    recorder.pathToChoose = pathText(path);
-    recorder.answer = c.answer;
-    const EditorView view = recorder.view();
-    SaveEditorState state;
-    onOpenSave(state, view);
+    OpenedSave opened(c.answer);
+    auto& [dir, path, recorder, view, state] = opened;
     ASSERT_TRUE(state.stored.saveFile);
     openAllFields(state, theGamesData());
     ASSERT_TRUE(setFieldValues(state.edits, {{FieldGroup::Item, 1}}, "7").done);
@@ -556,15 +555,8 @@ TEST(FieldEditsSave, ASaveWrittenMeanwhileKeepsEveryChange) {
 // that value already) is named and dropped; the others stay. An amount not
 // typed follows the save read.
 TEST(FieldEditsSave, AChangeTheSaveReadAnewNoLongerTakesIsNamed) {
-  TempDir dir;
-  const fs::path path = dir.path / "Save1.rxdata";
-  writeFile(path, readFile(saveFixture("model_small.rxdata")));
-  RecordingView recorder;
-  recorder.pathToChoose = pathText(path);
-  recorder.answer = true;
-  const EditorView view = recorder.view();
-  SaveEditorState state;
-  onOpenSave(state, view);
+  OpenedSave opened(true);
+  auto& [dir, path, recorder, view, state] = opened;
   ASSERT_TRUE(state.stored.saveFile);
   openAllFields(state, theGamesData());
   ASSERT_TRUE(setFieldValues(state.edits, {{FieldGroup::Item, 1}}, "7").done);
@@ -584,16 +576,9 @@ TEST(FieldEditsSave, AChangeTheSaveReadAnewNoLongerTakesIsNamed) {
 // game loads (cut short): nothing is read, everything stays, and the
 // message says why.
 TEST(FieldEditsSave, ASaveThatCannotBeReadAnewKeepsEverything) {
-  TempDir dir;
-  const fs::path path = dir.path / "Save1.rxdata";
-  const Bytes original = readFile(saveFixture("model_small.rxdata"));
-  writeFile(path, original);
-  RecordingView recorder;
-  recorder.pathToChoose = pathText(path);
-  recorder.answer = true;
-  const EditorView view = recorder.view();
-  SaveEditorState state;
-  onOpenSave(state, view);
+  OpenedSave opened(true);
+  auto& [dir, path, recorder, view, state] = opened;
+  const Bytes original = readFile(path);
   ASSERT_TRUE(state.stored.saveFile);
   openAllFields(state, theGamesData());
   ASSERT_TRUE(setFieldValues(state.edits, {{FieldGroup::Item, 2}}, "5").done);
@@ -616,14 +601,8 @@ TEST(FieldEditsSave, ASaveThatCannotBeReadAnewKeepsEverything) {
 TEST(FieldEditsSave, AnAmountTypedSurvivesTheListsSave) {
   for (const Text typed : {"999", "12ab", ""}) {
     SCOPED_TRACE(typed);
-    TempDir dir;
-    const fs::path path = dir.path / "Save1.rxdata";
-    writeFile(path, readFile(saveFixture("model_small.rxdata")));
-    RecordingView recorder;
-    recorder.pathToChoose = pathText(path);
-    const EditorView view = recorder.view();
-    SaveEditorState state;
-    onOpenSave(state, view);
+    OpenedSave opened;
+    auto& [dir, path, recorder, view, state] = opened;
     ASSERT_TRUE(state.stored.saveFile);
     EXPECT_FALSE(moneyTyped(state, view));
     openAllFields(state, theGamesData());

@@ -106,6 +106,53 @@ struct SaveWriteTest : ::testing::Test {
                 "\r\n（也可以用右键菜单里的“从备份还原…”换回。）",
             MessageIcon::Information};
   }
+
+  // The runs a folder's move is tried against: the window's money save,
+  // edits written, and a restore of Save1.rxdata.BAK1.
+  enum class Run { Money, Edits, Restore };
+  struct RunCase {
+    const char* what;
+    Run run;
+    std::vector<ByteEdit> edits;
+  };
+  static std::vector<RunCase> runCases(std::int64_t size) {
+    return {{"the money in a new size (the window's save)", Run::Money, {}},
+            {"one edit in place", Run::Edits, {{size - 1, 1, {0x30}}}},
+            {"several edits", Run::Edits, {{1, 0, {0x30}}, {size, 0, {0x30, 0x30}}}},
+            {"a restore", Run::Restore, {}}};
+  }
+  // Runs `c` on the save `named` (gold_300, its backup gold_123) through
+  // `methods`: the bytes the save then holds when the run went as asked,
+  // and in `madeAs` the backup the run names to the player.
+  Bytes runWith(const FileMethods& methods, const RunCase& c, const Text& named, Text& madeAs) {
+    madeAs.clear();
+    if (c.run == Run::Restore) {
+      setFileMethods(&methods);
+      EXPECT_EQ(restoreBackup(named, "Save1.rxdata.BAK1", madeAs), RestoreResult::Restored);
+      setFileMethods(nullptr);
+      return readFile(saveFixture("gold_123.rxdata"));
+    }
+    recorder = RecordingView{};
+    recorder.pathToChoose = named;
+    onOpenSave(state, view);
+    if (!state.stored.saveFile) {
+      ADD_FAILURE() << "not opened";
+      return {};
+    }
+    setFileMethods(&methods);
+    if (c.run == Run::Edits) {
+      const WriteOutcome out = writeEdits(state.stored, c.edits);
+      EXPECT_EQ(out.result, WriteResult::Written);
+      madeAs = out.backupPath;
+    } else {
+      save("70000");
+    }
+    setFileMethods(nullptr);
+    EXPECT_TRUE(state.stored.saveFile);
+    closeSave(state, view);
+    const Bytes original = readFile(saveFixture("gold_300.rxdata"));
+    return c.run == Run::Edits ? applyEdits(original, c.edits) : readFile(saveFixture("gold_70000.rxdata"));
+  }
 };
 
 TEST_F(SaveWriteTest, WritesEachFieldForm) {
@@ -666,16 +713,9 @@ TEST_F(SaveWriteTest, AFolderMovedDuringTheRunIsFollowed) {
   const Bytes backup = readFile(saveFixture("gold_123.rxdata"));
   const Bytes other = saveWithField({0x01, 0x07});
   const Text named = pathText(link / "Save1.rxdata");
-  const std::int64_t size = static_cast<std::int64_t>(original.size());
-  enum Run { Money, Edits, Restore };
-  const struct { const char* what; Run run; std::vector<ByteEdit> edits; } cases[] = {
-      {"the money in a new size (the window's save)", Money, {}},
-      {"one edit in place", Edits, {{size - 1, 1, {0x30}}}},
-      {"several edits", Edits, {{1, 0, {0x30}}, {size, 0, {0x30, 0x30}}}},
-      {"a restore", Restore, {}}};
   FileMethods methods = systemFileMethods();
   methods.lock = MoveFolderInTheWait::lock;
-  for (const auto& c : cases) {
+  for (const RunCase& c : runCases(static_cast<std::int64_t>(original.size()))) {
     SCOPED_TRACE(c.what);
     fs::remove_all(first);
     fs::remove_all(moved);
@@ -691,40 +731,15 @@ TEST_F(SaveWriteTest, AFolderMovedDuringTheRunIsFollowed) {
       fs::create_directory(first);
       writeFile(first / "Save1.rxdata", other);
     };
-    Bytes expected;
     Text madeAs;  // the backup as the run names it to the player
-    if (c.run == Restore) {
-      Text keptAs;
-      setFileMethods(&methods);
-      EXPECT_EQ(restoreBackup(named, "Save1.rxdata.BAK1", keptAs), RestoreResult::Restored);
-      setFileMethods(nullptr);
-      madeAs = keptAs;
-      expected = backup;
-    } else {
-      recorder = RecordingView{};
-      recorder.pathToChoose = named;
-      onOpenSave(state, view);
-      ASSERT_TRUE(state.stored.saveFile);
-      setFileMethods(&methods);
-      if (c.run == Edits) {
-        const WriteOutcome out = writeEdits(state.stored, c.edits);
-        EXPECT_EQ(out.result, WriteResult::Written);
-        madeAs = out.backupPath;
-      } else {
-        save("70000");
-      }
-      setFileMethods(nullptr);
-      EXPECT_TRUE(state.stored.saveFile);
-      closeSave(state, view);
-      expected = c.run == Edits ? applyEdits(original, c.edits) : readFile(saveFixture("gold_70000.rxdata"));
-    }
+    const Bytes expected = runWith(methods, c, named, madeAs);
     EXPECT_FALSE(MoveFolderInTheWait::move);  // the folder was moved
     EXPECT_EQ(readFile(first / "Save1.rxdata"), other);
     EXPECT_EQ(readFile(moved / "Save1.rxdata"), expected);
     EXPECT_EQ(std::distance(fs::directory_iterator(first), fs::directory_iterator()), 1);
     EXPECT_TRUE(tempFilesIn(moved).empty());
     // The backup is named where it was made, in the folder's new place.
-    if (c.run != Money) {
+    if (c.run != Run::Money) {
       EXPECT_EQ(madeAs, pathText(moved / ("Save1.rxdata.BAK" + std::to_string(localDateOf(testClock()).day))));
       EXPECT_EQ(readFile(fs::path(madeAs)), original);
     }
@@ -821,13 +836,6 @@ TEST_F(SaveWriteTest, AFolderHeldByARunCannotBeMoved) {
   const Bytes original = readFile(saveFixture("gold_300.rxdata"));
   const Bytes backup = readFile(saveFixture("gold_123.rxdata"));
   const fs::path named = folder / "Save1.rxdata";
-  const std::int64_t size = static_cast<std::int64_t>(original.size());
-  enum Run { Money, Edits, Restore };
-  const struct { const char* what; Run run; std::vector<ByteEdit> edits; } cases[] = {
-      {"the money in a new size (the window's save)", Money, {}},
-      {"one edit in place", Edits, {{size - 1, 1, {0x30}}}},
-      {"several edits", Edits, {{1, 0, {0x30}}, {size, 0, {0x30, 0x30}}}},
-      {"a restore", Restore, {}}};
   FileMethods methods = systemFileMethods();
   methods.lock = MoveFolderDuringTheRun::lock;
   methods.writeAt = MoveFolderDuringTheRun::writeAt;
@@ -838,39 +846,15 @@ TEST_F(SaveWriteTest, AFolderHeldByARunCannotBeMoved) {
     ++tries;
     if (MoveFileW(folder.wstring().c_str(), moved.wstring().c_str())) ++moves;
   };
-  for (const auto& c : cases) {
+  for (const RunCase& c : runCases(static_cast<std::int64_t>(original.size()))) {
     SCOPED_TRACE(c.what);
     fs::remove_all(folder);
     fs::create_directory(folder);
     writeFile(named, original);
     writeFile(folder / "Save1.rxdata.BAK1", backup);
     tries = moves = 0;
-    Bytes expected;
-    Text madeAs;  // the backup as the run names it to the player
-    if (c.run == Restore) {
-      Text keptAs;
-      setFileMethods(&methods);
-      EXPECT_EQ(restoreBackup(pathText(named), "Save1.rxdata.BAK1", keptAs), RestoreResult::Restored);
-      setFileMethods(nullptr);
-      expected = backup;
-    } else {
-      recorder = RecordingView{};
-      recorder.pathToChoose = pathText(named);
-      onOpenSave(state, view);
-      ASSERT_TRUE(state.stored.saveFile);
-      setFileMethods(&methods);
-      if (c.run == Edits) {
-        const WriteOutcome out = writeEdits(state.stored, c.edits);
-        EXPECT_EQ(out.result, WriteResult::Written);
-        madeAs = out.backupPath;
-      } else {
-        save("70000");
-      }
-      setFileMethods(nullptr);
-      EXPECT_TRUE(state.stored.saveFile);
-      closeSave(state, view);
-      expected = c.run == Edits ? applyEdits(original, c.edits) : readFile(saveFixture("gold_70000.rxdata"));
-    }
+    Text madeAs;
+    const Bytes expected = runWith(methods, c, pathText(named), madeAs);
     EXPECT_GE(tries, 2);  // the lock's wait, then the writes
     EXPECT_EQ(moves, 0);
     ASSERT_FALSE(fs::exists(moved));

@@ -22,6 +22,34 @@ RECT clientRectOf(HWND control, HWND parent) {
   return r;
 }
 
+std::vector<HWND> visibleControls(HWND window) {
+  std::vector<HWND> controls;
+  EnumChildWindows(
+      window,
+      [](HWND child, LPARAM out) {
+        if (IsWindowVisible(child)) reinterpret_cast<std::vector<HWND>*>(out)->push_back(child);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&controls));
+  return controls;
+}
+
+// Each of `controls` inside the window's client area, no two overlapping.
+void expectInsideAndApart(HWND window, const std::vector<HWND>& controls) {
+  RECT client{};
+  GetClientRect(window, &client);
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    const RECT mine = clientRectOf(controls[i], window);
+    const int id = GetDlgCtrlID(controls[i]);
+    EXPECT_TRUE(mine.left >= 0 && mine.top >= 0 && mine.right <= client.right && mine.bottom <= client.bottom) << id;
+    for (std::size_t j = i + 1; j < controls.size(); ++j) {
+      const RECT theirs = clientRectOf(controls[j], window);
+      RECT overlap{};
+      EXPECT_FALSE(IntersectRect(&overlap, &mine, &theirs)) << id << " over " << GetDlgCtrlID(controls[j]);
+    }
+  }
+}
+
 struct Measured {
   SIZE client;
   LONG lineHeight;  // the amount's line: the font's height
@@ -109,28 +137,10 @@ TEST_F(ScaledLayoutTest, NothingOverlapsAndTheSummaryKeepsToOneLine) {
     ASSERT_NE(app.window, nullptr);
     ASSERT_TRUE(waitUntil([&] { return !windowText(GetDlgItem(app.window, IDC_SUMMARY_FILE)).empty(); }));
 
-    std::vector<HWND> controls;
-    EnumChildWindows(
-        app.window,
-        [](HWND child, LPARAM out) {
-          if (IsWindowVisible(child)) reinterpret_cast<std::vector<HWND>*>(out)->push_back(child);
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&controls));
+    const std::vector<HWND> controls = visibleControls(app.window);
     EXPECT_EQ(controls.size(), std::size(DESIGNED_CONTROLS) + std::size(SUMMARY_LABELS));
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(app.window, IDC_SUMMARY_GAME)));
-    RECT client{};
-    GetClientRect(app.window, &client);
-    for (std::size_t i = 0; i < controls.size(); ++i) {
-      const RECT mine = clientRectOf(controls[i], app.window);
-      const int id = GetDlgCtrlID(controls[i]);
-      EXPECT_TRUE(mine.left >= 0 && mine.top >= 0 && mine.right <= client.right && mine.bottom <= client.bottom) << id;
-      for (std::size_t j = i + 1; j < controls.size(); ++j) {
-        const RECT theirs = clientRectOf(controls[j], app.window);
-        RECT overlap{};
-        EXPECT_FALSE(IntersectRect(&overlap, &mine, &theirs)) << id << " over " << GetDlgCtrlID(controls[j]);
-      }
-    }
+    expectInsideAndApart(app.window, controls);
 
     // The money box's line is the font's height at this DPI.
     RECT line{};
@@ -214,26 +224,8 @@ TEST_F(ScaledLayoutTest, TheGameWarningIsShownWhole) {
     SendMessageW(GetDlgItem(app.window, IDC_MONEY_EDIT), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&line));
     EXPECT_NEAR(fontHeight, line.bottom - line.top, 2);  // measured in the program's font
 
-    std::vector<HWND> controls;
-    EnumChildWindows(
-        app.window,
-        [](HWND child, LPARAM out) {
-          if (IsWindowVisible(child)) reinterpret_cast<std::vector<HWND>*>(out)->push_back(child);
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&controls));
-    RECT client{};
-    GetClientRect(app.window, &client);
-    for (std::size_t i = 0; i < controls.size(); ++i) {
-      const RECT mine = clientRectOf(controls[i], app.window);
-      const int id = GetDlgCtrlID(controls[i]);
-      EXPECT_TRUE(mine.left >= 0 && mine.top >= 0 && mine.right <= client.right && mine.bottom <= client.bottom) << id;
-      for (std::size_t j = i + 1; j < controls.size(); ++j) {
-        const RECT theirs = clientRectOf(controls[j], app.window);
-        RECT overlap{};
-        EXPECT_FALSE(IntersectRect(&overlap, &mine, &theirs)) << id << " over " << GetDlgCtrlID(controls[j]);
-      }
-    }
+    const std::vector<HWND> controls = visibleControls(app.window);
+    expectInsideAndApart(app.window, controls);
     closeApp(app);
   }
 }
