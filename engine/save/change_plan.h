@@ -9,7 +9,7 @@
 
 #include "base/bytes.h"
 #include "marshal/marshal_integer.h"
-#include "save/byte_edits.h"
+#include "base/byte_edits.h"
 #include "save/save_model.h"
 #include "text/text.h"
 

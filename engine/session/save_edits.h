@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "save/byte_edits.h"
+#include "base/byte_edits.h"
 #include "session/editor_state.h"
 #include "session/editor_view.h"
 

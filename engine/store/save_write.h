@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "save/byte_edits.h"
+#include "base/byte_edits.h"
 #include "files/save_file.h"
 #include "store/stored_save.h"
 #include "text/text.h"

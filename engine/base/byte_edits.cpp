@@ -1,4 +1,4 @@
-#include "byte_edits.h"
+#include "base/byte_edits.h"
 
 std::int64_t sizeAfterEdits(std::int64_t size, const std::vector<ByteEdit>& edits) {
   for (const ByteEdit& e : edits) size += static_cast<std::int64_t>(e.inserted.size()) - e.removed;
