@@ -81,12 +81,20 @@ std::string wrapped(std::string line, const std::string& words) {
 const std::string& usage() {
   static const std::string text = [] {
     std::string actor = "actor:ID.";  // actor:ID.level (.exp .hp ...)
-    for (int i = 0; i < ACTOR_STATS; ++i) actor += (i == 0 ? "" : i == 1 ? " (." : " .") + std::string(ACTOR_STAT_TABLE[i].name);
+    for (int i = 0; i < ACTOR_STATS; ++i) {
+      const ActorStatRow& row = ACTOR_STAT_TABLE[i];
+      if (row.kind == StatKind::Number || row.kind == StatKind::Weapon || row.kind == StatKind::Armor) {
+        actor += (i == 0 ? "" : i == 1 ? " (." : " .") + std::string(row.name);
+      }
+    }
     actor += ")";
     return USAGE_HEAD +
-           wrapped("  set PATH FIELD=VALUE...  ", "change several fields in one write: gold, item:ID, weapon:ID, armor:ID, " +
-                                                    actor + ", switch:ID (true or false), variable:ID; values are decimal, "
-                                                            "with an optional leading -") +
+           wrapped("  set PATH FIELD=VALUE...  ",
+                   "change several fields in one write: gold, item:ID, weapon:ID, armor:ID, " + actor +
+                       " (weapon_id and armor1_id to armor4_id: 0 for nothing), actor:ID.name (1 to 32 characters), "
+                       "actor:ID.skill:SKILL (true learns it, false forgets it), switch:ID (true or false), variable:ID, "
+                       "party (actor ids in the party's order, e.g. party=2,1,5); numbers are decimal, with an "
+                       "optional leading -") +
            USAGE_TAIL;
   }();
   return text;

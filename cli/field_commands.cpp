@@ -25,15 +25,28 @@
 
 namespace {
 
+// The party's ids as `set` takes them: "2,1,5".
+std::string listText(const std::vector<std::int32_t>& ids) {
+  std::string text;
+  for (std::int32_t id : ids) text += (text.empty() ? "" : ",") + std::to_string(id);
+  return text;
+}
+
 std::string valueText(const FieldValue& value) {
   if (value.type == ValueType::Integer) return std::to_string(value.integer);
   if (value.type == ValueType::Boolean) return value.flag ? "true" : "false";
+  if (value.type == ValueType::Text) return value.text;
+  if (value.type == ValueType::List) return listText(value.list);
   return "null";
 }
 
 nlohmann::json valueJson(const FieldValue& value) {
   if (value.type == ValueType::Integer) return value.integer;
   if (value.type == ValueType::Boolean) return value.flag;
+  // A name's text is the save's bytes made valid UTF-8 (as read): JSON
+  // can hold it.
+  if (value.type == ValueType::Text) return value.text;
+  if (value.type == ValueType::List) return value.list;
   return nullptr;
 }
 
@@ -125,32 +138,64 @@ void appendLine(std::string& out, WhyTexts& whys, const SaveField& field, const 
     appendShown(out, *name);
     out += "  ";
   }
-  out += field.value.type == ValueType::Nil || field.value.type == ValueType::Other ? std::string(reinterpret_cast<const char*>(u8"—")) : valueText(field.value);
+  if (field.value.type == ValueType::Nil || field.value.type == ValueType::Other) {
+    out += reinterpret_cast<const char*>(u8"—");
+  } else if (field.value.type == ValueType::Text) {
+    appendShown(out, field.value.text);
+  } else {
+    out += valueText(field.value);
+  }
   if (!field.editable) out += "  (" + whys.of(field.why) + ")";
   out += "\n";
 }
 
-// "12", "-7", "true", "false": as the field takes it; none when malformed.
+// Actor ids, "2,1,5": whole numbers of up to 9 digits; none when malformed.
+std::optional<std::vector<std::int32_t>> parseIds(const Text& text) {
+  std::vector<std::int32_t> ids;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', from);
+    const Text id = text.substr(from, comma == Text::npos ? Text::npos : comma - from);
+    const std::optional<std::int64_t> n = id.size() <= 9 ? parseWholeNumber(id, {}) : std::nullopt;
+    if (!n) return std::nullopt;
+    ids.push_back(static_cast<std::int32_t>(*n));
+    if (comma == Text::npos) return ids;
+    from = comma + 1;
+  }
+}
+
+// "12", "-7", "true", "false", a name, "2,1,5": as the field takes it;
+// none when malformed. A name is taken as written (UTF-8), and judged by
+// the change set.
 std::optional<FieldValue> parseValue(const Text& text, const FieldKey& key) {
-  if (key.group == FieldGroup::Switch) {
+  const bool flag = key.group == FieldGroup::Switch || (key.group == FieldGroup::Actor && key.stat == ActorStat::Skill);
+  if (flag) {
     if (text == "true" || text == "false") return FieldValue{ValueType::Boolean, 0, text == "true"};
     return std::nullopt;
+  }
+  if (key.group == FieldGroup::Actor && key.stat == ActorStat::Name) return FieldValue{ValueType::Text, 0, false, textAsUtf8(text), {}};
+  if (key.group == FieldGroup::Party) {
+    std::optional<std::vector<std::int32_t>> ids = parseIds(text);
+    if (!ids) return std::nullopt;
+    return FieldValue{ValueType::List, 0, false, {}, std::move(*ids)};
   }
   const std::optional<std::int64_t> n = parseWholeNumber(text, {.sign = true});
   if (!n) return std::nullopt;
   return FieldValue{ValueType::Integer, *n, false};
 }
 
-// The fields a change set reads: its own, and every stat of an actor it
-// changes (a level's change moves the experience, and back).
+// The fields a change set reads: its own, every stat of an actor it
+// changes (a level's change moves the experience, and back), and the
+// actors a party is made of.
 std::vector<FieldKey> fieldsOfChanges(const std::vector<FieldChange>& changes) {
   std::vector<FieldKey> keys;
   for (const FieldChange& c : changes) {
-    if (c.key.group != FieldGroup::Actor) {
-      keys.push_back(c.key);
-      continue;
+    keys.push_back(c.key);
+    std::vector<std::int32_t> actors = c.value.list;
+    if (c.key.group == FieldGroup::Actor) actors.push_back(c.key.id);
+    for (std::int32_t id : actors) {
+      for (int s = 0; s < SINGLE_STATS; ++s) keys.push_back({FieldGroup::Actor, id, static_cast<ActorStat>(s)});
     }
-    for (int s = 0; s < ACTOR_STATS; ++s) keys.push_back({FieldGroup::Actor, c.key.id, static_cast<ActorStat>(s)});
   }
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
@@ -265,7 +310,8 @@ int setFields(const Text& path, const std::vector<Text>& assignments) {
   if (plan.refusal != PlanRefusal::None) {
     writeMessage(plan.why + "\r\n存档未修改！");
     closeSave(state, view);
-    return plan.refusal == PlanRefusal::ReadOnly ? CLI_REFUSED : CLI_USAGE;
+    const bool usage = plan.refusal != PlanRefusal::ReadOnly && plan.refusal != PlanRefusal::Unwritable;
+    return usage ? CLI_USAGE : CLI_REFUSED;
   }
   if (!plan.edits.empty() && !saveEdits(state, view, plan.edits)) return CLI_REFUSED;
   // What the changes made beyond those asked, and values past the default
@@ -274,9 +320,10 @@ int setFields(const Text& path, const std::vector<Text>& assignments) {
     writeMessage("同时改变了 " + fieldName(c.key) + "=" + intToText(static_cast<std::int32_t>(c.value.integer)) +
                  "（没有学会新的技能，HP 和 SP 不变）");
   }
+  for (const Text& note : plan.notes) writeMessage(note);
   for (const FieldChange& c : changes) {
     const FieldLimits limits = limitsOf(c.key, GameLimits{});
-    if (limits.advisedMax && c.value.integer > *limits.advisedMax) {
+    if (c.value.type == ValueType::Integer && limits.advisedMax && c.value.integer > *limits.advisedMax) {
       writeMessage(fieldName(c.key) + "：默认上限 " + intToText(static_cast<std::int32_t>(*limits.advisedMax)) +
                    "：游戏可能在下次变化时改回");
     }

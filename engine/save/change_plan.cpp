@@ -6,13 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "marshal/marshal_encoding.h"
 #include "marshal/marshal_integer.h"
+#include "save/party_plan.h"
 #include "text/codec.h"
 #include "text/number_text.h"
 
 namespace {
 
-constexpr std::string_view GROUP_NAMES[] = {"gold", "item", "weapon", "armor", "actor", "switch", "variable"};
+constexpr std::string_view GROUP_NAMES[] = {"gold", "item", "weapon", "armor", "actor", "switch", "variable", "party"};
 
 Bytes encodeValue(const FieldValue& value, MarshalLongForm form = MarshalLongForm::Shortest) {
   if (value.type == ValueType::Boolean) return {static_cast<std::uint8_t>(value.flag ? 'T' : 'F')};
@@ -27,6 +29,44 @@ FieldValue integer(std::int64_t n) { return {ValueType::Integer, n, false}; }
 
 const std::vector<std::int32_t>& idsOf(const GameLimits& game, FieldGroup group) {
   return group == FieldGroup::Item ? game.itemIds : group == FieldGroup::Weapon ? game.weaponIds : game.armorIds;
+}
+
+// The type a field's value has: a switch's and a skill's true or false, a
+// name's text, the party's list of ids; the others Integers.
+ValueType typeOf(const FieldKey& key) {
+  if (key.group == FieldGroup::Switch) return ValueType::Boolean;
+  if (key.group == FieldGroup::Party) return ValueType::List;
+  if (key.group != FieldGroup::Actor) return ValueType::Integer;
+  switch (statRow(key.stat).kind) {
+    case StatKind::Text: return ValueType::Text;
+    case StatKind::Skill: return ValueType::Boolean;
+    default: return ValueType::Integer;
+  }
+}
+
+// A weapon or armour an actor may wear: nothing (0), an id of the game's
+// data, any id to 999 without it.
+bool equipmentAccepted(const ActorStatRow& row, std::int64_t id, const GameLimits& game) {
+  if (id == 0) return true;
+  const std::vector<std::int32_t>& ids = row.kind == StatKind::Weapon ? game.weaponIds : game.armorIds;
+  if (ids.empty()) return id >= 1 && id <= row.max;
+  return id <= INT32_MAX && std::binary_search(ids.begin(), ids.end(), static_cast<std::int32_t>(id));
+}
+
+// A skill an actor may learn: one the game's data names (to 9999), any to
+// 999 without it.
+bool skillAccepted(std::int32_t id, const GameLimits& game) {
+  if (game.skillIds.empty()) return id >= 1 && id <= ANY_SKILL_ID_MAX;
+  return id >= 1 && id <= statRow(ActorStat::Skill).max && std::binary_search(game.skillIds.begin(), game.skillIds.end(), id);
+}
+
+Bytes skillsBytes(const std::vector<std::int32_t>& skills) {
+  Bytes out = encodeMarshalLong(static_cast<std::int64_t>(skills.size()));
+  for (std::int32_t id : skills) {
+    const Bytes n = encodeValue(integer(id));
+    out.insert(out.end(), n.begin(), n.end());
+  }
+  return out;
 }
 
 
@@ -49,6 +89,10 @@ struct Planner {
     std::optional<std::int64_t> level, exp;
   };
   std::map<std::int32_t, ActorWish> actors;
+  // Skills to learn (true) or forget, by actor and skill.
+  std::map<std::int32_t, std::map<std::int32_t, bool>> skills;
+  std::optional<std::vector<std::int32_t>> party;
+  bool equipment = false;
   // The first change refused for a field that cannot be changed; the
   // others are still checked, for a usage error among them.
   std::optional<ChangePlan> readOnly;
@@ -92,19 +136,23 @@ struct Planner {
   bool change(const FieldChange& c) {
     const FieldKey& key = c.key;
     const FieldLimits limits = limitsOf(key, game);
-    const bool rightKind = limits.boolean ? c.value.type == ValueType::Boolean : c.value.type == ValueType::Integer;
-    if (!rightKind || (!limits.boolean && (c.value.integer < limits.min || c.value.integer > limits.max))) {
+    const ValueType type = typeOf(key);
+    if (c.value.type != type) return refuse(PlanRefusal::OutOfRange, key, "数值超出范围");
+    if (type == ValueType::Integer && (c.value.integer < limits.min || c.value.integer > limits.max)) {
       return refuse(PlanRefusal::OutOfRange, key, "数值超出范围");
     }
+    if (key.group == FieldGroup::Party) return wishParty(c);
     const SaveField* field = model.find(key);
     switch (key.group) {
       case FieldGroup::Gold:
         if (field == nullptr) return refuse(PlanRefusal::UnknownField, key, "存档里没有这一项");
         return replace(*field, c.value);
       case FieldGroup::Actor:
-        if (model.actor(key.id) == nullptr || field == nullptr) {
-          return refuse(PlanRefusal::UnknownField, key, "存档里没有这一项");
-        }
+        if (model.actor(key.id) == nullptr) return refuse(PlanRefusal::UnknownField, key, "存档里没有这一项");
+        if (key.stat == ActorStat::Skill) return wishSkill(c);
+        if (field == nullptr) return refuse(PlanRefusal::UnknownField, key, "存档里没有这一项");
+        if (key.stat == ActorStat::Name) return rename(*field, c.value.text);
+        if (statRow(key.stat).kind != StatKind::Number) return equip(*field, c.value.integer);
         if (key.stat == ActorStat::Level) {
           actors[key.id].level = c.value.integer;
           return true;
@@ -130,8 +178,94 @@ struct Planner {
         // by as many nils.
         if (key.id < 1 || key.id > MAX_SWITCH_ID) return refuse(PlanRefusal::UnknownField, key, "游戏里没有这个编号");
         return grow(key, c.value);
+      case FieldGroup::Party: break;
     }
     return refuse(PlanRefusal::UnknownField, key, "存档里没有这一项");
+  }
+
+  // A name: its string's length and bytes replaced, what wraps it kept.
+  bool rename(const SaveField& field, const std::string& name) {
+    if (!nameAccepted(name)) return refuse(PlanRefusal::OutOfRange, field.key, "名字要 1～32 个字，不能有控制字符");
+    if (!field.editable) return refuse(PlanRefusal::ReadOnly, field.key, field.why);
+    const std::int64_t lengthAt = nameLengthAt(model.content, field.at);
+    const std::optional<MarshalLong> length = decodeMarshalLong(model.content, lengthAt);
+    Bytes bytes = encodeMarshalLong(static_cast<std::int64_t>(name.size()));
+    bytes.insert(bytes.end(), name.begin(), name.end());
+    replaced[lengthAt] = ByteEdit{lengthAt, length->length + length->value, std::move(bytes)};
+    return true;
+  }
+
+  // A weapon or an armour worn: the inventory stays as it is; a class the
+  // game's data does not let wear it is told, and the change made all the
+  // same (a game's scripts may allow it).
+  bool equip(const SaveField& field, std::int64_t id) {
+    const ActorStatRow& row = statRow(field.key.stat);
+    if (!equipmentAccepted(row, id, game)) return refuse(PlanRefusal::OutOfRange, field.key, "游戏里没有这个编号");
+    if (!replace(field, integer(id))) return false;
+    equipment = true;
+    const std::optional<std::int64_t> classId = model.actor(field.key.id)->classId;
+    const auto sets = classId ? game.classes.find(*classId) : game.classes.end();
+    if (id == 0 || sets == game.classes.end()) return true;
+    const std::vector<std::int32_t>& may = row.kind == StatKind::Weapon ? sets->second.weapons : sets->second.armors;
+    if (!std::binary_search(may.begin(), may.end(), static_cast<std::int32_t>(id))) {
+      note(fieldName(field.key) + "：按游戏的数据，这个角色的职业不能装备编号 " + intToText(id) +
+           "（仍然改了：游戏的脚本可能允许）");
+    }
+    return true;
+  }
+
+  void note(const Text& text) {
+    if (std::find(plan.notes.begin(), plan.notes.end(), text) == plan.notes.end()) plan.notes.push_back(text);
+  }
+
+  bool wishSkill(const FieldChange& c) {
+    const ActorRecord& actor = *model.actor(c.key.id);
+    const bool learned = std::find(actor.skills.begin(), actor.skills.end(), c.key.skill) != actor.skills.end();
+    if (c.key.skill < 1 || (!learned && !skillAccepted(c.key.skill, game))) {
+      return refuse(PlanRefusal::OutOfRange, c.key, "游戏里没有这个技能");
+    }
+    if (actor.skillsCountAt < 0) return refuse(PlanRefusal::ReadOnly, c.key, whyText(actor.skillsWhy));
+    skills[c.key.id][c.key.skill] = c.value.flag;
+    return true;
+  }
+
+  bool wishParty(const FieldChange& c) {
+    const std::vector<std::int32_t>& ids = c.value.list;
+    if (ids.empty() || static_cast<std::int64_t>(ids.size()) > MAX_PARTY) {
+      return refuse(PlanRefusal::OutOfRange, c.key, "队伍要有 1～99 人");
+    }
+    std::set<std::int32_t> seen;
+    for (std::int32_t id : ids) {
+      if (!seen.insert(id).second) return refuse(PlanRefusal::OutOfRange, c.key, "角色 " + intToText(id) + " 写了两次");
+      const ActorRecord* actor = model.actor(id);
+      if (actor == nullptr || !actor->object.found()) {
+        return refuse(PlanRefusal::OutOfRange, c.key, "存档里没有角色 " + intToText(id));
+      }
+    }
+    if (model.partyLayout.why != FieldWhy::None) return refuse(PlanRefusal::ReadOnly, c.key, whyText(model.partyLayout.why));
+    party = ids;
+    return true;
+  }
+
+  // Game_Actor#learn_skill pushes a skill not held and sorts the whole
+  // list; #forget_skill removes every entry of one.
+  void settleSkills() {
+    for (const auto& [id, wishes] : skills) {
+      const ActorRecord& actor = *model.actor(id);
+      std::vector<std::int32_t> list = actor.skills;
+      bool pushed = false;
+      for (const auto& [skill, learn] : wishes) {
+        const bool held = std::find(list.begin(), list.end(), skill) != list.end();
+        if (learn && !held) {
+          list.push_back(skill);
+          pushed = true;
+        }
+        if (!learn) list.erase(std::remove(list.begin(), list.end(), skill), list.end());
+      }
+      if (pushed) std::sort(list.begin(), list.end());
+      if (list == actor.skills) continue;
+      replaced[actor.skillsCountAt] = ByteEdit{actor.skillsCountAt, actor.skillsEnd - actor.skillsCountAt, skillsBytes(list)};
+    }
   }
 
   bool grow(const FieldKey& key, const FieldValue& value) {
@@ -276,9 +410,15 @@ FieldLimits limitsOf(const FieldKey& key, const GameLimits& game) {
     case FieldGroup::Armor: return {false, 0, 9999, 99};
     case FieldGroup::Switch: return {true, 0, 1, std::nullopt};
     case FieldGroup::Variable: return {false, -99999999, 99999999, std::nullopt};
+    case FieldGroup::Party: return {false, 1, MAX_PARTY, std::nullopt};  // members; past 4 is told apart
     case FieldGroup::Actor: break;
   }
   const ActorStatRow& row = statRow(key.stat);
+  if (row.kind == StatKind::Skill) return {true, 0, 1, std::nullopt};
+  if (row.kind == StatKind::Weapon || row.kind == StatKind::Armor) {
+    const std::vector<std::int32_t>& ids = row.kind == StatKind::Weapon ? game.weaponIds : game.armorIds;
+    return {false, 0, ids.empty() ? row.max : std::max<std::int64_t>(row.max, ids.back()), std::nullopt};
+  }
   const auto id = static_cast<std::size_t>(key.id);
   if (key.stat == ActorStat::Level && id < game.finalLevels.size() && game.finalLevels[id] > 0) {
     return {false, row.min, game.finalLevels[id], std::nullopt};
@@ -294,7 +434,7 @@ bool mayAddId(const FieldKey& key, const GameLimits& game) {
 
 ChangePlan planChanges(const SaveModel& model, const std::vector<FieldChange>& changes, const GameLimits& game,
                        MarshalLongForm form) {
-  Planner p{model, game, form, {}, {}, {}, {}, {}};
+  Planner p{model, game, form, {}, {}, {}, {}, {}, {}, false, {}};
   std::set<FieldKey> named;
   for (const FieldChange& c : changes) {
     if (!named.insert(c.key).second) {
@@ -310,23 +450,58 @@ ChangePlan planChanges(const SaveModel& model, const std::vector<FieldChange>& c
   }
   if (!p.settleActors()) return p.plan;
   if (p.readOnly) return *p.readOnly;
+  p.settleSkills();
   for (auto& [at, edit] : p.replaced) p.plan.edits.push_back(std::move(edit));
   p.settleGrowth();
   std::stable_sort(p.plan.edits.begin(), p.plan.edits.end(),
                    [](const ByteEdit& a, const ByteEdit& b) { return a.at < b.at; });
+  if (p.equipment) p.note(NOTE_EQUIPMENT);
+  if (p.party) {
+    const PartyPlan party = planParty(model, *p.party, std::move(p.plan.edits));
+    if (party.refusal != PlanRefusal::None) {
+      p.refuse(party.refusal, FieldKey{FieldGroup::Party, 0}, party.why);
+      p.plan.edits.clear();
+      return p.plan;
+    }
+    p.plan.edits = std::move(party.edits);
+    const auto size = static_cast<std::int64_t>(p.party->size());
+    if (size > DEFAULT_PARTY && size > static_cast<std::int64_t>(model.party.size())) p.note(NOTE_PARTY_LIMIT);
+  }
   return p.plan;
+}
+
+bool nameAccepted(const std::string& utf8) {
+  const ByteSpan bytes(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size());
+  if (!validUtf8(bytes)) return false;
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const std::uint8_t b = bytes[i];
+    if ((b & 0xC0) != 0x80) ++characters;
+    if (b < 0x20 || b == 0x7F) return false;
+    // U+0080 to U+009F: C2 80 to C2 9F.
+    if (b == 0xC2 && i + 1 < bytes.size() && bytes[i + 1] < 0xA0) return false;
+  }
+  return characters >= 1 && characters <= static_cast<std::size_t>(statRow(ActorStat::Name).max);
 }
 
 Text fieldName(const FieldKey& key) {
   Text name(GROUP_NAMES[static_cast<int>(key.group)]);
-  if (key.group == FieldGroup::Gold) return name;
+  if (key.group == FieldGroup::Gold || key.group == FieldGroup::Party) return name;
   name += ":" + intToText(key.id);
   if (key.group == FieldGroup::Actor) name += "." + Text(statRow(key.stat).name);
+  if (key.group == FieldGroup::Actor && key.stat == ActorStat::Skill) name += ":" + intToText(key.skill);
   return name;
+}
+
+// An id as names are written: no leading zero, at most 9 digits.
+std::optional<std::int32_t> idInName(const Text& id) {
+  const std::optional<std::int64_t> n = id.size() <= 9 && !id.starts_with('0') ? parseWholeNumber(id, {}) : std::nullopt;
+  return n ? std::optional<std::int32_t>(static_cast<std::int32_t>(*n)) : std::nullopt;
 }
 
 std::optional<FieldKey> parseFieldName(const Text& name) {
   if (name == "gold") return FieldKey{};
+  if (name == "party") return FieldKey{FieldGroup::Party, 0};
   const std::size_t colon = name.find(':');
   if (colon == Text::npos) return std::nullopt;
   const std::string_view group(name.data(), colon);
@@ -336,16 +511,25 @@ std::optional<FieldKey> parseFieldName(const Text& name) {
   key.group = static_cast<FieldGroup>(g - std::begin(GROUP_NAMES));
   const std::size_t dot = key.group == FieldGroup::Actor ? name.find('.', colon) : Text::npos;
   if (key.group == FieldGroup::Actor && dot == Text::npos) return std::nullopt;
-  const Text id = name.substr(colon + 1, dot == Text::npos ? Text::npos : dot - colon - 1);
-  // An id as names are written: no leading zero, at most 9 digits.
-  const std::optional<std::int64_t> n = id.size() <= 9 && !id.starts_with('0') ? parseWholeNumber(id, {}) : std::nullopt;
-  if (!n) return std::nullopt;
-  key.id = static_cast<std::int32_t>(*n);
+  const std::optional<std::int32_t> id = idInName(name.substr(colon + 1, dot == Text::npos ? Text::npos : dot - colon - 1));
+  if (!id) return std::nullopt;
+  key.id = *id;
   if (key.group == FieldGroup::Actor) {
-    const std::string_view stat(name.data() + dot + 1, name.size() - dot - 1);
+    std::string_view stat(name.data() + dot + 1, name.size() - dot - 1);
+    // "skill:7": the skill's id after the stat ("skill:0" is named, and
+    // refused as no skill).
+    const std::size_t skillColon = stat.find(':');
+    if (skillColon != std::string_view::npos) {
+      const Text skill(stat.substr(skillColon + 1));
+      const std::optional<std::int32_t> skillId = skill == "0" ? std::optional<std::int32_t>(0) : idInName(skill);
+      if (!skillId || stat.substr(0, skillColon) != statRow(ActorStat::Skill).name) return std::nullopt;
+      key.stat = ActorStat::Skill;
+      key.skill = *skillId;
+      return key;
+    }
     const auto s = std::find_if(std::begin(ACTOR_STAT_TABLE), std::end(ACTOR_STAT_TABLE),
                                 [&](const ActorStatRow& row) { return row.name == stat; });
-    if (s == std::end(ACTOR_STAT_TABLE)) return std::nullopt;
+    if (s == std::end(ACTOR_STAT_TABLE) || s->stat == ActorStat::Skill) return std::nullopt;
     key.stat = s->stat;
   }
   if ((key.group == FieldGroup::Switch || key.group == FieldGroup::Variable) && key.id > MAX_SWITCH_ID) return std::nullopt;

@@ -8,10 +8,11 @@
 // A record: a first byte, then the key's, the place's and the value's
 // bytes where the first byte says they follow.
 //   bits 0-1  the key: NEXT (the one after the key before: the next id, an
-//             actor's next stat), SAME, KEY_BEFORE (the Fixnum written
-//             where the value before ended: a Hash's key, its value right
-//             after it; group and stat as before), GIVEN (a byte of group
-//             and stat, then the id as a step from the id before)
+//             actor's next stat or skill), SAME, KEY_BEFORE (the Fixnum
+//             written where the value before ended: a Hash's key, its value
+//             right after it; group and stat as before), GIVEN (a byte of
+//             the group, one of the stat, the id as a step from the id
+//             before, and for a skill its id)
 //   bit 2     the value does not begin where the value before ended: the
 //             step follows
 //   bits 3-7  a field's FieldWhy, or one of the codes below
@@ -34,7 +35,8 @@ std::int64_t unzigzag(std::uint64_t n) { return static_cast<std::int64_t>(n >> 1
 
 FieldKey after(const FieldKey& key) {
   if (key.group != FieldGroup::Actor) return {key.group, key.id + 1, key.stat};
-  if (static_cast<int>(key.stat) + 1 < ACTOR_STATS) return {key.group, key.id, static_cast<ActorStat>(static_cast<int>(key.stat) + 1)};
+  if (key.stat == ActorStat::Skill) return {key.group, key.id, key.stat, key.skill + 1};
+  if (static_cast<int>(key.stat) + 1 < SINGLE_STATS) return {key.group, key.id, static_cast<ActorStat>(static_cast<int>(key.stat) + 1)};
   return {key.group, key.id + 1, ActorStat::Level};
 }
 
@@ -90,7 +92,7 @@ void recordField(FieldRecords& records, ByteSpan content, const FieldSeen& field
   Writer w(r);
   const std::int64_t gap = field.at - r.cursor;
   const std::optional<MarshalLong> key =
-      field.key.group == r.key.group && field.key.stat == r.key.stat ? fixnumAt(content, r.cursor) : std::nullopt;
+      field.key.group == r.key.group && field.key.group != FieldGroup::Actor ? fixnumAt(content, r.cursor) : std::nullopt;
   const bool keyBefore = key && key->value == field.key.id && field.at == r.cursor + key->length;
   KeyMode mode = GIVEN;
   if (field.key == after(r.key)) mode = NEXT;
@@ -102,8 +104,10 @@ void recordField(FieldRecords& records, ByteSpan content, const FieldSeen& field
   r.lastHeader = w.out;
   w.byte(static_cast<std::uint8_t>(mode | (stepped ? GAP : 0) | code << 3));
   if (mode == GIVEN) {
-    w.byte(static_cast<std::uint8_t>(static_cast<int>(field.key.group) << 4 | static_cast<int>(field.key.stat)));
+    w.byte(static_cast<std::uint8_t>(field.key.group));
+    w.byte(static_cast<std::uint8_t>(field.key.stat));
     w.number(zigzag(std::int64_t{field.key.id} - r.key.id));
+    if (field.key.stat == ActorStat::Skill) w.number(zigzag(field.key.skill));
   }
   if (stepped) w.number(zigzag(gap));
   const std::uint8_t first = content[static_cast<std::size_t>(field.at)];
@@ -113,7 +117,7 @@ void recordField(FieldRecords& records, ByteSpan content, const FieldSeen& field
   }
   if (!standsAlone(first)) w.number(static_cast<std::uint64_t>(field.extent));
   r.key = field.key;
-  if (kind == RecordKind::LinkedActor) r.key.stat = static_cast<ActorStat>(ACTOR_STATS - 1);
+  if (kind == RecordKind::LinkedActor) r.key.stat = static_cast<ActorStat>(SINGLE_STATS - 1);
   if (field.key.group == FieldGroup::Actor) r.lastActor = field.key.id;
   r.cursor = field.at + field.extent;
   ++r.fields;
@@ -199,15 +203,15 @@ bool nextRecord(RecordReader& reader, ReadRecord& record) {
     case SAME: field.key = reader.key; break;
     case KEY_BEFORE: {
       const std::optional<MarshalLong> key = fixnumAt(reader.content, at);
-      field.key = {reader.key.group, static_cast<std::int32_t>(key->value), reader.key.stat};
+      field.key = {reader.key.group, static_cast<std::int32_t>(key->value), reader.key.stat};  // never an actor's
       at += key->length;
       break;
     }
     case GIVEN: {
-      const std::uint8_t groupAndStat = *in++;
-      field.key.group = static_cast<FieldGroup>(groupAndStat >> 4);
-      field.key.stat = static_cast<ActorStat>(groupAndStat & 15);
+      field.key.group = static_cast<FieldGroup>(*in++);
+      field.key.stat = static_cast<ActorStat>(*in++);
       field.key.id = static_cast<std::int32_t>(reader.key.id + unzigzag(number()));
+      field.key.skill = field.key.stat == ActorStat::Skill ? static_cast<std::int32_t>(unzigzag(number())) : 0;
       break;
     }
   }
@@ -228,7 +232,7 @@ bool nextRecord(RecordReader& reader, ReadRecord& record) {
   field.why = code == LINKED_ACTOR ? FieldWhy::ActorLink : code == LINKED_ACTOR_ID ? FieldWhy::Id
               : code < FIELD_WHYS ? static_cast<FieldWhy>(code) : FieldWhy::None;
   reader.key = field.key;
-  if (record.kind == RecordKind::LinkedActor) reader.key.stat = static_cast<ActorStat>(ACTOR_STATS - 1);
+  if (record.kind == RecordKind::LinkedActor) reader.key.stat = static_cast<ActorStat>(SINGLE_STATS - 1);
   reader.cursor = at + field.extent;
   reader.at = static_cast<std::size_t>(in - blocks[reader.block].bytes.get());
   return true;

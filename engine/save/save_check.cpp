@@ -1,5 +1,7 @@
 #include "save/save_check.h"
 
+#include <algorithm>
+
 #include "save/save_model.h"
 #include "text/codec.h"
 
@@ -28,6 +30,27 @@ SaveSummaryResult check(ByteSpan content, SaveSummaryResult read) {
 bool hasGameSignature(ByteSpan content) {
   static const Bytes signature = hexToBytes(removeSpaces(toUpperText(GAME_SIGNATURE)));
   return findBytes(content, signature, 1) >= 1;
+}
+
+bool hasGameSignatureAfterEdits(ByteSpan content, const std::vector<ByteEdit>& edits) {
+  static const Bytes signature = hexToBytes(removeSpaces(toUpperText(GAME_SIGNATURE)));
+  // Each piece, and the bytes where two pieces meet: the last bytes before
+  // a piece, fewer than the signature's, with its first.
+  const std::size_t keep = signature.size() - 1;
+  Bytes tail;
+  for (const ByteSpan& piece : editedPieces(content, edits)) {
+    if (findBytes(piece, signature, 1) >= 1) return true;
+    Bytes joined = tail;
+    joined.insert(joined.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(std::min(keep, piece.size())));
+    if (findBytes(joined, signature, 1) >= 1) return true;
+    if (piece.size() >= keep) {
+      tail.assign(piece.end() - static_cast<std::ptrdiff_t>(keep), piece.end());
+    } else {
+      tail.insert(tail.end(), piece.begin(), piece.end());
+      if (tail.size() > keep) tail.erase(tail.begin(), tail.end() - static_cast<std::ptrdiff_t>(keep));
+    }
+  }
+  return false;
 }
 
 SaveSummaryResult checkSave(ByteSpan content) { return check(content, summariseSave(content)); }

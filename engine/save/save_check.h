@@ -1,6 +1,9 @@
 #pragma once
 // Whether a file's bytes are a save of the game, said in one place: for the
 // open, for the backups listed and for what a restore may put back.
+#include <vector>
+
+#include "base/byte_edits.h"
 #include "base/bytes.h"
 #include "save/save_model.h"
 #include "save/save_summary.h"
@@ -11,6 +14,9 @@ inline const Text GAME_SIGNATURE = "30 31 39 2d 54 68 69 65 66 30 34 69";
 
 // Whether the bytes hold GAME_SIGNATURE.
 bool hasGameSignature(ByteSpan content);
+// The same of `content` with the edits made (sorted, none overlapping),
+// without making them.
+bool hasGameSignatureAfterEdits(ByteSpan content, const std::vector<ByteEdit>& edits);
 
 // The dumps of a save, in the order the game's scripts load them
 // (Scene_Load#read_save_data): the characters, the frame count, the

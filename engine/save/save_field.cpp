@@ -19,10 +19,14 @@ const Text& whyText(FieldWhy why) {
   static const Text noExp = "存档里没有这个角色的经验，不能改等级";
   static const Text expFixed = "这个角色的经验不能改写，等级和它一起改变，也不能修改";
   static const Text levelFixed = "这个角色的等级不能改写，经验和它一起改变，也不能修改";
+  static const Text sharedText = "这段文字在存档里和别处共用（别处引用它），不能修改";
+  static const Text skillList = "这个角色的技能表写法特殊，不能修改";
+  static const Text partyShape = "存档里队伍的写法特殊（存档开头的队员图像、队员和角色对不上），不能修改";
   // In FieldWhy's order.
   static const std::array<const Text*, FIELD_WHYS> table{
       &none,      &bignum,    &link,    &wrapped, &text,       &other,      &id,
       &switchId,  &two,       &sameHash, &actorLink, &expListLink, &noLevel, &noExp,
-      &expFixed,  &levelFixed, &WHY_NO_EXP_LIST, &WHY_LEVEL_NOT_INTEGER, &WHY_LEVEL_OUTSIDE};
+      &expFixed,  &levelFixed, &WHY_NO_EXP_LIST, &WHY_LEVEL_NOT_INTEGER, &WHY_LEVEL_OUTSIDE,
+      &sharedText, &skillList, &partyShape};
   return *table[static_cast<std::size_t>(why)];
 }

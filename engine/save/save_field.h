@@ -3,27 +3,34 @@
 // holds, where its bytes are, and whether it can be changed and why not,
 // from one table of reasons.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "save/actor_stats.h"
 #include "text/text.h"
 
-enum class FieldGroup : std::uint8_t { Gold, Item, Weapon, Armor, Actor, Switch, Variable };
-constexpr int FIELD_GROUPS = 7;
+// Party: who is in the party, in its order (one field, id 0).
+enum class FieldGroup : std::uint8_t { Gold, Item, Weapon, Armor, Actor, Switch, Variable, Party };
+constexpr int FIELD_GROUPS = 8;
 
-// Which field: the group, the id within it (0 for the money), the actor's
-// stat.
+// Which field: the group, the id within it (0 for the money and the
+// party), the actor's stat, and for a skill its id.
 struct FieldKey {
   FieldGroup group = FieldGroup::Gold;
   std::int32_t id = 0;
   ActorStat stat = ActorStat::Level;
+  std::int32_t skill = 0;
   friend auto operator<=>(const FieldKey&, const FieldKey&) = default;
 };
 
-enum class ValueType : std::uint8_t { Integer, Boolean, Nil, Other };
+// Text: UTF-8 (an actor's name). List: actor ids (the party).
+enum class ValueType : std::uint8_t { Integer, Boolean, Nil, Other, Text, List };
 struct FieldValue {
   ValueType type = ValueType::Nil;
   std::int64_t integer = 0;  // Integer
   bool flag = false;         // Boolean
+  std::string text = {};     // Text
+  std::vector<std::int32_t> list = {};  // List
   friend bool operator==(const FieldValue&, const FieldValue&) = default;
 };
 
@@ -48,8 +55,11 @@ enum class FieldWhy : std::uint8_t {
   NoExpList,        // a level or an experience without an @exp_list
   LevelNotInteger,  // an experience whose level is no integer
   LevelOutside,     // an experience whose level lies outside the list
+  SharedText,       // a string something later in the save links to
+  SkillList,        // @skills that is not a plain Array of Fixnums
+  PartyShape,       // a party whose dumps this tool cannot rewrite exactly
 };
-constexpr int FIELD_WHYS = static_cast<int>(FieldWhy::LevelOutside) + 1;
+constexpr int FIELD_WHYS = static_cast<int>(FieldWhy::PartyShape) + 1;
 
 // Why an actor's level or experience cannot be changed, in one line (the
 // change plan says them too).

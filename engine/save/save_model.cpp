@@ -7,6 +7,7 @@
 
 #include "marshal/marshal_integer.h"
 #include "marshal/marshal_reader.h"
+#include "save/party_layout.h"
 #include "save/summary_walk.h"
 #include "text/utf8_scrub.h"
 
@@ -57,6 +58,26 @@ void describe(ByteSpan content, const MarshalValue& v, FieldSeen& field) {
 }
 
 bool editable(const FieldSeen& field) { return field.why == FieldWhy::None; }
+
+// An actor's name: its text. A new name replaces the string's length and
+// bytes (nameLengthAt), inside its 'I' wrapper when it has one, the
+// encoding it names kept. A link, a value of another kind, or one with a
+// user class or module is read-only.
+FieldSeen nameField(ByteSpan content, const FieldKey& key, const MarshalValue& v) {
+  FieldSeen field;
+  field.key = key;
+  field.at = v.offset;
+  field.extent = v.end - v.offset;
+  field.value.type = ValueType::Other;
+  if (v.kind != MarshalKind::String) {
+    field.why = v.kind == MarshalKind::ObjectLink ? FieldWhy::Link : FieldWhy::Other;
+    return field;
+  }
+  field.value = {ValueType::Text, 0, false, scrubUtf8(v.bytes), {}};
+  if (nameLengthAt(content, v.offset) < 0) field.why = FieldWhy::Wrapped;
+  if (!fieldIdAccepted(key)) field.why = FieldWhy::Id;
+  return field;
+}
 
 SaveField asSaveField(const FieldSeen& seen) {
   return {seen.key, seen.value, editable(seen), whyText(seen.why), seen.at, seen.extent};
@@ -114,6 +135,13 @@ struct ActorBeingRead {
   std::int32_t listObject = -1;
   std::int64_t listFirstAt = -1;
   bool listFits = false;
+  // Its @skills Array while its elements are read: each id and where its
+  // Fixnum lies; plain while it is '[' of Fixnums standing alone.
+  std::int32_t skillsObject = -1;
+  bool skillsPlain = false;
+  std::vector<std::pair<std::int32_t, std::int64_t>> skills;
+  // Its @name's object, for a link to it later.
+  std::int32_t nameObject = -1;
 };
 
 // The Hash of a party's group being read (its pairs follow), the last one
@@ -145,12 +173,18 @@ struct Gathered {
   std::vector<std::int32_t> actorObjects;
   ActorBeingRead actor;
   std::vector<ExpSpot> expLists;
+  // The actors' @name strings by object (rising), and the actors whose
+  // name something later links to: the same String, which a new name
+  // would part from.
+  std::vector<std::pair<std::int32_t, std::int32_t>> nameObjects;
+  std::vector<std::int32_t> sharedNames;
   // When set, each field is also recorded here as the walk meets it.
   SaveListing* listing = nullptr;
   // The last record a field of the same key given next replaces.
   bool replaceable = false;
   // The summary, read in the same walk; the party's members from it.
   SummaryGathered summary;
+  LayoutGathered layout;
   // The Hash or Array whose elements are each group's fields (the actors':
   // Game_Actors' @data), by object index; -1: none. An instance variable
   // given twice is Ruby's the last time, so a later one replaces what an
@@ -261,6 +295,10 @@ void onEnter(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
       a.whyNoList = FieldWhy::NoExpList;
       a.nameAt = -1;
       a.listObject = -1;
+      a.skillsObject = -1;
+      a.skills.clear();
+      a.nameObject = -1;
+      a.record.object = {v.offset, -1};
       g.actorObjects.push_back(v.object);
     }
     return;
@@ -271,6 +309,14 @@ void onEnter(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
     g.actor.listObject = v.object;
     g.actor.listFirstAt = -1;
     g.actor.listFits = v.count >= 2 && v.count <= 0x7FFFFFFF;
+    return;
+  }
+  // Its @skills begins: its elements follow.
+  if (place.dump == g.actorsDump && place.depth == 3 && place.parent == MarshalKind::Object &&
+      place.parentObject == g.actor.object && v.kind == MarshalKind::Array && is(place.name, "@skills")) {
+    g.actor.skillsObject = v.object;
+    g.actor.skillsPlain = g.content[static_cast<std::size_t>(v.offset)] == '[';
+    g.actor.skills.clear();
     return;
   }
   if (place.depth == 0 && v.kind == MarshalKind::Object) {
@@ -336,9 +382,30 @@ void onLinkedActor(Gathered& g, const MarshalPlace& place, const MarshalValue& v
     recordNoActorName(g.listing->records, record.id);
     list(g, field, RecordKind::LinkedActor);
   }
-  for (int s = 0; s < ACTOR_STATS; ++s) {
+  for (int s = 0; s < SINGLE_STATS; ++s) {
     field.key.stat = static_cast<ActorStat>(s);
     if (wanted(g, field.key)) g.kept[static_cast<std::size_t>(FieldGroup::Actor)].push_back(field);
+  }
+}
+
+// The skills an actor has learned, one field each, by id: true, where
+// the first of its Fixnums lies. None when @skills is not a plain Array of
+// Fixnums standing alone (the record says why).
+void storeSkills(Gathered& g) {
+  ActorBeingRead& a = g.actor;
+  if (a.record.skillsCountAt < 0) return;
+  std::vector<std::pair<std::int32_t, std::int64_t>> skills = a.skills;
+  std::stable_sort(skills.begin(), skills.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  for (std::size_t i = 0; i < skills.size(); ++i) {
+    if (i > 0 && skills[i].first == skills[i - 1].first) continue;
+    FieldSeen field;
+    field.key = {FieldGroup::Actor, a.record.id, ActorStat::Skill, skills[i].first};
+    field.value = {ValueType::Boolean, 0, true, {}, {}};
+    field.at = skills[i].second;
+    const std::optional<MarshalLong> n = decodeMarshalLong(g.content, field.at + 1);
+    field.extent = 1 + (n ? n->length : 0);
+    if (!fieldIdAccepted(field.key)) field.why = FieldWhy::Id;
+    store(g, field);
   }
 }
 
@@ -358,7 +425,7 @@ void finishActor(Gathered& g) {
   const bool expPlain = a.has[static_cast<std::size_t>(ActorStat::Exp)] && editable(a.stats[static_cast<std::size_t>(ActorStat::Exp)]);
   bool named = false;
   for (int s = 0; s < ACTOR_STATS; ++s) {
-    if (!a.has[static_cast<std::size_t>(s)]) continue;
+    if (!a.has[static_cast<std::size_t>(s)] && static_cast<ActorStat>(s) != ActorStat::Skill) continue;
     FieldSeen& field = a.stats[static_cast<std::size_t>(s)];
     const auto stat = static_cast<ActorStat>(s);
     if (editable(field) && (stat == ActorStat::Level || stat == ActorStat::Exp)) {
@@ -394,8 +461,13 @@ void finishActor(Gathered& g) {
       }
       named = true;
     }
+    if (stat == ActorStat::Skill) {
+      storeSkills(g);
+      continue;
+    }
     store(g, field);
   }
+  if (a.nameObject >= 0) g.nameObjects.emplace_back(a.nameObject, record.id);
   if (actorWanted(g, record.id)) g.model.actors.push_back(record);
   a.object = -1;
 }
@@ -424,11 +496,44 @@ void onExpList(Gathered& g, const MarshalValue& v) {
   a.listObject = -1;
 }
 
+// A later link to an actor's name: that actor's name is shared.
+void onNameLink(Gathered& g, const MarshalValue& v) {
+  if (g.actor.object >= 0 && v.object == g.actor.nameObject) g.sharedNames.push_back(g.actor.record.id);
+  const auto it = std::lower_bound(g.nameObjects.begin(), g.nameObjects.end(), std::pair{v.object, INT32_MIN});
+  if (it != g.nameObjects.end() && it->first == v.object) g.sharedNames.push_back(it->second);
+}
+
+// The actor's @skills, once read: the last one given is Ruby's.
+void onSkills(Gathered& g, const MarshalValue& v) {
+  ActorBeingRead& a = g.actor;
+  ActorRecord& r = a.record;
+  r.skillsCountAt = -1;
+  r.skills.clear();
+  r.skillsWhy = FieldWhy::SkillList;
+  const bool own = v.kind == MarshalKind::Array && v.object == a.skillsObject;
+  const std::optional<MarshalLong> count = own && a.skillsPlain ? decodeMarshalLong(g.content, v.offset + 1) : std::nullopt;
+  if (!count || count->value != v.count) {
+    if (!own) a.skills.clear();
+    a.skillsObject = -1;
+    return;
+  }
+  r.skillsCountAt = v.offset + 1;
+  r.skillsCountExtent = count->length;
+  r.skillsEnd = v.end;
+  r.skillsWhy = FieldWhy::None;
+  for (const auto& [id, at] : a.skills) r.skills.push_back(id);
+  a.skillsObject = -1;
+}
+
 void onActorsDump(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
   if (!g.actorsWanted) return;
+  if (v.kind == MarshalKind::ObjectLink && !g.nameObjects.empty()) onNameLink(g, v);
   ActorBeingRead& a = g.actor;
   if (isActorElement(g, place)) {
-    if (a.object >= 0 && v.object == a.object && v.kind == MarshalKind::Object) finishActor(g);
+    if (a.object >= 0 && v.object == a.object && v.kind == MarshalKind::Object) {
+      a.record.object.end = v.end;
+      finishActor(g);
+    }
     if (v.kind == MarshalKind::ObjectLink) onLinkedActor(g, place, v);
     return;
   }
@@ -442,8 +547,20 @@ void onActorsDump(Gathered& g, const MarshalPlace& place, const MarshalValue& v)
       a.nameSize = static_cast<std::int64_t>(name.size());
     }
     if (is(place.name, "@exp_list")) onExpList(g, v);
+    if (is(place.name, "@skills")) onSkills(g, v);
+    if (is(place.name, "@class_id")) {
+      a.record.classId = v.kind == MarshalKind::Fixnum ? std::optional<std::int64_t>(v.integer) : std::nullopt;
+    }
+    if (is(place.name, "@character_name")) a.record.characterName = {v.offset, v.end};
+    if (is(place.name, "@character_hue")) a.record.characterHue = {v.offset, v.end};
+    if (is(place.name, "@name")) {
+      const FieldKey key{FieldGroup::Actor, a.record.id, ActorStat::Name};
+      a.stats[static_cast<std::size_t>(ActorStat::Name)] = nameField(g.content, key, v);
+      a.has[static_cast<std::size_t>(ActorStat::Name)] = true;
+      a.nameObject = v.kind == MarshalKind::String ? v.object : -1;
+    }
     for (int s = 0; s < ACTOR_STATS; ++s) {
-      if (!is(place.name, ACTOR_STAT_TABLE[s].ivar)) continue;
+      if (!numberStat(static_cast<ActorStat>(s)) || !is(place.name, ACTOR_STAT_TABLE[s].ivar)) continue;
       // The last of a name is Ruby's.
       a.stats[static_cast<std::size_t>(s)] = fieldOf(g.content, {FieldGroup::Actor, a.record.id, static_cast<ActorStat>(s)}, v);
       a.has[static_cast<std::size_t>(s)] = true;
@@ -456,7 +573,15 @@ void onActorsDump(Gathered& g, const MarshalPlace& place, const MarshalValue& v)
     if (place.index == 0) a.listFirstAt = v.offset;
     a.listFits = a.listFits && (v.kind == MarshalKind::Fixnum || (v.kind == MarshalKind::Nil && place.index == 0));
   }
+  // @skills: Fixnums standing alone, ids as Ruby compares them.
+  if (place.depth == 4 && place.parent == MarshalKind::Array && place.parentObject == a.skillsObject) {
+    const bool alone = v.kind == MarshalKind::Fixnum && g.content[static_cast<std::size_t>(v.offset)] == 'i' &&
+                       v.integer >= INT32_MIN && v.integer <= INT32_MAX;
+    if (alone) a.skills.emplace_back(static_cast<std::int32_t>(v.integer), v.offset);
+    a.skillsPlain = a.skillsPlain && alone;
+  }
 }
+
 
 // A switch or a variable: ids begin at 1; index 0 is none, listed only
 // when it holds anything but the nil the game's scripts leave there.
@@ -588,6 +713,12 @@ void settleFields(Gathered& g) {
       }
     }
   }
+  for (FieldSeen& field : g.kept[static_cast<std::size_t>(FieldGroup::Actor)]) {
+    if (field.key.stat == ActorStat::Name && editable(field) &&
+        std::binary_search(g.sharedNames.begin(), g.sharedNames.end(), field.key.id)) {
+      field.why = FieldWhy::SharedText;
+    }
+  }
   std::size_t total = 0;
   for (const auto& group : g.kept) total += group.size();
   m.fields.reserve(total);
@@ -675,12 +806,15 @@ bool walkModel(ByteSpan content, Gathered& g) {
   }
   MarshalVisitor visitor;
   g.summary.content = content;
+  g.layout.content = content;
   visitor.enter = [&g](const MarshalPlace& place, const MarshalValue& v) {
     summaryOnEnter(g.summary, place, v);
+    layoutOnEnter(g.layout, place, v);
     onEnter(g, place, v);
   };
   visitor.value = [&g](const MarshalPlace& place, const MarshalValue& v) {
     summaryOnValue(g.summary, place, v);
+    layoutOnValue(g.layout, place, v);
     onValue(g, place, v);
   };
   const MarshalWalk walk = walkMarshal(content, visitor);
@@ -697,8 +831,11 @@ bool walkModel(ByteSpan content, Gathered& g) {
   }
   m.reading = SaveReading::Read;
   refuseTwice(g);
+  std::sort(g.sharedNames.begin(), g.sharedNames.end());
   settleFields(g);
   m.party = partyActorIds(g.summary);
+  m.partyLayout = settleLayout(g.layout, m.party, g.actorsDumps);
+  if (wanted(g, {FieldGroup::Party, 0})) m.fields.push_back(partyField(m));  // the last group: still sorted
   return true;
 }
 
@@ -721,6 +858,7 @@ SaveListing listSaveFields(ByteSpan content, const std::vector<FieldKey>& only) 
   g.listing = &listing;
   const bool read = walkModel(content, g);
   listing.model = std::move(g.model);
+  listing.sharedNames = std::move(g.sharedNames);
   if (!read) return listing;
   for (int group = 0; group < GROUPS; ++group) {
     listing.heldTwice[static_cast<std::size_t>(group)] = heldTwice(g, static_cast<FieldGroup>(group));
@@ -738,6 +876,43 @@ SaveListing listSaveFields(ByteSpan content, const std::vector<FieldKey>& only) 
   return listing;
 }
 
+namespace {
+
+// An actor's field as the records give it back: a name's text (the
+// actor's name recorded with its fields) and whether a later link shares
+// it; a skill learned.
+void listedActorField(const SaveListing& listing, const SaveModel& view, FieldSeen& field) {
+  if (field.key.stat == ActorStat::Skill) {
+    field.value = {ValueType::Boolean, 0, true, {}, {}};
+    return;
+  }
+  if (field.key.stat != ActorStat::Name || nameLengthAt(view.content, field.at) < 0) return;
+  const std::optional<std::string>& name = view.actors.front().name;
+  field.value = {ValueType::Text, 0, false, name.value_or(std::string()), {}};
+  if (editable(field) && std::binary_search(listing.sharedNames.begin(), listing.sharedNames.end(), field.key.id)) {
+    field.why = FieldWhy::SharedText;
+  }
+}
+
+}  // namespace
+
+std::int64_t nameLengthAt(ByteSpan content, std::int64_t at) {
+  const auto size = static_cast<std::int64_t>(content.size());
+  if (at < 0 || at >= size) return -1;
+  if (content[static_cast<std::size_t>(at)] == '"') return at + 1;
+  if (content[static_cast<std::size_t>(at)] == 'I' && at + 1 < size && content[static_cast<std::size_t>(at + 1)] == '"') return at + 2;
+  return -1;
+}
+
+SaveField partyField(const SaveModel& model) {
+  SaveField field;
+  field.key = {FieldGroup::Party, 0};
+  field.value = {ValueType::List, 0, false, {}, model.party};
+  field.editable = model.partyLayout.why == FieldWhy::None;
+  field.why = whyText(model.partyLayout.why);
+  return field;
+}
+
 void forEachListedField(SaveListing& listing, const std::function<void(const SaveField&, const SaveModel&)>& each) {
   const SaveModel& model = listing.model;
   if (model.reading != SaveReading::Read) return;
@@ -753,6 +928,7 @@ void forEachListedField(SaveListing& listing, const std::function<void(const Sav
   // The name recorded for the actor whose fields come next.
   std::optional<std::string> name;
   bool named = false;
+  const SaveField party = partyField(model);  // read before the walk's records are given
   while (nextRecord(reader, record)) {
     if (record.kind == RecordKind::ActorName) {
       name = std::move(record.name);
@@ -773,10 +949,11 @@ void forEachListedField(SaveListing& listing, const std::function<void(const Sav
     }
     if (record.kind == RecordKind::Replaced || index < listing.firstRecord[group]) continue;
     if (mayRepeat(field.key.group) && !listing.repeats[group].last(static_cast<std::uint32_t>(field.key.id))) continue;
-    const int stats = record.kind == RecordKind::LinkedActor ? ACTOR_STATS : 1;
+    const int stats = record.kind == RecordKind::LinkedActor ? SINGLE_STATS : 1;
     if (field.key.group != FieldGroup::Actor) {
       std::vector<ActorRecord>().swap(view.actors);
     }
+    if (field.key.group == FieldGroup::Actor && record.kind == RecordKind::Field) listedActorField(listing, view, field);
     for (int s = 0; s < stats; ++s) {
       if (stats > 1) field.key.stat = static_cast<ActorStat>(s);
       each(settled(field, listing.heldTwice[group]), view);
@@ -789,6 +966,9 @@ void forEachListedField(SaveListing& listing, const std::function<void(const Sav
       each(settled(copy, listing.heldTwice[static_cast<std::size_t>(same)]), view);
     }
   }
+  std::vector<ActorRecord>().swap(view.actors);
+  view.party = model.party;
+  each(party, view);
 }
 
 SaveModel forEachSaveField(ByteSpan content, const std::function<void(const SaveField&, const SaveModel&)>& each) {

@@ -23,6 +23,31 @@
 #include "save/save_summary.h"
 #include "text/text.h"
 
+// Bytes [at, end) of the save.
+struct ByteRange {
+  std::int64_t at = -1, end = -1;
+  bool found() const { return at >= 0; }
+};
+
+// Where the party lies in the save's dumps, for a change of who is in it:
+// the Game_Party dump's @actors (a plain Array of the members' own
+// objects), the first dump's pictures of the save screen (a plain Array of
+// [character_name, character_hue], one per member, in the party's order),
+// Game_Player's graphic (its leader's). `why` None: the party can be
+// changed; else why not.
+struct PartyLayout {
+  FieldWhy why = FieldWhy::PartyShape;
+  std::vector<ByteRange> dumps;  // each dump from its version bytes to its end
+  std::int32_t partyDump = -1, playerDump = -1;
+  std::int64_t membersCountAt = -1;  // @actors' count, then its elements to membersEnd
+  std::int64_t membersEnd = -1;
+  std::vector<ByteRange> members;
+  std::int64_t picturesCountAt = -1;  // the first dump's count, then its entries
+  std::int64_t picturesEnd = -1;
+  std::vector<ByteRange> pictures;
+  ByteRange playerName, playerHue;
+};
+
 // A Hash or an Array in which fields are added: where its count is written
 // and where a new pair or element goes (a Hash's default stays last).
 struct FieldHolder {
@@ -44,6 +69,19 @@ struct ActorRecord {
   // an Array of Fixnums (index 0 may be nil) of two or more.
   std::int64_t expListAt = -1;
   std::int64_t expListCount = 0;
+  // @skills when it is a plain Array of Fixnums standing alone: where its
+  // count is written, where its elements end, its ids in its order.
+  // skillsCountAt -1: none such (`skillsWhy` says why).
+  std::int64_t skillsCountAt = -1;
+  std::int64_t skillsCountExtent = 0;
+  std::int64_t skillsEnd = -1;
+  std::vector<std::int32_t> skills;
+  FieldWhy skillsWhy = FieldWhy::SkillList;
+  std::optional<std::int64_t> classId;  // @class_id, for what its class may wear
+  // The actor's object in the Game_Actors dump, and its @character_name and
+  // @character_hue values: what the party and the save's pictures are made
+  // from when it joins or leads. -1 when not read.
+  ByteRange object, characterName, characterHue;
 };
 
 // An @exp_list as Ruby indexes it: index = level; none where it is nil.
@@ -65,6 +103,7 @@ struct SaveModel {
   FieldHolder items, weapons, armors, switches, variables;
   std::vector<ActorRecord> actors;  // by id
   std::vector<std::int32_t> party;  // the members' actor ids, in the party's order
+  PartyLayout partyLayout;
   // What tells the save from the player's others, read in the same walk
   // (the file's time and the map's name are not in the bytes).
   SaveSummaryResult summary;
@@ -78,6 +117,14 @@ struct SaveModel {
 
 // The actor's @exp_list read from the model's bytes; empty when it has none.
 ExpList expListOf(const SaveModel& model, const ActorRecord& actor);
+
+// Where a name's length is written, the string at `at` being its value:
+// after its '"', inside an 'I' wrapper or not; -1 for any other form.
+std::int64_t nameLengthAt(ByteSpan content, std::int64_t at);
+
+// The party as one field: its members' ids, editable where its dumps are
+// as the game writes them.
+SaveField partyField(const SaveModel& model);
 
 // The model of a save's bytes. A save whose dumps do not all read is
 // Damaged and has no fields. `only` (sorted), when given, names the fields
@@ -104,6 +151,7 @@ struct SaveListing {
   // For each party's group, the groups that are its Hash.
   std::array<std::vector<FieldGroup>, FIELD_GROUPS> sameHash;
   std::array<KeyRepeats, 4> repeats;  // gold, items, weapons, armours: by id
+  std::vector<std::int32_t> sharedNames;  // actors whose name a later link shares, sorted
 };
 SaveListing listSaveFields(ByteSpan content, const std::vector<FieldKey>& only = {});
 
