@@ -28,6 +28,7 @@ struct GameActor {
 struct GameClass {
   std::string name;  // as the names above; empty when it has none
   // The weapon and armour ids of its @weapon_set and @armor_set: what an
-  // actor of the class may wear (sorted, once each).
+  // actor of the class may wear (sorted, once each; the integers that fit
+  // 32 bits, as ids do).
   std::vector<std::int32_t> weaponSet, armorSet;
 };
