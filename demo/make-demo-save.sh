@@ -3,8 +3,8 @@
 # dumps: the party with 123456 magic coins, three actors, items, switches
 # and variables, some values past the default scripts' limits), and
 # demo/Data/, the game's data that names them (items, weapons, armours,
-# actors, switches, variables, maps). Both come from the tests' Ruby
-# fixture scripts, so the demo is what the tests check.
+# actors, switches, variables, maps, skills, classes). Both come from the
+# tests' Ruby fixture scripts, so the demo is what the tests check.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d)"

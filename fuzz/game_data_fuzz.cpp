@@ -6,6 +6,7 @@
 // archive; no name is empty or longer than a cut name can grow (256 bytes,
 // each possibly made a three-byte U+FFFD); a file read alone agrees with
 // the same file read among the others.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const DataReading r : packed.readings) check(r == DataReading::NotRead, "an unusable archive gives no file");
   }
   for (const NamesById* names : {&packed.items, &packed.weapons, &packed.armors, &packed.switches, &packed.variables,
-                                 &packed.maps}) {
+                                 &packed.maps, &packed.skills}) {
     checkNames(*names);
   }
   for (const DataFile file : ALL_DATA_FILES) {
@@ -71,5 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkNames(system->variables);
   }
   if (const auto maps = readMapNames(input)) checkNames(*maps);
+  if (const auto classes = readClasses(input)) {
+    for (const auto& [id, c] : *classes) {
+      for (const auto* set : {&c.weaponSet, &c.armorSet}) {
+        check(std::is_sorted(set->begin(), set->end()) && std::adjacent_find(set->begin(), set->end()) == set->end(),
+              "a class's set is sorted, each id once");
+      }
+    }
+  }
   return 0;
 }

@@ -28,7 +28,7 @@ bool takeNames(GameData& data, DataFile file, ByteSpan bytes) {
   switch (file) {
     case DataFile::Items: return take(data.items, readObjectNames(bytes, &data.itemIds));
     case DataFile::Weapons: return take(data.weapons, readObjectNames(bytes, &data.weaponIds));
-    case DataFile::Armors: return take(data.armors, readObjectNames(bytes, &data.armorIds));
+    case DataFile::Armors: return take(data.armors, readObjectNames(bytes, &data.armorIds, &data.armorKinds));
     case DataFile::Actors: return take(data.actors, readActors(bytes));
     case DataFile::System: {
       SystemNames names;
@@ -38,6 +38,8 @@ bool takeNames(GameData& data, DataFile file, ByteSpan bytes) {
       return true;
     }
     case DataFile::MapInfos: return take(data.maps, readMapNames(bytes));
+    case DataFile::Skills: return take(data.skills, readObjectNames(bytes, &data.skillIds));
+    case DataFile::Classes: return take(data.classes, readClasses(bytes));
   }
   return false;
 }
@@ -116,6 +118,8 @@ const char* dataFilePath(DataFile file) {
     case DataFile::Actors: return "Data/Actors.rxdata";
     case DataFile::System: return "Data/System.rxdata";
     case DataFile::MapInfos: return "Data/MapInfos.rxdata";
+    case DataFile::Skills: return "Data/Skills.rxdata";
+    case DataFile::Classes: return "Data/Classes.rxdata";
   }
   return "";
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The game's own names, from its data files in its folder (the folder of
 // the save as the player chose it): items, weapons, armours, actors,
-// switches, variables and maps. Each file is read from Data/ when it is
+// switches, variables, maps, skills and classes. Each file is read from Data/ when it is
 // there, else from Game.rgssad when the game ships its data packed (read in
 // place, never extracted), each once: a caller keeps the GameData of a
 // folder for all the saves in it. A file that is missing, damaged or of
@@ -20,10 +20,12 @@
 #include "game/rgssad.h"
 #include "text/text.h"
 
-enum class DataFile : std::uint8_t { Items, Weapons, Armors, Actors, System, MapInfos };
-constexpr std::size_t DATA_FILE_COUNT = 6;
+// Its value is its place in `readings`.
+enum class DataFile : std::uint8_t { Items, Weapons, Armors, Actors, System, MapInfos, Skills, Classes };
+constexpr std::size_t DATA_FILE_COUNT = 8;
 constexpr std::array<DataFile, DATA_FILE_COUNT> ALL_DATA_FILES = {
-    DataFile::Items, DataFile::Weapons, DataFile::Armors, DataFile::Actors, DataFile::System, DataFile::MapInfos};
+    DataFile::Items,  DataFile::Weapons,  DataFile::Armors, DataFile::Actors,
+    DataFile::System, DataFile::MapInfos, DataFile::Skills, DataFile::Classes};
 
 // Its path in the game's folder, "Data/Items.rxdata"; in the archive the
 // same with '\\'.
@@ -40,11 +42,15 @@ enum class DataReading : std::uint8_t {
 struct GameData {
   // Each kept only when its @id (a map: its key) is an integer; an empty
   // name is no name (actors are kept all the same).
-  NamesById items, weapons, armors;
-  // The ids of every item, weapon and armour the data holds, named or not
-  // (sorted): an entry without a name is still the game's.
-  std::vector<std::int64_t> itemIds, weaponIds, armorIds;
+  NamesById items, weapons, armors, skills;
+  // The ids of every item, weapon, armour and skill the data holds, named
+  // or not (sorted): an entry without a name is still the game's.
+  std::vector<std::int64_t> itemIds, weaponIds, armorIds, skillIds;
+  // Each armour's @kind (0 shield, 1 helmet, 2 body armour, 3 accessory),
+  // when it is an integer: the slot it is worn in.
+  std::map<std::int64_t, std::int32_t> armorKinds;
   std::map<std::int64_t, GameActor> actors;
+  std::map<std::int64_t, GameClass> classes;  // by @id, as the actors' @class_id
   NamesById switches, variables;  // by index, from 1
   NamesById maps;
   std::array<DataReading, DATA_FILE_COUNT> readings{};  // by DataFile

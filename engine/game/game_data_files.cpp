@@ -1,6 +1,7 @@
 #include "game/game_data_files.h"
 
 #include <algorithm>
+#include <limits>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -15,12 +16,23 @@ namespace {
 constexpr std::size_t MAX_IDS = 10000;
 constexpr std::size_t MAX_NAME_BYTES = 256;
 constexpr std::size_t MAX_STRINGS_KEPT = 65536;
+// The ids of all classes' weapon and armour sets together, links to a set
+// read before included: far more than any game's, and a few MB at most.
+constexpr std::size_t MAX_SET_IDS = std::size_t{1} << 20;
 
 bool is(ByteSpan bytes, std::string_view text) { return bytesAre(bytes, text); }
 
 std::optional<std::int64_t> integerOf(const MarshalValue& v) {
   if (v.kind == MarshalKind::Fixnum || (v.kind == MarshalKind::Bignum && v.fits)) return v.integer;
   return std::nullopt;
+}
+
+std::optional<std::int32_t> int32Of(const MarshalValue& v) {
+  const auto i = integerOf(v);
+  if (!i || *i < std::numeric_limits<std::int32_t>::min() || *i > std::numeric_limits<std::int32_t>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(*i);
 }
 
 std::string nameText(ByteSpan bytes) { return scrubUtf8(bytes.first(std::min(bytes.size(), MAX_NAME_BYTES))); }
@@ -73,6 +85,54 @@ bool walkFirstDump(ByteSpan file, MarshalKind kind, const MarshalVisitor& visito
   return !walk.damaged() && walk.dumps > 0 && top == kind;
 }
 
+// The integers of the arrays the objects of the top array hold in their
+// instance variables, the one being read and a bounded few before it by
+// object index, so that a link to one finds it; their ids bounded together
+// by MAX_SET_IDS.
+struct IntegerArrays {
+  std::map<std::int32_t, std::vector<std::int32_t>> kept;
+  std::int32_t reading = -1;  // the array being read, and its integers
+  std::vector<std::int32_t> current;
+  std::size_t ids = 0;
+
+  void begin(const MarshalValue& v) {
+    reading = v.object;
+    current.clear();
+  }
+  void see(const MarshalPlace& place, const MarshalValue& v) {
+    if (place.parent != MarshalKind::Array || place.parentObject != reading || reading < 0) return;
+    const auto id = int32Of(v);
+    if (id && ids < MAX_SET_IDS) {
+      current.push_back(*id);
+      ++ids;
+    }
+  }
+  // The array read is complete: kept for links to it.
+  void end(const MarshalValue& v) {
+    if (v.kind != MarshalKind::Array || v.object != reading || reading < 0) return;
+    if (!current.empty() && kept.size() < MAX_STRINGS_KEPT && ids + current.size() <= MAX_SET_IDS) {
+      kept.emplace(reading, current);
+      ids += current.size();
+    }
+    reading = -1;
+  }
+  // A set's ids (sorted, once each): of the array just read, or of a link
+  // to one kept; none for any other value.
+  std::vector<std::int32_t> setIn(const MarshalValue& v) {
+    std::vector<std::int32_t> set;
+    if (v.kind == MarshalKind::Array && v.object == reading && reading >= 0) {
+      set = current;
+    } else if (const auto found = kept.find(v.object);
+               v.kind == MarshalKind::ObjectLink && found != kept.end() && ids + found->second.size() <= MAX_SET_IDS) {
+      set = found->second;
+      ids += set.size();
+    }
+    std::sort(set.begin(), set.end());
+    set.erase(std::unique(set.begin(), set.end()), set.end());
+    return set;
+  }
+};
+
 // One object of the top array, as its instance variables are read.
 struct Element {
   std::int32_t object = -1;
@@ -80,6 +140,8 @@ struct Element {
   std::optional<std::string> name;
   std::optional<std::int64_t> finalLevel;
   std::optional<GameTable> parameters;
+  std::optional<std::int32_t> kind;
+  std::vector<std::int32_t> weaponSet, armorSet;
 };
 
 Element elementOf(std::int32_t object) {
@@ -92,13 +154,19 @@ Element elementOf(std::int32_t object) {
 template <class OnElement>
 bool walkObjectArray(ByteSpan file, OnElement onElement) {
   Strings strings;
+  IntegerArrays arrays;
   Element element;
   MarshalVisitor visitor;
   visitor.enter = [&](const MarshalPlace& place, const MarshalValue& v) {
     if (place.depth == 1 && v.kind == MarshalKind::Object) element = elementOf(v.object);
+    if (place.depth == 2 && place.parent == MarshalKind::Object && place.parentObject == element.object &&
+        element.object >= 0 && v.kind == MarshalKind::Array) {
+      arrays.begin(v);
+    }
   };
   visitor.value = [&](const MarshalPlace& place, const MarshalValue& v) {
     strings.see(v);
+    if (place.depth == 3) arrays.see(place, v);
     if (place.depth == 1 && v.kind == MarshalKind::Object && v.object == element.object) {
       onElement(element);
       element = Element{};
@@ -110,6 +178,11 @@ bool walkObjectArray(ByteSpan file, OnElement onElement) {
     if (is(place.name, "@id")) element.id = integerOf(v);
     if (is(place.name, "@name")) element.name = strings.nameIn(v);
     if (is(place.name, "@final_level")) element.finalLevel = integerOf(v);
+    if (is(place.name, "@kind")) element.kind = int32Of(v);
+    // Before end(): its own set is the array just read.
+    if (is(place.name, "@weapon_set")) element.weaponSet = arrays.setIn(v);
+    if (is(place.name, "@armor_set")) element.armorSet = arrays.setIn(v);
+    arrays.end(v);
     if (is(place.name, "@parameters")) {
       element.parameters = v.kind == MarshalKind::UserDefined && is(v.className, "Table") ? readTable(v.bytes)
                                                                                           : std::nullopt;
@@ -120,15 +193,20 @@ bool walkObjectArray(ByteSpan file, OnElement onElement) {
 
 }  // namespace
 
-std::optional<NamesById> readObjectNames(ByteSpan file, std::vector<std::int64_t>* ids) {
+std::optional<NamesById> readObjectNames(ByteSpan file, std::vector<std::int64_t>* ids,
+                                         std::map<std::int64_t, std::int32_t>* kinds) {
   NamesById names;
   std::vector<std::int64_t> seen;
+  std::map<std::int64_t, std::int32_t> kindById;
   const bool read = walkObjectArray(file, [&](const Element& e) {
     if (!e.id) return;
     setName(names, *e.id, e.name);
     if (ids != nullptr && seen.size() < MAX_IDS) seen.push_back(*e.id);
+    if (!e.kind) kindById.erase(*e.id);
+    else if (kindById.size() < MAX_IDS || kindById.count(*e.id) > 0) kindById[*e.id] = *e.kind;
   });
   if (!read) return std::nullopt;
+  if (kinds != nullptr) *kinds = std::move(kindById);
   if (ids != nullptr) {
     std::sort(seen.begin(), seen.end());
     seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
@@ -144,6 +222,15 @@ std::optional<std::map<std::int64_t, GameActor>> readActors(ByteSpan file) {
     actors[*e.id] = GameActor{e.name.value_or(std::string()), e.finalLevel, std::move(e.parameters)};
   });
   return read ? std::optional(std::move(actors)) : std::nullopt;
+}
+
+std::optional<std::map<std::int64_t, GameClass>> readClasses(ByteSpan file) {
+  std::map<std::int64_t, GameClass> classes;
+  const bool read = walkObjectArray(file, [&](Element& e) {
+    if (!e.id || (classes.size() >= MAX_IDS && classes.count(*e.id) == 0)) return;
+    classes[*e.id] = GameClass{e.name.value_or(std::string()), std::move(e.weaponSet), std::move(e.armorSet)};
+  });
+  return read ? std::optional(std::move(classes)) : std::nullopt;
 }
 
 std::optional<SystemNames> readSystemNames(ByteSpan file) {

@@ -12,12 +12,18 @@
 #include "base/bytes.h"
 #include "game/game_records.h"
 
-// Items, Weapons, Armors: [nil, RPG::Item, ...], each object's @id and @name;
-// with `ids`, every object's @id besides, named or not (sorted, once each).
-std::optional<NamesById> readObjectNames(ByteSpan file, std::vector<std::int64_t>* ids = nullptr);
+// Items, Weapons, Armors, Skills: [nil, RPG::Item, ...], each object's @id
+// and @name; with `ids`, every object's @id besides, named or not (sorted,
+// once each); with `kinds`, each object's integer @kind (an armour's slot).
+std::optional<NamesById> readObjectNames(ByteSpan file, std::vector<std::int64_t>* ids = nullptr,
+                                         std::map<std::int64_t, std::int32_t>* kinds = nullptr);
 
 // Actors: [nil, RPG::Actor, ...], with @final_level and @parameters.
 std::optional<std::map<std::int64_t, GameActor>> readActors(ByteSpan file);
+
+// Classes: [nil, RPG::Class, ...], with the integers of @weapon_set and
+// @armor_set (an array, or a link to one another class holds).
+std::optional<std::map<std::int64_t, GameClass>> readClasses(ByteSpan file);
 
 // System: an RPG::System whose @switches and @variables are arrays of
 // names by index.

@@ -1,6 +1,6 @@
 #pragma once
 // What the game's data files hold that the editor uses: names by id, and
-// an actor's final level and parameters.
+// an actor's final level and parameters, a class's weapons and armours.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -23,4 +23,12 @@ struct GameActor {
   // @parameters, (maxhp, maxsp, str, dex, agi, int) by level 0..99, when
   // it is a whole Table.
   std::optional<GameTable> parameters;
+};
+
+struct GameClass {
+  std::string name;  // as the names above; empty when it has none
+  // The weapon and armour ids of its @weapon_set and @armor_set: what an
+  // actor of the class may wear (sorted, once each; the integers that fit
+  // 32 bits, as ids do).
+  std::vector<std::int32_t> weaponSet, armorSet;
 };

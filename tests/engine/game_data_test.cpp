@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,12 +31,27 @@ NamesById namesIn(const json& byId) {
   return names;
 }
 
-// Every name, level and parameter cell as Ruby read them, and nothing more.
+// Every name, level, parameter cell, skill id, armour kind and class set as
+// Ruby read them, and nothing more.
 void expectRubysNames(const GameData& got, const json& ruby) {
   EXPECT_EQ(got.items, namesIn(ruby["items"]));
   EXPECT_EQ(got.itemIds.empty(), ruby["items"].empty());
   EXPECT_EQ(got.weapons, namesIn(ruby["weapons"]));
   EXPECT_EQ(got.armors, namesIn(ruby["armors"]));
+  std::map<std::int64_t, std::int32_t> kinds;
+  for (const auto& [id, kind] : ruby["armor_kinds"].items()) kinds[std::stoll(id)] = kind.get<std::int32_t>();
+  EXPECT_EQ(got.armorKinds, kinds);
+  EXPECT_EQ(got.skills, namesIn(ruby["skills"]));
+  EXPECT_EQ(got.skillIds, ruby["skill_ids"].get<std::vector<std::int64_t>>());
+  ASSERT_EQ(got.classes.size(), ruby["classes"].size());
+  for (const auto& [id, c] : ruby["classes"].items()) {
+    SCOPED_TRACE("class " + id);
+    const auto found = got.classes.find(std::stoll(id));
+    ASSERT_NE(found, got.classes.end());
+    EXPECT_EQ(found->second.name, c["name"].get<std::string>());
+    EXPECT_EQ(found->second.weaponSet, c["weapon_set"].get<std::vector<std::int32_t>>());
+    EXPECT_EQ(found->second.armorSet, c["armor_set"].get<std::vector<std::int32_t>>());
+  }
   EXPECT_EQ(got.switches, namesIn(ruby["switches"]));
   EXPECT_EQ(got.variables, namesIn(ruby["variables"]));
   EXPECT_EQ(got.maps, namesIn(ruby["maps"]));
@@ -66,7 +82,8 @@ std::vector<DataReading> all(DataReading reading) { return std::vector<DataReadi
 
 void expectNoNames(const GameData& data) {
   EXPECT_TRUE(data.items.empty() && data.weapons.empty() && data.armors.empty() && data.actors.empty() &&
-              data.switches.empty() && data.variables.empty() && data.maps.empty());
+              data.switches.empty() && data.variables.empty() && data.maps.empty() && data.skills.empty() &&
+              data.skillIds.empty() && data.armorKinds.empty() && data.classes.empty());
 }
 
 // The loose files and the archive (whose entries are named in mixed case,
@@ -165,10 +182,12 @@ TEST(GameData, DamagedFilesGiveNoNamesOfTheirOwn) {
         switch (damaged) {
           case DataFile::Items: without["items"] = json::object(); break;
           case DataFile::Weapons: without["weapons"] = json::object(); break;
-          case DataFile::Armors: without["armors"] = json::object(); break;
+          case DataFile::Armors: without["armors"] = without["armor_kinds"] = json::object(); break;
           case DataFile::Actors: without["actors"] = json::object(); break;
           case DataFile::System: without["switches"] = without["variables"] = json::object(); break;
           case DataFile::MapInfos: without["maps"] = json::object(); break;
+          case DataFile::Skills: without["skills"] = json::object(), without["skill_ids"] = json::array(); break;
+          case DataFile::Classes: without["classes"] = json::object(); break;
         }
         expectRubysNames(got, without);
       }
