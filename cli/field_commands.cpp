@@ -263,7 +263,7 @@ int listFields(const Text& path, bool json) {
   JsonEntries entries(text);
   WhyTexts whys;
   auto put = [&](const SaveField& field, const SaveModel& model) {
-    const std::optional<std::string> name = nameOfField(field.key, model, game);
+    const std::optional<std::string> name = listedNameOf(field, model, game);
     if (json) {
       appendJson(entries, field, name, limitsOf(field.key, limits), first);
     } else {
@@ -275,11 +275,31 @@ int listFields(const Text& path, bool json) {
       text.clear();
     }
   };
+  // After an actor's own fields, the skills the game's data names that it
+  // has not learned.
+  std::optional<std::int32_t> actorNow;
+  SaveModel actorView;
+  std::vector<std::int32_t> learned;
+  auto endActor = [&] {
+    if (!actorNow) return;
+    const bool plain = std::binary_search(listing.plainSkills.begin(), listing.plainSkills.end(), *actorNow);
+    forEachUnlearnedSkill(*actorNow, learned, plain ? FieldWhy::None : FieldWhy::SkillList, game,
+                          [&](const SaveField& field) { put(field, actorView); });
+    actorNow.reset();
+    learned.clear();
+  };
   forEachListedField(listing, [&](const SaveField& field, const SaveModel& model) {
     const auto group = named.find(field.key.group);
     if (group != named.end()) markHeld(group->second, field.key.id);
+    if (field.key.group != FieldGroup::Actor || actorNow != field.key.id) endActor();
+    if (field.key.group == FieldGroup::Actor && !actorNow) {
+      actorNow = field.key.id;
+      actorView.actors = model.actors;
+    }
+    if (field.key.group == FieldGroup::Actor && field.key.stat == ActorStat::Skill) learned.push_back(field.key.skill);
     put(field, model);
   });
+  endActor();
   for (FieldGroup group : NAMED_GROUPS) {
     forEachNotHeld(named[group], listing.model.holder(group), [&](const SaveField& field) { put(field, listing.model); });
   }

@@ -42,6 +42,10 @@ GameLimits limitsFrom(const GameData& game) {
   ids(game.itemIds, limits.itemIds);
   ids(game.weaponIds, limits.weaponIds);
   ids(game.armorIds, limits.armorIds);
+  for (const std::int64_t id : game.skillIds) {
+    if (id >= 1 && id <= statRow(ActorStat::Skill).max) limits.skillIds.push_back(static_cast<std::int32_t>(id));
+  }
+  for (const auto& [id, sets] : game.classes) limits.classes[id] = {sets.weaponSet, sets.armorSet};
   return limits;
 }
 
@@ -55,6 +59,38 @@ std::optional<std::string> nameOfField(const FieldKey& key, const SaveModel& mod
   }
   const NamesById* names = groupNames(game, key.group);
   return names != nullptr ? nameOf(*names, key.id) : std::nullopt;
+}
+
+std::optional<std::string> nameOfValue(const SaveField& field, const GameData& game) {
+  if (field.key.group != FieldGroup::Actor) return std::nullopt;
+  const StatKind kind = statRow(field.key.stat).kind;
+  if (kind == StatKind::Skill) return nameOf(game.skills, field.key.skill);
+  if (field.value.type != ValueType::Integer || field.value.integer == 0) return std::nullopt;
+  if (kind == StatKind::Weapon) return nameOf(game.weapons, field.value.integer);
+  if (kind == StatKind::Armor) return nameOf(game.armors, field.value.integer);
+  return std::nullopt;
+}
+
+std::optional<std::string> listedNameOf(const SaveField& field, const SaveModel& model, const GameData& game) {
+  std::optional<std::string> name = nameOfField(field.key, model, game);
+  const std::optional<std::string> worn = nameOfValue(field, game);
+  if (!worn) return name;
+  return (name ? *name + reinterpret_cast<const char*>(u8" · ") : std::string()) + *worn;
+}
+
+void forEachUnlearnedSkill(std::int32_t actor, const std::vector<std::int32_t>& learned, FieldWhy skillsWhy,
+                           const GameData& game, const std::function<void(const SaveField&)>& each) {
+  for (const auto& [id, name] : game.skills) {
+    if (id < 1 || id > statRow(ActorStat::Skill).max) continue;
+    const auto skill = static_cast<std::int32_t>(id);
+    if (std::find(learned.begin(), learned.end(), skill) != learned.end()) continue;
+    SaveField field;
+    field.key = {FieldGroup::Actor, actor, ActorStat::Skill, skill};
+    field.value = {ValueType::Boolean, 0, false, {}, {}};
+    field.editable = skillsWhy == FieldWhy::None;
+    field.why = whyText(skillsWhy);
+    each(field);
+  }
 }
 
 
@@ -88,6 +124,13 @@ void addNamedButNotHeld(std::vector<SaveField>& fields, const SaveModel& model, 
       if (f.key.group == group) markHeld(named, f.key.id);
     }
     forEachNotHeld(named, model.holder(group), [&](const SaveField& f) { fields.push_back(f); });
+  }
+  for (const ActorRecord& actor : model.actors) {
+    if (model.find({FieldGroup::Actor, actor.id, ActorStat::Level}) == nullptr &&
+        model.find({FieldGroup::Actor, actor.id, ActorStat::Name}) == nullptr) {
+      continue;  // an actor whose fields are not kept
+    }
+    forEachUnlearnedSkill(actor.id, actor.skills, actor.skillsWhy, game, [&](const SaveField& f) { fields.push_back(f); });
   }
   std::sort(fields.begin(), fields.end(), [](const SaveField& a, const SaveField& b) { return a.key < b.key; });
 }

@@ -21,6 +21,18 @@ GameLimits limitsFrom(const GameData& game);
 // data does. None when neither names it.
 std::optional<std::string> nameOfField(const FieldKey& key, const SaveModel& model, const GameData& game);
 
+// The game's name of what a field's value names: the weapon or armour an
+// actor wears, the skill of a skill's field. None for the others.
+std::optional<std::string> nameOfValue(const SaveField& field, const GameData& game);
+// Both as a listing shows them: "阿尔西斯 · 铜剑".
+std::optional<std::string> listedNameOf(const SaveField& field, const SaveModel& model, const GameData& game);
+
+// The skills the game's data names (ids 1 to 9999) that an actor has not
+// learned (`learned`), as fields: false, editable where its @skills can
+// take them (`skillsWhy` None), else read-only saying why.
+void forEachUnlearnedSkill(std::int32_t actor, const std::vector<std::int32_t>& learned, FieldWhy skillsWhy,
+                           const GameData& game, const std::function<void(const SaveField&)>& each);
+
 // A field the save does not hold yet: 0, or false for a switch, editable
 // where its Hash or Array may grow.
 SaveField notHeldField(const FieldKey& key, const FieldHolder& holder);
@@ -45,5 +57,6 @@ void forEachNotHeld(const NamedIds& named, const FieldHolder& holder, const std:
 
 // Adds to `fields` (the model's own, sorted by key) a field for each id the
 // game's data names that the save does not hold yet: 0, or false for a
-// switch, editable where its Hash or Array may grow. Sorted by key again.
+// switch, editable where its Hash or Array may grow; and each skill the
+// data names that a kept actor has not learned. Sorted by key again.
 void addNamedButNotHeld(std::vector<SaveField>& fields, const SaveModel& model, const GameData& game);

@@ -468,6 +468,7 @@ void finishActor(Gathered& g) {
     store(g, field);
   }
   if (a.nameObject >= 0) g.nameObjects.emplace_back(a.nameObject, record.id);
+  if (g.listing != nullptr && record.skillsCountAt >= 0) g.listing->plainSkills.push_back(record.id);
   if (actorWanted(g, record.id)) g.model.actors.push_back(record);
   a.object = -1;
 }
@@ -859,6 +860,7 @@ SaveListing listSaveFields(ByteSpan content, const std::vector<FieldKey>& only) 
   const bool read = walkModel(content, g);
   listing.model = std::move(g.model);
   listing.sharedNames = std::move(g.sharedNames);
+  std::sort(listing.plainSkills.begin(), listing.plainSkills.end());
   if (!read) return listing;
   for (int group = 0; group < GROUPS; ++group) {
     listing.heldTwice[static_cast<std::size_t>(group)] = heldTwice(g, static_cast<FieldGroup>(group));

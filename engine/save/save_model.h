@@ -152,6 +152,7 @@ struct SaveListing {
   std::array<std::vector<FieldGroup>, FIELD_GROUPS> sameHash;
   std::array<KeyRepeats, 4> repeats;  // gold, items, weapons, armours: by id
   std::vector<std::int32_t> sharedNames;  // actors whose name a later link shares, sorted
+  std::vector<std::int32_t> plainSkills;  // actors whose @skills can take a change, sorted
 };
 SaveListing listSaveFields(ByteSpan content, const std::vector<FieldKey>& only = {});
 

@@ -41,11 +41,27 @@ std::vector<FieldChange> readChanges(const fs::path& path) {
     const std::string value = line.substr(eq + 1);
     if (value == "true" || value == "false") {
       changes.push_back({*key, {ValueType::Boolean, 0, value == "true"}});
+    } else if (key->group == FieldGroup::Actor && key->stat == ActorStat::Name) {
+      changes.push_back({*key, {ValueType::Text, 0, false, value, {}}});  // the fixture's lines are UTF-8
+    } else if (key->group == FieldGroup::Party) {
+      FieldValue ids{ValueType::List, 0, false, {}, {}};
+      std::istringstream in(value);
+      for (std::string id; std::getline(in, id, ',');) ids.list.push_back(std::stoi(id));
+      changes.push_back({*key, ids});
     } else {
       changes.push_back({*key, {ValueType::Integer, std::stoll(value), false}});
     }
   }
   return changes;
+}
+
+// A value in Ruby's list of fields: Other for what is no value a field takes.
+FieldValue rubyValue(const nlohmann::json& v) {
+  if (v.is_boolean()) return {ValueType::Boolean, 0, v.get<bool>()};
+  if (v.is_number()) return {ValueType::Integer, v.get<std::int64_t>(), false};
+  if (v.is_string()) return {ValueType::Text, 0, false, v.get<std::string>(), {}};
+  if (v.is_array()) return {ValueType::List, 0, false, {}, v.get<std::vector<std::int32_t>>()};
+  return {ValueType::Other, 0, false};
 }
 
 // Each field as the listing meets them, gathered by key: a key given once.
@@ -93,12 +109,11 @@ TEST(SaveModel, EveryFieldAsRubyReadsIt) {
       const SaveField* field = model.find(*key);
       ASSERT_NE(field, nullptr);
       EXPECT_EQ(field->editable, f["editable"].get<bool>());
-      if (f["value"].is_boolean()) {
-        EXPECT_EQ(field->value, (FieldValue{ValueType::Boolean, 0, f["value"].get<bool>()}));
-      } else if (f["value"].is_number()) {
-        EXPECT_EQ(field->value, (FieldValue{ValueType::Integer, f["value"].get<std::int64_t>(), false}));
-      } else {
+      const FieldValue value = rubyValue(f["value"]);
+      if (value.type == ValueType::Other) {
         EXPECT_TRUE(field->value.type == ValueType::Nil || field->value.type == ValueType::Other);
+      } else {
+        EXPECT_EQ(field->value, value);
       }
     }
     EXPECT_EQ(model.party, (std::vector<std::int32_t>{1, 3}));
@@ -159,7 +174,8 @@ TEST(SaveModel, ChangeSetsGiveWhatRubyWrites) {
   for (const char* kind : KINDS) {
     const Bytes save = readFile(saveFixture(std::string("model_") + kind + ".rxdata"));
     const SaveModel model = readSaveModel(save);
-    for (const char* set : {"one", "ten", "many"}) {
+    for (const char* set : {"one", "ten", "many", "names", "equipment", "skills", "party_order", "party_join", "party_alone",
+                            "party_all"}) {
       SCOPED_TRACE(std::string(kind) + ", " + set);
       const std::string base = std::string("model_") + kind + "." + set;
       const std::vector<FieldChange> changes = readChanges(saveFixture(base + ".changes"));
@@ -172,8 +188,12 @@ TEST(SaveModel, ChangeSetsGiveWhatRubyWrites) {
       for (const FieldChange& c : changes) {
         const SaveField* field = again.find(c.key);
         if (c.value == FieldValue{ValueType::Integer, 0, false} && field == nullptr) continue;  // not held, none to hold
+        if (c.key.group == FieldGroup::Actor && c.key.stat == ActorStat::Skill && !c.value.flag) {
+          EXPECT_EQ(field, nullptr) << fieldName(c.key);  // forgotten: no longer listed as learned
+          continue;
+        }
         ASSERT_NE(field, nullptr) << fieldName(c.key);
-        if (c.key.stat != ActorStat::Exp) {
+        if (c.key.stat != ActorStat::Exp || c.key.group != FieldGroup::Actor) {
           EXPECT_EQ(field->value, c.value) << fieldName(c.key);
         }
       }
@@ -264,12 +284,6 @@ TEST(SaveModel, SwitchAndVariableIdsOutsideTheGamesAreRefused) {
 nlohmann::json fixtureJson(const std::string& name) {
   std::ifstream in(saveFixture(name));
   return nlohmann::json::parse(in);
-}
-
-FieldValue rubyValue(const nlohmann::json& v) {
-  if (v.is_boolean()) return {ValueType::Boolean, 0, v.get<bool>()};
-  if (v.is_number()) return {ValueType::Integer, v.get<std::int64_t>(), false};
-  return {ValueType::Other, 0, false};
 }
 
 // make_model_saves.rb: model_odd (item ids 0, negative and of ten digits,
@@ -369,8 +383,14 @@ TEST(SaveModel, WhatIsListedEditableIsTaken) {
       ++editable;
       const FieldLimits limits = limitsOf(field.key, GameLimits{});
       FieldValue value = field.value;
+      // The party as it is; a name as any name (one of control characters,
+      // as model_odd's, no new name may be).
+      const bool kept = value.type == ValueType::Text || value.type == ValueType::List;
+      if (value.type == ValueType::Text) value.text = "Lin";
       if (limits.boolean && value.type != ValueType::Boolean) value = {ValueType::Boolean, 0, false};
-      if (!limits.boolean) value = {ValueType::Integer, std::clamp(value.type == ValueType::Integer ? value.integer : 0, limits.min, limits.max), false};
+      if (!limits.boolean && !kept) {
+        value = {ValueType::Integer, std::clamp(value.type == ValueType::Integer ? value.integer : 0, limits.min, limits.max), false};
+      }
       const ChangePlan plan = planChanges(model, {{field.key, value}}, GameLimits{});
       EXPECT_EQ(plan.refusal, PlanRefusal::None) << fieldName(field.key) << ": " << plan.why;
     });
