@@ -174,7 +174,8 @@ class Walker {
  public:
   Walker(ByteSpan file, const MarshalVisitor& visitor)
       : data_(file.data()), size_(static_cast<std::int64_t>(file.size())), visitor_(visitor),
-        tellEnter_(static_cast<bool>(visitor.enter)), tellValue_(static_cast<bool>(visitor.value)) {}
+        tellEnter_(static_cast<bool>(visitor.enter)), tellValue_(static_cast<bool>(visitor.value)),
+        tellToken_(static_cast<bool>(visitor.token)) {}
 
   MarshalWalk run() {
     MarshalWalk walk;
@@ -281,7 +282,20 @@ class Walker {
     }
     index = static_cast<std::int32_t>(objects_.size());
     objects_.push_back({static_cast<std::uint8_t>(kind), static_cast<std::uint8_t>(nameOf(kind, bytes))});
+    if (tellToken_) tell(MarshalTokenKind::Object, index, pos_, pos_);
     return true;
+  }
+
+  void tell(MarshalTokenKind kind, std::int32_t index, std::int64_t at, std::int64_t end, ByteSpan bytes = {},
+            bool withIvars = false) {
+    MarshalToken t;
+    t.kind = kind;
+    t.withIvars = withIvars;
+    t.index = index;
+    t.at = at;
+    t.end = end;
+    t.bytes = bytes;
+    visitor_.token(t);
   }
   const ObjectEntry& object(std::int32_t index) const { return objects_[static_cast<std::size_t>(index)]; }
 
@@ -295,11 +309,13 @@ class Walker {
     return {v.kind, EncodingName::NotString};
   }
 
-  bool readSymbol(ByteSpan& out, std::size_t& index) {
+  // `start`: its ':', or the 'I' before it (`withIvars`).
+  bool readSymbol(ByteSpan& out, std::size_t& index, std::int64_t start, bool withIvars) {
     const std::int64_t at = pos_;
     if (!readBytes(out)) return false;
     index = symbols_.size();
     symbols_.push_back(SymbolEntry::make(at, asciiOnly(out)));
+    if (tellToken_) tell(MarshalTokenKind::Symbol, static_cast<std::int32_t>(index), start, pos_, out, withIvars);
     return true;
   }
   // A symbol's bytes, read whole once already: they lie inside the file.
@@ -311,9 +327,9 @@ class Walker {
     pos_ = back;
     return bytes;
   }
-  bool readSymbol(ByteSpan& out) {
+  bool readSymbol(ByteSpan& out, std::int64_t start, bool withIvars) {
     std::size_t index = 0;
-    return readSymbol(out, index);
+    return readSymbol(out, index, start, withIvars);
   }
   bool readSymbolLink(std::int64_t at, ByteSpan& out, bool& compared) {
     std::int64_t index = 0;
@@ -321,6 +337,7 @@ class Walker {
     if (index < 0 || index >= static_cast<std::int64_t>(symbols_.size())) return fail(at, "symbol link out of range");
     out = symbolBytes(symbols_[static_cast<std::size_t>(index)]);
     compared = symbols_[static_cast<std::size_t>(index)].compared();
+    if (tellToken_) tell(MarshalTokenKind::SymbolLink, static_cast<std::int32_t>(index), at, pos_, out);
     return true;
   }
   bool readSymbolLink(std::int64_t at, ByteSpan& out) {
@@ -333,6 +350,7 @@ class Walker {
     if (index < 0 || index >= static_cast<std::int64_t>(objects_.size())) return fail(at, "object link out of range");
     out = static_cast<std::int32_t>(index);
     if (std::binary_search(unmade_.begin(), unmade_.end(), out)) return fail(at, "object link to an object not yet made");
+    if (tellToken_) tell(MarshalTokenKind::ObjectLink, out, at, pos_);
     return true;
   }
 
@@ -404,8 +422,11 @@ class Walker {
     if (withIvars && !readByte(type)) return false;
     if (type != ':') return fail(pos_ - 1, withIvars ? "expected a symbol after 'I'" : "expected a symbol");
     std::size_t index = 0;
-    if (!readSymbol(out, index)) return false;
-    if (withIvars && !readNameIvars(index, at)) return false;
+    if (!readSymbol(out, index, at, withIvars)) return false;
+    if (withIvars) {
+      if (!readNameIvars(index, at)) return false;
+      if (tellToken_) tell(MarshalTokenKind::SymbolEnd, static_cast<std::int32_t>(index), at, pos_, out);
+    }
     compared = symbols_[index].compared();
     return true;
   }
@@ -446,7 +467,7 @@ class Walker {
           ok = readObjectLink(valueAt, index);
           if (ok) value = {object(index).kind(), object(index).name()};
           break;
-        case ':': value.kind = MarshalKind::Symbol; ok = readSymbol(bytes); break;
+        case ':': value.kind = MarshalKind::Symbol; ok = readSymbol(bytes, valueAt, false); break;
         case ';': value.kind = MarshalKind::Symbol; ok = readSymbolLink(valueAt, bytes); break;
         case '0': value.kind = MarshalKind::Nil; break;
         case 'T': value.kind = MarshalKind::True; break;
@@ -495,7 +516,13 @@ class Walker {
     f.value.end = pos_;
     if (f.registerAtEnd && !registerObject(f.value.object, f.value.kind)) return false;
     if (f.madeAtEnd) unmade_.pop_back();
-    if (f.ivars == Ivars::Symbol && !settleSymbol(f.symbol, f.given, f.value.offset)) return false;
+    if (f.ivars == Ivars::Symbol) {
+      if (!settleSymbol(f.symbol, f.given, f.value.offset)) return false;
+      if (tellToken_) {
+        tell(MarshalTokenKind::SymbolEnd, static_cast<std::int32_t>(f.symbol), f.value.offset, pos_,
+             symbolBytes(symbols_[f.symbol]));
+      }
+    }
     return done(f.place, f.value, true);
   }
 
@@ -728,7 +755,14 @@ class Walker {
         v.kind = MarshalKind::String;
         ok = readBytes(v.bytes) && registerObject(v.object, v.kind, v.bytes);
         break;
-      case ':': v.kind = MarshalKind::Symbol; ok = readSymbol(v.bytes); break;
+      case ':': {
+        // Straight in an 'I': the symbol's encoding follows as the wrapper's
+        // instance variables, and the 'I' begins it.
+        const bool wrapped = !prefixed && top_ > 0 && frames_[top_ - 1].shape == Shape::Wrapped;
+        v.kind = MarshalKind::Symbol;
+        ok = readSymbol(v.bytes, wrapped ? v.offset : at, wrapped);
+        break;
+      }
       case ';': v.kind = MarshalKind::Symbol; ok = readSymbolLink(at, v.bytes); break;
       case '/': {
         std::uint8_t options = 0;
@@ -799,6 +833,7 @@ class Walker {
   const MarshalVisitor& visitor_;
   bool tellEnter_;
   bool tellValue_;
+  bool tellToken_;
   std::vector<Frame> frames_;  // the first top_ are in use
   std::size_t top_ = 0;
   MarshalValue value_;

@@ -89,6 +89,38 @@ struct MarshalPlace {
   bool isKey = false;  // in a Hash: the pair's key
 };
 
+// What a writer that moves values needs beyond the values: each symbol and
+// link as written, and each object as it takes its place in the table.
+// Offsets in the file as walked; told in the order read.
+enum class MarshalTokenKind : std::uint8_t {
+  // A symbol written in full: `at` its ':', or the 'I' before it
+  // (`withIvars`), `end` past its bytes. Its encoding's instance variables
+  // follow, told as their own tokens, then a SymbolEnd. Wherever a symbol
+  // stands: a value, a class or module name ('o', 'S', 'u', 'U', 'd', 'e',
+  // 'C'), an instance variable's or member's name, inside a name's own
+  // instance variables.
+  Symbol,
+  // The end of a symbol's encoding instance variables: `at` as its Symbol's,
+  // `end` past the last of them.
+  SymbolEnd,
+  SymbolLink,  // ';': `index` the symbol it names
+  ObjectLink,  // '@': `index` the object it names
+  // An object takes the next index of the table (`index`): `at` = `end` =
+  // where the reader stands then, which is inside the object or at its end
+  // ('u' straight in an 'I' after the instance variables; a string that
+  // names an encoding inside a name's instance variables too).
+  Object,
+};
+
+struct MarshalToken {
+  MarshalTokenKind kind = MarshalTokenKind::Object;
+  bool withIvars = false;     // Symbol: written as 'I' ':'
+  std::int32_t index = 0;     // in the dump's symbol or object table
+  std::int64_t at = 0;
+  std::int64_t end = 0;
+  ByteSpan bytes;             // Symbol, SymbolEnd, SymbolLink: the symbol's bytes
+};
+
 struct MarshalVisitor {
   // A value that holds others (Array, Hash, Object, Struct, UserMarshal,
   // Data, and a wrapped value before its instance variables) begins: its
@@ -98,6 +130,9 @@ struct MarshalVisitor {
   // A value is complete: a holder after all it holds. Every value is told
   // here once, symbols and links included. May be empty.
   std::function<void(const MarshalPlace&, const MarshalValue&)> value;
+  // Every symbol, link and object's registration (MarshalToken). May be
+  // empty: then nothing is spent on them.
+  std::function<void(const MarshalToken&)> token;
 };
 
 // How deep values may nest; deeper is an error. Saves nest a few dozen.
