@@ -123,7 +123,7 @@ struct SpliceState {
 class Rewriter {
  public:
   Rewriter(ByteSpan file, std::vector<DumpState>& dumps, std::size_t dump, const std::vector<MarshalSplice>& all)
-      : file_(file), dumps_(dumps), d_(dump), symbolMap_(dumps.size()) {
+      : file_(file), dumps_(dumps), d_(dump), all_(all), symbolMap_(dumps.size()) {
     for (std::size_t k : dumps[dump].splices) {
       SpliceState s;
       s.request = &all[k];
@@ -268,7 +268,34 @@ class Rewriter {
         return true;
       }
     }
+    // Another dump's splices inside the copied value (a value that changes
+    // in its own dump, an actor's name, say) are made in the copy too: it
+    // is the same object, changed. Only bytes may be spliced there, between
+    // the value's symbols and links.
+    std::vector<const MarshalSplice*> inner;
+    if (s != d_) {
+      for (std::size_t k : dumps_[s].splices) {
+        if (all_[k].at >= src->at && all_[k].end <= src->end) inner.push_back(&all_[k]);
+      }
+    }
+    std::size_t nextInner = 0;
     std::int64_t pos = src->at;
+    // Makes the inner splices that begin before `upTo`; false (refused)
+    // where one reaches past it or is more than bytes (a symbol or a link
+    // inside one).
+    const auto spliceUpTo = [&](std::int64_t upTo) {
+      for (; nextInner < inner.size() && inner[nextInner]->at < upTo; ++nextInner) {
+        const MarshalSplice& inside = *inner[nextInner];
+        if (inside.end > upTo) return refuse(RewriteRefusal::BadRequest, inside.at);
+        append(out, file_.subspan(static_cast<std::size_t>(pos), static_cast<std::size_t>(inside.at - pos)));
+        for (const MarshalPiece& piece : inside.pieces) {
+          if (piece.kind != MarshalPiece::Kind::Bytes) return refuse(RewriteRefusal::BadRequest, inside.at);
+          append(out, piece.bytes);
+        }
+        pos = inside.end;
+      }
+      return true;
+    };
     for (const MarshalToken& t : src->tokens) {
       if (t.kind == TK::Object) {
         if (!copied_.emplace(key(s, t.index), newObjects_).second) return refuse(RewriteRefusal::CopyOverlap, t.at);
@@ -282,6 +309,8 @@ class Rewriter {
       if (s != d_ && (t.kind == TK::Symbol || t.kind == TK::SymbolLink) && textOf(t.bytes) == "encoding") {
         return refuse(RewriteRefusal::EncodingName, t.at);
       }
+      if (!spliceUpTo(t.at)) return false;
+      if (nextInner < inner.size() && inner[nextInner]->at < t.end) return refuse(RewriteRefusal::BadRequest, t.at);
       bool keep = true;
       if (!mapToken(s, t, keep)) return false;
       if (keep) continue;
@@ -289,6 +318,7 @@ class Rewriter {
       append(out, scratch_);
       pos = t.end;
     }
+    if (!spliceUpTo(src->end)) return false;
     append(out, file_.subspan(static_cast<std::size_t>(pos), static_cast<std::size_t>(src->end - pos)));
     return true;
   }
@@ -405,6 +435,7 @@ class Rewriter {
   ByteSpan file_;
   std::vector<DumpState>& dumps_;
   std::size_t d_;
+  const std::vector<MarshalSplice>& all_;
   std::vector<SpliceState> splices_;
   std::size_t sp_ = 0;    // the first splice the walk has not left
   std::size_t next_ = 0;  // the first splice not written
@@ -537,9 +568,28 @@ MarshalRewrite rewriteDumps(ByteSpan file, std::span<const DumpBounds> dumps, co
     return walkDump(file, state.bounds, visitor, errorAt);
   };
 
+  // A dump whose splices are bytes alone, and which no copy reads, keeps
+  // every object and symbol where it was: its splices are its edits, and it
+  // is not walked (a change set's other changes in a large dump cost no
+  // walk of it).
+  const auto bytesAlone = [&](const DumpState& state) {
+    if (!state.sources.empty()) return false;
+    return std::all_of(state.splices.begin(), state.splices.end(), [&](std::size_t k) {
+      return std::all_of(splices[k].pieces.begin(), splices[k].pieces.end(),
+                         [](const MarshalPiece& p) { return p.kind == MarshalPiece::Kind::Bytes; });
+    });
+  };
   std::vector<ByteEdit> edits;
   for (std::size_t d = 0; d < states.size(); ++d) {
     if (states[d].splices.empty()) continue;
+    if (bytesAlone(states[d])) {
+      for (std::size_t k : states[d].splices) {
+        ByteEdit edit{splices[k].at, splices[k].end - splices[k].at, {}};
+        for (const MarshalPiece& p : splices[k].pieces) append(edit.inserted, p.bytes);
+        edits.push_back(std::move(edit));
+      }
+      continue;
+    }
     for (std::size_t s : states[d].needs) {
       std::int64_t errorAt = -1;
       if (!states[s].walked && !walkSource(s, errorAt)) return refuse(RewriteRefusal::Damaged, errorAt);
