@@ -568,15 +568,15 @@ MarshalRewrite rewriteDumps(ByteSpan file, std::span<const DumpBounds> dumps, co
     return walkDump(file, state.bounds, visitor, errorAt);
   };
 
-  // A dump whose splices are bytes alone, and which no copy reads, keeps
-  // every object and symbol where it was: its splices are its edits, and it
-  // is not walked (a change set's other changes in a large dump cost no
-  // walk of it).
+  // A dump whose splices all change values in place, and which no copy
+  // reads, keeps every object and symbol where it was: its splices are its
+  // edits, and it is not walked (a change set's other changes in a large
+  // dump cost no walk of it).
   const auto bytesAlone = [&](const DumpState& state) {
     if (!state.sources.empty()) return false;
     return std::all_of(state.splices.begin(), state.splices.end(), [&](std::size_t k) {
-      return std::all_of(splices[k].pieces.begin(), splices[k].pieces.end(),
-                         [](const MarshalPiece& p) { return p.kind == MarshalPiece::Kind::Bytes; });
+      return splices[k].inPlace && std::all_of(splices[k].pieces.begin(), splices[k].pieces.end(),
+                                               [](const MarshalPiece& p) { return p.kind == MarshalPiece::Kind::Bytes; });
     });
   };
   std::vector<ByteEdit> edits;

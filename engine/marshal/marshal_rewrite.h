@@ -39,6 +39,10 @@ struct MarshalSplice {
   std::int64_t at = 0;
   std::int64_t end = 0;
   std::vector<MarshalPiece> pieces;
+  // The bytes replaced hold no object, symbol or link, and neither do the
+  // pieces (a Fixnum, a count, a string's length and bytes): told by the
+  // caller, who knows, so that a dump with only such splices is not walked.
+  bool inPlace = false;
 };
 
 // A dump of the file: from its version bytes to its end.

@@ -39,7 +39,8 @@ PartyPlan planParty(const SaveModel& model, const std::vector<std::int32_t>& ids
   const PartyLayout& l = model.partyLayout;
   std::vector<MarshalSplice> splices;
   // The change set's other edits go into the same writing, as they are.
-  for (ByteEdit& e : others) splices.push_back({e.at, e.at + e.removed, {bytesPiece(std::move(e.inserted))}});
+  // A change set's edits replace values in place (marshal_rewrite.h).
+  for (ByteEdit& e : others) splices.push_back({e.at, e.at + e.removed, {bytesPiece(std::move(e.inserted))}, true});
   const Bytes count = encodeMarshalLong(static_cast<std::int64_t>(ids.size()));
   MarshalSplice members{l.membersCountAt, l.membersEnd, {bytesPiece(count)}};
   MarshalSplice pictures{l.picturesCountAt, l.picturesEnd, {bytesPiece(count)}};
