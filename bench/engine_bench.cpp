@@ -580,7 +580,41 @@ void benchActors(const fs::path& folder) {
 
 }  // namespace
 
+// A change of who is in the party (its dumps written again) beside one
+// new-size change of the money, on a save of 24 MiB: time and peak memory.
+void benchParty(const fs::path& folder) {
+  const fs::path source = folder / "party_24m.rxdata";
+  if (!fs::exists(source)) {
+    std::printf("no %s: run ruby bench/make_bench_saves.rb %s first\n", source.c_str(), folder.c_str());
+    return;
+  }
+  constexpr int REPS = 5;
+  const fs::path save = folder / "Save1.rxdata";
+  fs::copy_file(source, save, fs::copy_options::overwrite_existing);
+  fs::copy_file(save, backupOf(save), fs::copy_options::overwrite_existing);  // today's backup made: set writes alone
+  // Each run writes: the values take turns.
+  const char* parties[] = {"party=2,1,5,4", "party=1,2,3,4"};
+  const char* amounts[] = {"gold=70000", "gold=300"};
+  const CliRun party = bestCli(REPS, [&](int i) { return std::vector<std::string>{"set", save.string(), parties[i % 2]}; });
+  const CliRun money = bestCli(REPS, [&](int i) { return std::vector<std::string>{"set", save.string(), amounts[i % 2]}; });
+  const double copyTime = best(REPS, [&] { durableCopy(save, folder / "copy.rxdata"); });
+  fs::remove(folder / "copy.rxdata");
+  std::printf("\nsaveedit-cli set on %s, %.1f MiB (best of %d)\n", source.filename().c_str(), fileMiB(save), REPS);
+  std::printf("  a copy with fsync (yardstick)      %8.1f ms\n", copyTime * 1e3);
+  std::printf("  one new-size change of the money   %8.1f ms%s\n", money.seconds * 1e3, money.status == 0 ? "" : " (the command failed)");
+  std::printf("  a change of the party              %8.1f ms%s\n", party.seconds * 1e3, party.status == 0 ? "" : " (the command failed)");
+  std::printf("  time: %.2f x the money's (goal <= 1.5)\n", party.seconds / money.seconds);
+  std::printf("  peak memory: party %.1f MiB, money %.1f MiB: %.2f x (goal <= 1.5)\n", party.peakMiB, money.peakMiB,
+              party.peakMiB / money.peakMiB);
+  fs::remove(save);
+  fs::remove(backupOf(save));
+}
+
 int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "party") == 0) {
+    benchParty(argv[2]);
+    return 0;
+  }
   if (argc >= 3 && std::strcmp(argv[1], "actors") == 0) {
     benchActors(argv[2]);
     return 0;

@@ -132,6 +132,22 @@ end
   end
 end
 
+# OUTDIR/party_24m.rxdata: the twelve dumps the game writes, 8 actors of
+# whom 4 are in the party (the save screen's pictures and the player's
+# graphic theirs) and a map of 24 MiB: a change of who is in the party
+# beside a money change of a new size.
+%w[Game_SelfSwitches Game_Screen Game_Troop Game_Player].each { |n| Object.const_set(n, Class.new(SaveObject)) }
+File.open(File.join(out, 'party_24m.rxdata'), 'wb') do |f|
+  actors = (1..8).map { |id| model_actor(id, 10 + id) }
+  party = actors.first(4)
+  [party.map { |a| [a.instance_variable_get(:@character_name), 0] }, 40 * 3725, Game_System.new(save_count: 7),
+   Game_Switches.new(data: [nil] + Array.new(100) { |i| i.odd? }), Game_Variables.new(data: [nil] + Array.new(100, 0)),
+   Game_SelfSwitches.new(data: {}), Game_Screen.new(brightness: 255), Game_Actors.new(data: [nil] + actors),
+   Game_Party.new(actors: party, gold: 300, steps: 1, items: { 1 => 3 }, weapons: {}, armors: {}),
+   Game_Troop.new(enemies: []), Game_Map.new(map_id: 3, data: Table.new(("\x80\x01".b * 256) * (24 << 11))),
+   Game_Player.new(x: 1, y: 1, character_name: '019-Thief04'.b, character_hue: 0)].each { |o| Marshal.dump(o, f) }
+end
+
 File.open(File.join(out, 'deep.rxdata'), 'wb') do |f|
   model_dumps(switches: 100, variables: 100, map: Game_Map.new(map_id: 3)).each { |o| Marshal.dump(o, f) }
   f.write("\x04\x08".b + "I[\x06".b * 20_000 + "I[\x00\x00".b + "\x00".b * 20_000)

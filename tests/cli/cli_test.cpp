@@ -765,6 +765,91 @@ TEST_F(CliTest, FieldsAndChangeSets) {
   EXPECT_EQ(readFile(backups[0]), original);
 }
 
+// Names, equipment, skills and the party: listed with the game's names,
+// set as Ruby's game scripts change them (the same bytes), with the notes
+// a player needs; what no game could take is a usage error, what this
+// save cannot take a refusal, and neither writes anything.
+TEST_F(CliTest, ActorsAndTheParty) {
+  const fs::path folder = dir.path / "game";
+  fs::create_directories(folder / "Data");
+  for (const auto& entry : fs::directory_iterator(saveFixture("game") / "Data")) {
+    fs::copy_file(entry.path(), folder / "Data" / entry.path().filename());
+  }
+  const fs::path save = folder / "Save1.rxdata";
+  const Bytes original = readFile(saveFixture("model_small.rxdata"));
+  writeFile(save, original);
+
+  const ProcessResult listed = runProgram(cli, {"fields", "--json", pathText(save)});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  std::map<std::string, nlohmann::json> fields;
+  for (const auto& f : nlohmann::json::parse(listed.out)) fields[f["field"]] = f;
+  EXPECT_EQ(fields["actor:1.name"]["value"], bytes(u8"阿尔西斯"));
+  EXPECT_EQ(fields["party"]["value"], nlohmann::json::array({1, 3}));
+  EXPECT_EQ(fields["party"]["editable"], true);
+  EXPECT_EQ(fields["actor:1.skill:1"]["value"], true);
+  EXPECT_EQ(fields["actor:1.skill:1"]["name"], bytes(u8"阿尔西斯 · 治疗"));
+  EXPECT_EQ(fields["actor:1.skill:4"]["value"], false);  // named by the game, not learned
+  EXPECT_EQ(fields["actor:1.skill:4"]["editable"], true);
+  EXPECT_EQ(fields["actor:1.armor3_id"]["value"], 1);
+
+  const std::string longName(33, 'a');
+  const struct { std::vector<std::string> changes; int exitCode; } refused[] = {
+      {{"actor:1.name="}, 2},
+      {{"actor:1.name=A\aB"}, 2},  // a control character
+      {{"actor:1.name=" + longName}, 2},
+      {{"party=1,1"}, 2},
+      {{"party=1,9"}, 2},  // no actor 9 in the save
+      {{"party="}, 2},
+      {{"actor:1.skill:0=true"}, 2},
+      {{"actor:1.skill:99=true"}, 2},  // the game's data names no skill 99
+      {{"actor:1.weapon_id=99"}, 2},   // nor weapon 99
+  };
+  for (const auto& r : refused) {
+    std::vector<Text> args{"set", pathText(save)};
+    args.insert(args.end(), r.changes.begin(), r.changes.end());
+    const ProcessResult result = runProgram(cli, args);
+    EXPECT_EQ(result.exitCode, r.exitCode) << r.changes[0] << result.err;
+    EXPECT_EQ(readFile(save), original) << r.changes[0];
+    EXPECT_TRUE(backupsIn(folder).empty());
+  }
+
+  // Each set on a fresh copy gives Ruby's bytes; equipment says the
+  // inventory stays, and that class 1 may not wear weapon 5.
+  const struct { const char* set; std::vector<std::u8string_view> told; } taken[] = {
+      {"names", {}},
+      {"equipment", {u8"只改了装备，背包里的数量没有变", u8"actor:1.weapon_id：按游戏的数据，这个角色的职业不能装备编号 5"}},
+      {"skills", {}},
+      {"party_join", {}},
+      {"party_all", {}},
+  };
+  for (const auto& t : taken) {
+    SCOPED_TRACE(t.set);
+    writeFile(save, original);
+    std::vector<Text> args{"set", pathText(save)};
+    std::ifstream changes(saveFixture(std::string("model_small.") + t.set + ".changes"));
+    for (std::string line; std::getline(changes, line);) args.push_back(typed(std::u8string(line.begin(), line.end())));  // UTF-8 lines
+    const ProcessResult set = runProgram(cli, args);
+    ASSERT_EQ(set.exitCode, 0) << set.err;
+    EXPECT_TRUE(readFile(save) == readFile(saveFixture(std::string("model_small.") + t.set + ".rxdata")));
+    for (std::u8string_view told : t.told) EXPECT_NE(set.err.find(consoleText(told)), std::string::npos) << set.err;
+  }
+
+  // A save shaped as the game's own (a battler name that is a link to the
+  // character name): the party turned round as Ruby does it; and the save
+  // is known by the picture of the member who wears the game's graphic,
+  // who may not leave.
+  const fs::path real = folder / "Save2.rxdata";
+  const Bytes realBytes = readFile(saveFixture("gold_300.rxdata"));
+  writeFile(real, realBytes);
+  const ProcessResult alone = runProgram(cli, {"set", pathText(real), "party=2"});
+  EXPECT_EQ(alone.exitCode, 1) << alone.err;
+  EXPECT_NE(alone.err.find(consoleText(u8"019-Thief04")), std::string::npos) << alone.err;
+  EXPECT_EQ(readFile(real), realBytes);
+  const ProcessResult turned = runProgram(cli, {"set", pathText(real), "party=2,1"});
+  ASSERT_EQ(turned.exitCode, 0) << turned.err;
+  EXPECT_TRUE(readFile(real) == readFile(saveFixture("gold_300.party_21.rxdata")));
+}
+
 // Saves the default scripts never write (make_model_saves.rb): every field
 // Ruby reads is listed, links and ids no change can name read-only; a set
 // is taken or refused as Ruby's Game_Actor#level= and #exp= take it, and
