@@ -160,10 +160,26 @@ TEST(MarshalRewrite, AsRubyWritesTheChangedObjects) {
   }
 }
 
-// Every dump of every generated save (one of the large ones): its top value
-// replaced by a copy of itself is the same dump, byte for byte.
+// Each dump of `file` whose top value is replaced by a copy of itself is
+// the same dump, byte for byte.
+void expectEachDumpCopiedOntoItself(const Bytes& file, const Layout& layout) {
+  for (const DumpBounds& d : layout.dumps) {
+    MarshalPiece copy;
+    copy.kind = MarshalPiece::Kind::Copy;
+    copy.at = d.at + 2;
+    copy.end = d.end;
+    MarshalSplice s{d.at + 2, d.end, {copy}};
+    const MarshalRewrite r = rewriteDumps(file, layout.dumps, {s});
+    ASSERT_EQ(r.refusal, RewriteRefusal::None) << refusalName(r.refusal) << " at " << r.at;
+    EXPECT_TRUE(applyEdits(file, r.edits) == file) << "dump at " << d.at;
+  }
+}
+
+// Every dump of every generated save (one of the large ones), of the files
+// of every type and of shared values, and of the odd files Ruby loads
+// (marshal_cases.json: names with encodings, user values in wrappers, ...).
 TEST(MarshalRewrite, ValueCopiedOntoItselfKeepsEveryDump) {
-  std::vector<std::string> names;
+  std::vector<std::string> names{"every_type.rxdata", "shared_links.rxdata"};
   bool big = false;
   for (const auto& entry : fs::directory_iterator(saveFixture(""))) {
     const std::string name = entry.path().filename().string();
@@ -172,24 +188,24 @@ TEST(MarshalRewrite, ValueCopiedOntoItselfKeepsEveryDump) {
     if (name.rfind("big_gold_", 0) == 0 && !big) names.push_back(name), big = true;
   }
   ASSERT_TRUE(big);
-  ASSERT_GE(names.size(), 3u);
+  ASSERT_GE(names.size(), 5u);
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const Bytes file = readFile(saveFixture(name));
     const Layout layout = layoutOf(file);
     if (layout.walk.damaged()) continue;  // made to be refused (a class no constant can have)
-    ASSERT_EQ(layout.dumps.size(), 12u);
-    for (const DumpBounds& d : layout.dumps) {
-      MarshalSplice s{d.at + 2, d.end, {}};
-      MarshalPiece copy;
-      copy.kind = MarshalPiece::Kind::Copy;
-      copy.at = d.at + 2;
-      copy.end = d.end;
-      s.pieces.push_back(copy);
-      const MarshalRewrite r = rewriteDumps(file, layout.dumps, {s});
-      ASSERT_EQ(r.refusal, RewriteRefusal::None) << refusalName(r.refusal) << " at " << r.at;
-      EXPECT_TRUE(applyEdits(file, r.edits) == file) << "dump at " << d.at;
+    if (name.rfind("gold_", 0) == 0 || name.rfind("model_", 0) == 0) {
+      ASSERT_EQ(layout.dumps.size(), 12u);
     }
+    expectEachDumpCopiedOntoItself(file, layout);
+  }
+  const Bytes json = readFile(saveFixture("marshal_cases.json"));
+  const nlohmann::json cases = nlohmann::json::parse(json.begin(), json.end());
+  for (const nlohmann::json& c : cases) {
+    SCOPED_TRACE(c.at("what").get<std::string>());
+    const Bytes file = fromHex(c.at("hex"));
+    const Layout layout = layoutOf(file);
+    if (!layout.walk.damaged()) expectEachDumpCopiedOntoItself(file, layout);
   }
 }
 
