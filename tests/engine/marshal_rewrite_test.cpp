@@ -160,6 +160,50 @@ TEST(MarshalRewrite, AsRubyWritesTheChangedObjects) {
   }
 }
 
+MarshalPiece copyOf(std::int64_t at, std::int64_t end) {
+  MarshalPiece p;
+  p.kind = MarshalPiece::Kind::Copy;
+  p.at = at;
+  p.end = end;
+  return p;
+}
+
+// Requests the rewriter cannot make as asked: refused, with no edit.
+TEST(MarshalRewrite, RefusesWhatItCannotWriteExactly) {
+  // Dump 0 (bytes 0 to 10): ["a", "b"], the strings at [4, 7) and [7, 10).
+  // Dump 1 (10 to 13): nil, at [12, 13).
+  const Bytes file{4, 8, '[', 7, '"', 6, 'a', '"', 6, 'b', 4, 8, '0'};
+  const std::vector<DumpBounds> dumps{{0, 10}, {10, 13}};
+  const struct {
+    const char* what;
+    std::vector<MarshalSplice> splices;
+    RewriteRefusal refusal;
+    std::vector<DumpBounds> bounds;
+  } cases[] = {
+      {"a copy of part of a value", {{12, 13, {copyOf(5, 7)}}}, RewriteRefusal::BadRequest, dumps},
+      {"splices that overlap", {{4, 7, {}}, {6, 10, {}}}, RewriteRefusal::BadRequest, dumps},
+      {"a splice across two dumps", {{7, 12, {}}}, RewriteRefusal::BadRequest, dumps},
+      {"a copy of a value its dump keeps", {{4, 7, {copyOf(7, 10)}}}, RewriteRefusal::CopyOverlap, dumps},
+      {"a copy holding an object written before it", {{12, 13, {copyOf(4, 7), copyOf(2, 10)}}},
+       RewriteRefusal::CopyOverlap, dumps},
+      {"a dump that does not read", {{4, 7, {}}}, RewriteRefusal::Damaged, {{0, 9}, {10, 13}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const MarshalRewrite r = rewriteDumps(file, c.bounds, c.splices);
+    EXPECT_STREQ(refusalName(r.refusal), refusalName(c.refusal));
+    EXPECT_TRUE(r.edits.empty());
+  }
+  // The same copies the other way round, in a new Array: the array, then a
+  // link to its string, as Ruby's Marshal.dump([x, x[0]]) writes them.
+  MarshalPiece both;
+  both.kind = MarshalPiece::Kind::Array;
+  both.elements = {copyOf(2, 10), copyOf(4, 7)};
+  const MarshalRewrite r = rewriteDumps(file, dumps, {{12, 13, {both}}});
+  ASSERT_EQ(r.refusal, RewriteRefusal::None);
+  EXPECT_EQ(hexOf(applyEdits(file, r.edits)), "04085b07220661220662" "04085b075b072206612206624007");
+}
+
 // Each dump of `file` whose top value is replaced by a copy of itself is
 // the same dump, byte for byte.
 void expectEachDumpCopiedOntoItself(const Bytes& file, const Layout& layout) {
