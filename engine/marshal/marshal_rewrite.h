@@ -49,8 +49,9 @@ struct DumpBounds {
 
 enum class RewriteRefusal : std::uint8_t {
   None,
-  // Splices that overlap, or lie outside every dump given or between a
-  // value's bytes; a copy that is not one whole value of a dump given.
+  // Splices that overlap, lie outside every dump given, or cut a symbol or
+  // a link that has to change; a copy that is not one whole value of a
+  // dump given.
   BadRequest,
   Damaged,  // a dump involved does not read as Marshal
   // A link to an object the new dump does not hold before it: removed by a
