@@ -165,8 +165,10 @@ class Rewriter {
       if (t.kind == TK::Symbol) addSymbol(d_, t);
       return;
     }
-    if (inside) {
-      drain();
+    if (inside || t.kind == TK::Object) {
+      // Nothing to write for it: it is removed, or its index follows from
+      // its segment's. The walk may have read what a splice waits for.
+      if (next_ < splices_.size()) drain();
     } else if (head_ == queue_.size() && next_ == splices_.size()) {
       outside(t);  // every splice written: nothing waits
     } else {
