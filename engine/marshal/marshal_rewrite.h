@@ -80,6 +80,7 @@ struct MarshalRewrite {
 
 // Every splice must lie inside one dump of `dumps`; a dump may take
 // several. Only the dumps that take splices and those that copies are taken
-// from are read, each once (a dump that takes splices and is copied from by
-// another one's twice), with walkMarshal.
+// from are read, each once with walkMarshal (a dump that takes splices and
+// that another dump's copies are taken from, twice). Memory: the tokens of
+// the copied values, the dumps' symbols, and the edits.
 MarshalRewrite rewriteDumps(ByteSpan file, std::span<const DumpBounds> dumps, const std::vector<MarshalSplice>& splices);
