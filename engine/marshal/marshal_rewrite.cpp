@@ -165,8 +165,16 @@ class Rewriter {
       if (t.kind == TK::Symbol) addSymbol(d_, t);
       return;
     }
-    if (!inside) queue_.push_back(t);
-    drain();
+    if (inside || t.kind == TK::Object) {
+      // Nothing to write for it: it is removed, or its index follows from
+      // its segment's. The walk may have read what a splice waits for.
+      if (next_ < splices_.size()) drain();
+    } else if (head_ == queue_.size() && next_ == splices_.size()) {
+      outside(t);  // every splice written: nothing waits
+    } else {
+      queue_.push_back(t);
+      drain();
+    }
   }
 
   void finish() {
@@ -373,16 +381,18 @@ class Rewriter {
 
   // The new index of object `k` of dump `s`, linked to at `at`; -1 refused.
   std::int64_t resolve(std::size_t s, std::int32_t k, std::int64_t at) {
+    if (s == d_) {
+      std::size_t i = splices_.size();
+      while (i > 0 && !(splices_[i - 1].opened && splices_[i - 1].oldFirst <= k)) --i;
+      if (i == 0) return k;  // before every splice
+      const SpliceState& before = splices_[i - 1];
+      if (i - 1 < next_ && k >= before.oldEnd) return k + before.shift;
+    }
+    // Copied, or else removed, or after a splice not written yet: not in
+    // the new dump before the link.
     const auto it = copied_.find(key(s, k));
     if (it != copied_.end()) return it->second;
-    if (s != d_) return refuse(RewriteRefusal::LinkToRemoved, at), -1;
-    std::size_t i = splices_.size();
-    while (i > 0 && !(splices_[i - 1].opened && splices_[i - 1].oldFirst <= k)) --i;
-    if (i == 0) return k;  // before every splice
-    const SpliceState& before = splices_[i - 1];
-    // Removed, or after a splice not written yet: not in the new dump before the link.
-    if (i - 1 >= next_ || k < before.oldEnd) return refuse(RewriteRefusal::LinkToRemoved, at), -1;
-    return k + before.shift;
+    return refuse(RewriteRefusal::LinkToRemoved, at), -1;
   }
 
   static std::uint64_t key(std::size_t dump, std::int32_t object) {

@@ -53,8 +53,9 @@ struct DumpBounds {
 
 enum class RewriteRefusal : std::uint8_t {
   None,
-  // Splices that overlap, or lie outside every dump given or between a
-  // value's bytes; a copy that is not one whole value of a dump given.
+  // Splices that overlap, lie outside every dump given, or cut a symbol or
+  // a link that has to change; a copy that is not one whole value of a
+  // dump given.
   BadRequest,
   Damaged,  // a dump involved does not read as Marshal
   // A link to an object the new dump does not hold before it: removed by a
@@ -83,6 +84,7 @@ struct MarshalRewrite {
 
 // Every splice must lie inside one dump of `dumps`; a dump may take
 // several. Only the dumps that take splices and those that copies are taken
-// from are read, each once (a dump that takes splices and is copied from by
-// another one's twice), with walkMarshal.
+// from are read, each once with walkMarshal (a dump that takes splices and
+// that another dump's copies are taken from, twice). Memory: the tokens of
+// the copied values, the dumps' symbols, and the edits.
 MarshalRewrite rewriteDumps(ByteSpan file, std::span<const DumpBounds> dumps, const std::vector<MarshalSplice>& splices);

@@ -590,4 +590,37 @@ TEST(MarshalReader, ReadingStopsWhereNoDumpBegins) {
   }
 }
 
+// The tokens a writer renumbers, in the order read: "O" an object's
+// registration and where the reader stands, "S" a symbol written in full
+// ("I" with an encoding) and its bytes' extent, "E" the end of that
+// encoding, "L" a symbol link, "K" an object link; then the index.
+TEST(MarshalReader, TellsSymbolsLinksAndRegistrations) {
+  const struct {
+    const char* what;
+    Bytes bytes;
+    const char* tokens;
+  } cases[] = {
+      {"a symbol with an encoding, then a link to it", B("\x04\x08[\x07I:\x06" "a\x06:\x06" "ET;\x00"),
+       "O0 3-3, SI0 4-8, S1 9-12, E0 4-13, L0 13-15"},
+      {"a user value in a wrapper, registered after its encoding", B("\x04\x08Iu:\x06U\x06x\x06:\x06" "ET"),
+       "S0 4-7, S1 10-13, O0 14-14"},
+      {"a class name with an encoding, an object link", B("\x04\x08[\x07oI:\x06" "A\x06:\x06" "ET\x00@\x06"),
+       "O0 3-3, O1 5-5, SI0 5-9, S1 10-13, E0 5-14, K1 15-17"},
+      {"a string naming a name's encoding", B("\x04\x08:\x06" "a") + B("\x04\x08[\x06I:\x06" "b\x06:\x0d" "encoding\"\x0aUTF-8"),
+       "S0 2-5, O0 8-8, SI0 9-13, S1 14-24, O1 31-31, E0 9-31"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string told;
+    MarshalVisitor visitor;
+    visitor.token = [&](const MarshalToken& t) {
+      static const char* const KINDS[] = {"S", "E", "L", "K", "O"};
+      told += (told.empty() ? "" : ", ") + std::string(KINDS[static_cast<int>(t.kind)]) + (t.withIvars ? "I" : "") +
+              std::to_string(t.index) + " " + std::to_string(t.at) + "-" + std::to_string(t.end);
+    };
+    EXPECT_FALSE(walkMarshal(c.bytes, visitor).damaged());
+    EXPECT_EQ(told, c.tokens);
+  }
+}
+
 }  // namespace

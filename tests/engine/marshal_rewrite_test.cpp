@@ -160,10 +160,70 @@ TEST(MarshalRewrite, AsRubyWritesTheChangedObjects) {
   }
 }
 
-// Every dump of every generated save (one of the large ones): its top value
-// replaced by a copy of itself is the same dump, byte for byte.
+MarshalPiece copyOf(std::int64_t at, std::int64_t end) {
+  MarshalPiece p;
+  p.kind = MarshalPiece::Kind::Copy;
+  p.at = at;
+  p.end = end;
+  return p;
+}
+
+// Requests the rewriter cannot make as asked: refused, with no edit.
+TEST(MarshalRewrite, RefusesWhatItCannotWriteExactly) {
+  // Dump 0 (bytes 0 to 10): ["a", "b"], the strings at [4, 7) and [7, 10).
+  // Dump 1 (10 to 13): nil, at [12, 13).
+  const Bytes file{4, 8, '[', 7, '"', 6, 'a', '"', 6, 'b', 4, 8, '0'};
+  const std::vector<DumpBounds> dumps{{0, 10}, {10, 13}};
+  const struct {
+    const char* what;
+    std::vector<MarshalSplice> splices;
+    RewriteRefusal refusal;
+    std::vector<DumpBounds> bounds;
+  } cases[] = {
+      {"a copy of part of a value", {{12, 13, {copyOf(5, 7)}}}, RewriteRefusal::BadRequest, dumps},
+      {"splices that overlap", {{4, 7, {}}, {6, 10, {}}}, RewriteRefusal::BadRequest, dumps},
+      {"a splice across two dumps", {{7, 12, {}}}, RewriteRefusal::BadRequest, dumps},
+      {"a copy of a value its dump keeps", {{4, 7, {copyOf(7, 10)}}}, RewriteRefusal::CopyOverlap, dumps},
+      {"a copy holding an object written before it", {{12, 13, {copyOf(4, 7), copyOf(2, 10)}}},
+       RewriteRefusal::CopyOverlap, dumps},
+      {"a dump that does not read", {{4, 7, {}}}, RewriteRefusal::Damaged, {{0, 9}, {10, 13}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const MarshalRewrite r = rewriteDumps(file, c.bounds, c.splices);
+    EXPECT_STREQ(refusalName(r.refusal), refusalName(c.refusal));
+    EXPECT_TRUE(r.edits.empty());
+  }
+  // The same copies the other way round, in a new Array: the array, then a
+  // link to its string, as Ruby's Marshal.dump([x, x[0]]) writes them.
+  MarshalPiece both;
+  both.kind = MarshalPiece::Kind::Array;
+  both.elements = {copyOf(2, 10), copyOf(4, 7)};
+  const MarshalRewrite r = rewriteDumps(file, dumps, {{12, 13, {both}}});
+  ASSERT_EQ(r.refusal, RewriteRefusal::None);
+  EXPECT_EQ(hexOf(applyEdits(file, r.edits)), "04085b07220661220662" "04085b075b072206612206624007");
+}
+
+// Each dump of `file` whose top value is replaced by a copy of itself is
+// the same dump, byte for byte.
+void expectEachDumpCopiedOntoItself(const Bytes& file, const Layout& layout) {
+  for (const DumpBounds& d : layout.dumps) {
+    MarshalPiece copy;
+    copy.kind = MarshalPiece::Kind::Copy;
+    copy.at = d.at + 2;
+    copy.end = d.end;
+    MarshalSplice s{d.at + 2, d.end, {copy}};
+    const MarshalRewrite r = rewriteDumps(file, layout.dumps, {s});
+    ASSERT_EQ(r.refusal, RewriteRefusal::None) << refusalName(r.refusal) << " at " << r.at;
+    EXPECT_TRUE(applyEdits(file, r.edits) == file) << "dump at " << d.at;
+  }
+}
+
+// Every dump of every generated save (one of the large ones), of the files
+// of every type and of shared values, and of the odd files Ruby loads
+// (marshal_cases.json: names with encodings, user values in wrappers, ...).
 TEST(MarshalRewrite, ValueCopiedOntoItselfKeepsEveryDump) {
-  std::vector<std::string> names;
+  std::vector<std::string> names{"every_type.rxdata", "shared_links.rxdata"};
   bool big = false;
   for (const auto& entry : fs::directory_iterator(saveFixture(""))) {
     const std::string name = entry.path().filename().string();
@@ -172,24 +232,24 @@ TEST(MarshalRewrite, ValueCopiedOntoItselfKeepsEveryDump) {
     if (name.rfind("big_gold_", 0) == 0 && !big) names.push_back(name), big = true;
   }
   ASSERT_TRUE(big);
-  ASSERT_GE(names.size(), 3u);
+  ASSERT_GE(names.size(), 5u);
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const Bytes file = readFile(saveFixture(name));
     const Layout layout = layoutOf(file);
     if (layout.walk.damaged()) continue;  // made to be refused (a class no constant can have)
-    ASSERT_EQ(layout.dumps.size(), 12u);
-    for (const DumpBounds& d : layout.dumps) {
-      MarshalSplice s{d.at + 2, d.end, {}};
-      MarshalPiece copy;
-      copy.kind = MarshalPiece::Kind::Copy;
-      copy.at = d.at + 2;
-      copy.end = d.end;
-      s.pieces.push_back(copy);
-      const MarshalRewrite r = rewriteDumps(file, layout.dumps, {s});
-      ASSERT_EQ(r.refusal, RewriteRefusal::None) << refusalName(r.refusal) << " at " << r.at;
-      EXPECT_TRUE(applyEdits(file, r.edits) == file) << "dump at " << d.at;
+    if (name.rfind("gold_", 0) == 0 || name.rfind("model_", 0) == 0) {
+      ASSERT_EQ(layout.dumps.size(), 12u);
     }
+    expectEachDumpCopiedOntoItself(file, layout);
+  }
+  const Bytes json = readFile(saveFixture("marshal_cases.json"));
+  const nlohmann::json cases = nlohmann::json::parse(json.begin(), json.end());
+  for (const nlohmann::json& c : cases) {
+    SCOPED_TRACE(c.at("what").get<std::string>());
+    const Bytes file = fromHex(c.at("hex"));
+    const Layout layout = layoutOf(file);
+    if (!layout.walk.damaged()) expectEachDumpCopiedOntoItself(file, layout);
   }
 }
 
