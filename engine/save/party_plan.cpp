@@ -27,7 +27,7 @@ MarshalPiece copyOf(const ByteRange& range) {
 PartyPlan refused(const Text& why) { return {PlanRefusal::Unwritable, why, {}}; }
 
 const Text& whyNotRewritten(RewriteRefusal refusal) {
-  static const Text removed = "存档里别处还引用着要移出的队员，这样改写不了";
+  static const Text removed = "队伍里的角色和存档里别处共用数据（写作引用），这样改写不了";
   static const Text other = "存档里队伍的写法特殊，这样改写不了";
   return refusal == RewriteRefusal::LinkToRemoved ? removed : other;
 }
