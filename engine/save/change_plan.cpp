@@ -458,8 +458,8 @@ ChangePlan planChanges(const SaveModel& model, const std::vector<FieldChange>& c
   if (p.equipment) p.note(NOTE_EQUIPMENT);
   if (p.party) {
     const PartyPlan party = planParty(model, *p.party, std::move(p.plan.edits));
-    if (party.refusal != PlanRefusal::None) {
-      p.refuse(party.refusal, FieldKey{FieldGroup::Party, 0}, party.why);
+    if (party.refused) {
+      p.refuse(PlanRefusal::Unwritable, FieldKey{FieldGroup::Party, 0}, party.why);
       p.plan.edits.clear();
       return p.plan;
     }

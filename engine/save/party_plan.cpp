@@ -24,7 +24,7 @@ MarshalPiece copyOf(const ByteRange& range) {
   return piece;
 }
 
-PartyPlan refused(const Text& why) { return {PlanRefusal::Unwritable, why, {}}; }
+PartyPlan refused(const Text& why) { return {true, why, {}}; }
 
 const Text& whyNotRewritten(RewriteRefusal refusal) {
   static const Text removed = "队伍里的角色和存档里别处共用数据（写作引用），这样改写不了";
@@ -35,7 +35,7 @@ const Text& whyNotRewritten(RewriteRefusal refusal) {
 }  // namespace
 
 PartyPlan planParty(const SaveModel& model, const std::vector<std::int32_t>& ids, std::vector<ByteEdit> others) {
-  if (ids == model.party) return {PlanRefusal::None, {}, std::move(others)};
+  if (ids == model.party) return {false, {}, std::move(others)};
   const PartyLayout& l = model.partyLayout;
   std::vector<MarshalSplice> splices;
   // The change set's other edits go into the same writing, as they are.
@@ -82,5 +82,5 @@ PartyPlan planParty(const SaveModel& model, const std::vector<std::int32_t>& ids
   if (!hasGameSignatureAfterEdits(model.content, rewrite.edits)) {
     return refused("队伍里要留着穿“019-Thief04”行走图的队员：存档靠它才认得出来，移出后本工具就打不开这个存档了");
   }
-  return {PlanRefusal::None, {}, std::move(rewrite.edits)};
+  return {false, {}, std::move(rewrite.edits)};
 }

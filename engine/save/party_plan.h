@@ -10,13 +10,12 @@
 #include <vector>
 
 #include "base/byte_edits.h"
-#include "save/change_plan.h"
 #include "save/save_model.h"
 #include "text/text.h"
 
 struct PartyPlan {
-  PlanRefusal refusal = PlanRefusal::None;
-  Text why;
+  bool refused = false;
+  Text why;                     // why refused
   std::vector<ByteEdit> edits;  // sorted, none overlapping
 };
 
