@@ -247,6 +247,9 @@ class Rewriter {
       if (!writePiece(p, out)) return;
     }
     change(s.request->at, s.request->end, out);
+    // A value changed in place keeps the objects it holds (a string whose
+    // bytes change is the same string).
+    if (s.request->inPlace) newObjects_ += s.oldEnd - s.oldFirst;
     s.shift = newObjects_ - s.oldEnd;
     next_ = i + 1;
   }
@@ -386,7 +389,8 @@ class Rewriter {
       while (i > 0 && !(splices_[i - 1].opened && splices_[i - 1].oldFirst <= k)) --i;
       if (i == 0) return k;  // before every splice
       const SpliceState& before = splices_[i - 1];
-      if (i - 1 < next_ && k >= before.oldEnd) return k + before.shift;
+      // A value changed in place still holds its objects.
+      if (i - 1 < next_ && (k >= before.oldEnd || before.request->inPlace)) return k + before.shift;
     }
     // Copied, or else removed, or after a splice not written yet: not in
     // the new dump before the link.

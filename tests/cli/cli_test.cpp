@@ -848,6 +848,11 @@ TEST_F(CliTest, ActorsAndTheParty) {
   const ProcessResult turned = runProgram(cli, {"set", pathText(real), "party=2,1"});
   ASSERT_EQ(turned.exitCode, 0) << turned.err;
   EXPECT_TRUE(readFile(real) == readFile(saveFixture("gold_300.party_21.rxdata")));
+  writeFile(real, realBytes);
+  const ProcessResult everything = runProgram(cli, {"set", pathText(real), "party=2,1", typed(u8"actor:2.name=巴兹二世"),
+                                                    "actor:1.weapon_id=2", "actor:1.skill:4=true", "actor:2.skill:7=false"});
+  ASSERT_EQ(everything.exitCode, 0) << everything.err;
+  EXPECT_TRUE(readFile(real) == readFile(saveFixture("gold_300.everything.rxdata")));
 }
 
 // Saves the default scripts never write (make_model_saves.rb): every field

@@ -201,6 +201,22 @@ TEST(SaveModel, ChangeSetsGiveWhatRubyWrites) {
   }
 }
 
+// A party past the default scripts' four (and past the save's own) is
+// written as Ruby writes it, and told that the game may put it back; one
+// of three is not.
+TEST(SaveModel, APartyPastFourIsToldTheGameMayPutItBack) {
+  const Bytes save = readFile(saveFixture("model_band.rxdata"));
+  const SaveModel model = readSaveModel(save);
+  auto party = [](std::vector<std::int32_t> ids) { return FieldValue{ValueType::List, 0, false, {}, std::move(ids)}; };
+  const ChangePlan six = planChanges(model, {{{FieldGroup::Party, 0}, party({1, 3, 2, 4, 5, 6})}}, GameLimits{});
+  ASSERT_EQ(six.refusal, PlanRefusal::None) << six.why;
+  EXPECT_TRUE(applyEdits(save, six.edits) == readFile(saveFixture("model_band.party_six.rxdata")));
+  EXPECT_EQ(six.notes, std::vector<Text>{NOTE_PARTY_LIMIT});
+  const ChangePlan three = planChanges(model, {{{FieldGroup::Party, 0}, party({1, 3, 2})}}, GameLimits{});
+  ASSERT_EQ(three.refusal, PlanRefusal::None) << three.why;
+  EXPECT_TRUE(three.notes.empty());
+}
+
 // A refused change refuses the whole set: nothing is planned.
 TEST(SaveModel, RefusalsRefuseTheWholeSet) {
   const Bytes save = readFile(saveFixture("model_small.rxdata"));
