@@ -235,14 +235,18 @@ struct Planner {
       return refuse(PlanRefusal::OutOfRange, c.key, "队伍要有 1～99 人");
     }
     std::set<std::int32_t> seen;
+    std::optional<std::int32_t> joinLink;
     for (std::int32_t id : ids) {
       if (!seen.insert(id).second) return refuse(PlanRefusal::OutOfRange, c.key, "角色 " + intToText(id) + " 写了两次");
       const ActorRecord* actor = model.actor(id);
-      if (actor == nullptr || !actor->object.found()) {
-        return refuse(PlanRefusal::OutOfRange, c.key, "存档里没有角色 " + intToText(id));
-      }
+      if (actor == nullptr) return refuse(PlanRefusal::OutOfRange, c.key, "存档里没有角色 " + intToText(id));
+      // One held as a link to another actor's object: that one's, and
+      // read-only as its fields are.
+      const bool joins = std::find(model.party.begin(), model.party.end(), id) == model.party.end();
+      if (!actor->object.found() && joins && !joinLink) joinLink = id;
     }
     if (model.partyLayout.why != FieldWhy::None) return refuse(PlanRefusal::ReadOnly, c.key, whyText(model.partyLayout.why));
+    if (joinLink) return refuse(PlanRefusal::ReadOnly, c.key, "角色 " + intToText(*joinLink) + "：" + whyText(FieldWhy::ActorLink));
     party = ids;
     return true;
   }

@@ -27,7 +27,9 @@ MarshalPiece copyOf(const ByteRange& range) {
 PartyPlan refused(const Text& why) { return {true, why, {}}; }
 
 const Text& whyNotRewritten(RewriteRefusal refusal) {
-  static const Text removed = "队伍里的角色和存档里别处共用数据（写作引用），这样改写不了";
+  // Also a copied value (a joining member, its graphic) that holds a link
+  // to an object outside it, which Ruby would write in full there.
+  static const Text removed = "存档里的队员或行走图和别处共用对象（别处引用它们），这样改写不了";
   static const Text other = "存档里队伍的写法特殊，这样改写不了";
   return refusal == RewriteRefusal::LinkToRemoved ? removed : other;
 }

@@ -142,6 +142,11 @@ struct ActorBeingRead {
   std::vector<std::pair<std::int32_t, std::int64_t>> skills;
   // Its @name's object, for a link to it later.
   std::int32_t nameObject = -1;
+  // Its @name String while its wrapper's instance variables are read, and
+  // whether one is not its encoding: a new name is a new String, without
+  // them.
+  std::int32_t nameBegun = -1;
+  bool nameOwnIvars = false;
 };
 
 // The Hash of a party's group being read (its pairs follow), the last one
@@ -298,6 +303,7 @@ void onEnter(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
       a.skillsObject = -1;
       a.skills.clear();
       a.nameObject = -1;
+      a.nameBegun = -1;
       a.record.object = {v.offset, -1};
       g.actorObjects.push_back(v.object);
     }
@@ -309,6 +315,13 @@ void onEnter(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
     g.actor.listObject = v.object;
     g.actor.listFirstAt = -1;
     g.actor.listFits = v.count >= 2 && v.count <= 0x7FFFFFFF;
+    return;
+  }
+  // Its @name begins, in a wrapper: the wrapper's instance variables follow.
+  if (place.dump == g.actorsDump && place.depth == 3 && place.parent == MarshalKind::Object &&
+      place.parentObject == g.actor.object && v.kind == MarshalKind::String && is(place.name, "@name")) {
+    g.actor.nameBegun = v.object;
+    g.actor.nameOwnIvars = false;
     return;
   }
   // Its @skills begins: its elements follow.
@@ -528,7 +541,7 @@ void onSkills(Gathered& g, const MarshalValue& v) {
 
 void onActorsDump(Gathered& g, const MarshalPlace& place, const MarshalValue& v) {
   if (!g.actorsWanted) return;
-  if (v.kind == MarshalKind::ObjectLink && !g.nameObjects.empty()) onNameLink(g, v);
+  if (v.kind == MarshalKind::ObjectLink && (g.actor.nameObject >= 0 || !g.nameObjects.empty())) onNameLink(g, v);
   ActorBeingRead& a = g.actor;
   if (isActorElement(g, place)) {
     if (a.object >= 0 && v.object == a.object && v.kind == MarshalKind::Object) {
@@ -557,6 +570,8 @@ void onActorsDump(Gathered& g, const MarshalPlace& place, const MarshalValue& v)
     if (is(place.name, "@name")) {
       const FieldKey key{FieldGroup::Actor, a.record.id, ActorStat::Name};
       a.stats[static_cast<std::size_t>(ActorStat::Name)] = nameField(g.content, key, v);
+      if (a.nameOwnIvars && v.object == a.nameBegun) a.stats[static_cast<std::size_t>(ActorStat::Name)].why = FieldWhy::Wrapped;
+      a.nameBegun = -1;
       a.has[static_cast<std::size_t>(ActorStat::Name)] = true;
       a.nameObject = v.kind == MarshalKind::String ? v.object : -1;
     }
@@ -567,6 +582,10 @@ void onActorsDump(Gathered& g, const MarshalPlace& place, const MarshalValue& v)
       a.has[static_cast<std::size_t>(s)] = true;
     }
     return;
+  }
+  if (place.depth == 4 && place.parent == MarshalKind::String && place.parentObject == a.nameBegun &&
+      !is(place.name, "E") && !is(place.name, "encoding")) {
+    a.nameOwnIvars = true;
   }
   // @exp_list: an Array of Fixnums, index = level; index 0 is no level
   // and the game's scripts leave it nil (Array.new(101)).

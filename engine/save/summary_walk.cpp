@@ -14,8 +14,9 @@ std::optional<std::int64_t> integerOf(const MarshalValue& v) {
   return std::nullopt;
 }
 
-// A party as long as no game has: shown cut.
-constexpr std::size_t MAX_MEMBERS = 64;
+// A party longer than a change may make it (99): shown cut, and not
+// changed.
+constexpr std::size_t MAX_MEMBERS = 99;
 constexpr std::size_t MAX_NAMES_KEPT = 4096;
 
 // Arrays of the party's dump whose elements are kept, for an @actors given

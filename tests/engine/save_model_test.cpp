@@ -30,27 +30,31 @@ namespace {
 
 const char* const KINDS[] = {"small", "wide", "wider", "default"};
 
+// One change as a fixture's line gives it: FIELD=VALUE, names in UTF-8.
+std::optional<FieldChange> changeOfLine(const std::string& line) {
+  const std::size_t eq = line.find('=');
+  const std::optional<FieldKey> key = parseFieldName(line.substr(0, eq));
+  EXPECT_TRUE(key) << line;
+  if (!key) return std::nullopt;
+  const std::string value = line.substr(eq + 1);
+  if (value == "true" || value == "false") return FieldChange{*key, {ValueType::Boolean, 0, value == "true"}};
+  if (key->group == FieldGroup::Actor && key->stat == ActorStat::Name) {
+    return FieldChange{*key, {ValueType::Text, 0, false, value, {}}};  // the fixture's lines are UTF-8
+  }
+  if (key->group == FieldGroup::Party) {
+    FieldValue ids{ValueType::List, 0, false, {}, {}};
+    std::istringstream in(value);
+    for (std::string id; std::getline(in, id, ',');) ids.list.push_back(std::stoi(id));
+    return FieldChange{*key, ids};
+  }
+  return FieldChange{*key, {ValueType::Integer, std::stoll(value), false}};
+}
+
 std::vector<FieldChange> readChanges(const fs::path& path) {
   std::ifstream in(path);
   std::vector<FieldChange> changes;
   for (std::string line; std::getline(in, line);) {
-    const std::size_t eq = line.find('=');
-    const std::optional<FieldKey> key = parseFieldName(line.substr(0, eq));
-    EXPECT_TRUE(key) << line;
-    if (!key) continue;
-    const std::string value = line.substr(eq + 1);
-    if (value == "true" || value == "false") {
-      changes.push_back({*key, {ValueType::Boolean, 0, value == "true"}});
-    } else if (key->group == FieldGroup::Actor && key->stat == ActorStat::Name) {
-      changes.push_back({*key, {ValueType::Text, 0, false, value, {}}});  // the fixture's lines are UTF-8
-    } else if (key->group == FieldGroup::Party) {
-      FieldValue ids{ValueType::List, 0, false, {}, {}};
-      std::istringstream in(value);
-      for (std::string id; std::getline(in, id, ',');) ids.list.push_back(std::stoi(id));
-      changes.push_back({*key, ids});
-    } else {
-      changes.push_back({*key, {ValueType::Integer, std::stoll(value), false}});
-    }
+    if (const std::optional<FieldChange> c = changeOfLine(line)) changes.push_back(*c);
   }
   return changes;
 }
@@ -433,6 +437,47 @@ TEST(SaveModel, AUsageErrorRefusesASetWhereverItComes) {
     EXPECT_TRUE(plan.edits.empty());
   }
 }
+
+// Actors and parties the default scripts do not write
+// (make_actor_edge_saves.rb): a change is written as Ruby writes it, or
+// refused as one this save cannot take, with nothing planned. `later`:
+// cases Ruby writes that the writer refuses for now.
+void expectEdgeCases(bool later) {
+  std::ifstream in(saveFixture("edge_cases.json"));
+  for (const auto& c : nlohmann::json::parse(in)) {
+    if (c["later"].get<bool>() != later) continue;
+    const std::string name = c["name"];
+    SCOPED_TRACE(name);
+    const Bytes save = readFile(saveFixture(c["save"].get<std::string>()));
+    const SaveModel model = readSaveModel(save);
+    std::vector<FieldChange> changes;
+    for (const std::string line : c["changes"]) {
+      if (const std::optional<FieldChange> change = changeOfLine(line)) changes.push_back(*change);
+    }
+    const ChangePlan plan = planChanges(model, changes, GameLimits{});
+    if (c["expect"] == "written") {
+      EXPECT_EQ(plan.refusal, PlanRefusal::None) << plan.why;
+      EXPECT_TRUE(applyEdits(save, plan.edits) == readFile(saveFixture("edge_" + name + ".written.rxdata")));
+    } else {
+      EXPECT_EQ(plan.refusal, PlanRefusal::ReadOnly) << plan.why;
+      EXPECT_TRUE(plan.edits.empty());
+      for (const FieldChange& change : changes) {
+        if (change.key.group == FieldGroup::Party) continue;  // the party may change, only not so
+        const SaveField* field = model.find(change.key);
+        if (field != nullptr) {
+          EXPECT_FALSE(field->editable) << fieldName(change.key);
+        }
+      }
+    }
+  }
+}
+
+TEST(SaveModel, EdgeActorsAndPartiesAsRubyWritesThem) { expectEdgeCases(false); }
+
+// A joining actor whose name is another actor's String (a link in the
+// Game_Actors dump): Ruby writes the name in full in the party's dump; the
+// writer refuses a copy that holds a link outside it.
+TEST(SaveModel, DISABLED_JoiningActorWithALinkOutsideIt) { expectEdgeCases(true); }
 
 // A class name no Ruby constant can have ("game_Troop"): Ruby refuses to
 // load the save, and so it is damaged.
