@@ -78,7 +78,9 @@ TEST_F(FieldEditsTest, EachTabsRowsByTheGamesNames) {
   EXPECT_EQ(fieldRows(edits, FieldTab::Armors, "", false).size(), 5u);
 
   const std::vector<FieldRow> actors = fieldRows(edits, FieldTab::Actors, "", false);
-  ASSERT_EQ(actors.size(), 30u);  // three actors, ten fields each
+  // Three actors: ten stats, five pieces of equipment, the name, and a
+  // skill learned (1) and the eight others the game's data names each.
+  ASSERT_EQ(actors.size(), 75u);
   const std::vector<Shown> all = shown(actors);
   const std::vector<Shown> first(all.begin(), all.begin() + 10);
   EXPECT_EQ(first, (std::vector<Shown>{{"1", u8s(u8"阿尔西斯 · 等级"), "12", false},
@@ -91,7 +93,18 @@ TEST_F(FieldEditsTest, EachTabsRowsByTheGamesNames) {
                                        {"1", u8s(u8"阿尔西斯 · 灵巧加成"), "-3", false},
                                        {"1", u8s(u8"阿尔西斯 · 速度加成"), "0", false},
                                        {"1", u8s(u8"阿尔西斯 · 魔力加成"), "7", false}}));
-  EXPECT_EQ(actors[20].name, u8s(u8"Lin · 等级"));  // the save's name, not the game's empty one
+  const std::vector<Shown> more(all.begin() + 10, all.begin() + 18);
+  EXPECT_EQ(more, (std::vector<Shown>{{"1", u8s(u8"阿尔西斯 · 武器"), u8s(u8"铜剑"), false},
+                                      {"1", u8s(u8"阿尔西斯 · 盾"), u8s(u8"（无）"), false},
+                                      {"1", u8s(u8"阿尔西斯 · 头部防具"), u8s(u8"（无）"), false},
+                                      {"1", u8s(u8"阿尔西斯 · 身体防具"), u8s(u8"皮甲"), false},
+                                      {"1", u8s(u8"阿尔西斯 · 装饰品"), u8s(u8"（无）"), false},
+                                      {"1", u8s(u8"阿尔西斯 · 名字"), u8s(u8"阿尔西斯"), false},
+                                      {"1", u8s(u8"阿尔西斯 · 技能 · 治疗"), u8s(u8"已学会"), false},
+                                      {"1", u8s(u8"阿尔西斯 · 技能 · Cross Cut"), u8s(u8"未学会"), false}}));
+  EXPECT_EQ(all[24], (Shown{"1", u8s(u8"阿尔西斯 · 技能 · 复活"), u8s(u8"未学会"), false}));
+  EXPECT_EQ(all[60], (Shown{"3", u8s(u8"Lin · 武器"), "3", false}));  // the game names weapon 3 nothing
+  EXPECT_EQ(actors[50].name, u8s(u8"Lin · 等级"));  // the save's name, not the game's empty one
 
   const std::vector<FieldRow> switches = fieldRows(edits, FieldTab::Switches, "", false);
   ASSERT_EQ(switches.size(), 40u);
@@ -141,9 +154,9 @@ TEST_F(FieldEditsTest, FilterByNameOrNumberAndWhatThePartyHas) {
     SCOPED_TRACE(c.filter + (c.heldOnly ? " held only" : ""));
     EXPECT_EQ(numbers(fieldRows(edits, c.tab, c.filter, c.heldOnly)), c.numbers);
   }
-  // The party's members: actors 1 and 3.
+  // The party's members: actors 1 and 3, the skills they have learned.
   const std::vector<FieldRow> members = fieldRows(edits, FieldTab::Actors, "", true);
-  ASSERT_EQ(members.size(), 20u);
+  ASSERT_EQ(members.size(), 34u);
   EXPECT_EQ(members.front().number, "1");
   EXPECT_EQ(members.back().number, "3");
   // A change keeps its row among what the party has, also at 0.
@@ -300,8 +313,15 @@ TEST_F(FieldEditsTest, SwitchesToggled) {
   EXPECT_EQ(changeCount(edits), 1u);  // switch 3 is off as the save has it
   const SetOutcome notSwitches = toggleSwitches(edits, {off, {FieldGroup::Item, 1}});
   EXPECT_FALSE(notSwitches.done);
-  EXPECT_EQ(notSwitches.message, "只有开关能这样切换。");
+  EXPECT_EQ(notSwitches.message, "只有开关和技能能这样切换。");
   EXPECT_FALSE(toggleSwitches(edits, {}).done);
+  // A skill forgotten and one learned the same way; never with a switch.
+  const FieldKey learned{FieldGroup::Actor, 1, ActorStat::Skill, 1}, unlearned{FieldGroup::Actor, 1, ActorStat::Skill, 4};
+  EXPECT_TRUE(toggleSwitches(edits, {learned}).done);
+  EXPECT_TRUE(toggleSwitches(edits, {unlearned}).done);
+  EXPECT_EQ(edits.asked.at(learned), (FieldValue{ValueType::Boolean, 0, false}));
+  EXPECT_EQ(edits.asked.at(unlearned), (FieldValue{ValueType::Boolean, 0, true}));
+  EXPECT_FALSE(toggleSwitches(edits, {learned, on}).done);
 }
 
 // The list's type-ahead: the next row from the one given whose name or
