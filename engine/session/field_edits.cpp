@@ -8,7 +8,6 @@
 #include "save/save_check.h"
 #include "text/codec.h"
 #include "text/number_text.h"
-#include "text/utf8_text.h"
 
 namespace {
 
@@ -245,12 +244,6 @@ Typed nameValue(const std::string& utf8Name) {
   return {FieldValue{ValueType::Text, 0, false, utf8Name, {}}, {}};
 }
 
-// The lines a change set tells besides, as one line.
-Text joinedNotes(const std::vector<Text>& notes) {
-  Text text;
-  for (const Text& note : notes) text += (text.empty() ? Text() : NOTES_JOINED) + note;
-  return text.empty() ? text : text + "。";
-}
 
 // The party's field, as the rows list it.
 const SaveField* partyFieldOf(const FieldEdits& edits) { return findField(edits, {FieldGroup::Party, 0}); }
@@ -336,7 +329,7 @@ SetOutcome askValues(FieldEdits& edits, const std::vector<FieldKey>& keys,
   // Equipment and the party tell what the change leaves as it was.
   const bool told = std::any_of(keys.begin(), keys.end(),
                                 [](const FieldKey& k) { return isEquipment(k) || k.group == FieldGroup::Party; });
-  return {true, (moved ? LEVEL_AND_EXP + advice : advice) + (told ? joinedNotes(plan.notes) : Text())};
+  return {true, (moved ? LEVEL_AND_EXP + advice : advice) + (told ? notesLine(plan.notes) : Text())};
 }
 
 // Where a member stands in `party`; none when it is not in it.
@@ -473,19 +466,13 @@ Text rangeText(const FieldEdits& edits, const std::vector<FieldKey>& keys) {
 }
 
 SetOutcome setFieldValues(FieldEdits& edits, const std::vector<FieldKey>& keys, const Text& text) {
-  return askValues(edits, keys, [&](const FieldKey& key) {
-    if (!isName(key)) return typedValue(key, text);
-    const std::optional<Text> name = textToUtf8(text);
-    return name ? nameValue(*name) : Typed{std::nullopt, BAD_NAME};
-  });
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return setTypedValues(edits, keys, text, ascii ? text : std::string());
 }
 
-SetOutcome setTypedValues(FieldEdits& edits, const std::vector<FieldKey>& keys, const std::string& utf8Text) {
-  const std::optional<Text> text = utf8ToText(utf8Text);
-  return askValues(edits, keys, [&](const FieldKey& key) {
-    if (isName(key)) return nameValue(utf8Text);
-    return text ? typedValue(key, *text) : Typed{std::nullopt, key.group == FieldGroup::Switch || isSkill(key) ? NOT_ON_OR_OFF : NOT_A_NUMBER};
-  });
+SetOutcome setTypedValues(FieldEdits& edits, const std::vector<FieldKey>& keys, const Text& text,
+                          const std::string& utf8Text) {
+  return askValues(edits, keys, [&](const FieldKey& key) { return isName(key) ? nameValue(utf8Text) : typedValue(key, text); });
 }
 
 SetOutcome setChosenValue(FieldEdits& edits, const std::vector<FieldKey>& keys, std::int64_t value) {
@@ -578,6 +565,12 @@ std::size_t revertFieldEdits(FieldEdits& edits, const std::vector<FieldKey>& key
   // The follows of the changes left; fewer changes plan as they did.
   if (planAndFollow(edits, edits.asked).refusal != PlanRefusal::None) discardFieldEdits(edits);
   return reverted;
+}
+
+Text notesLine(const std::vector<Text>& notes) {
+  Text text;
+  for (const Text& note : notes) text += (text.empty() ? Text() : NOTES_JOINED) + note;
+  return text.empty() ? text : text + "。";
 }
 
 Text changeName(const FieldKey& key) {

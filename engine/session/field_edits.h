@@ -111,9 +111,12 @@ struct SetOutcome {
 // other changes. A value the field holds already is no change.
 SetOutcome setFieldValues(FieldEdits& edits, const std::vector<FieldKey>& keys, const Text& text);
 
-// The same from a window's text (UTF-8): an actor's name takes it as
-// typed, 1 to 32 characters; the others as setFieldValues does.
-SetOutcome setTypedValues(FieldEdits& edits, const std::vector<FieldKey>& keys, const std::string& utf8);
+// The same from a window's text, given both as engine text and as UTF-8
+// (a name may hold characters GBK lacks): an actor's name takes the UTF-8
+// as typed, 1 to 32 characters; the others the engine text as above.
+// setFieldValues takes a name in ASCII alone, the same bytes in UTF-8.
+SetOutcome setTypedValues(FieldEdits& edits, const std::vector<FieldKey>& keys, const Text& text,
+                          const std::string& utf8);
 
 // A value chosen from a list (valueChoices) on every field of `keys`.
 SetOutcome setChosenValue(FieldEdits& edits, const std::vector<FieldKey>& keys, std::int64_t value);
@@ -158,6 +161,10 @@ bool partyStepPossible(const FieldEdits& edits, PartyStep step, std::int32_t act
 // experience that follows a level takes the level back with it. How many
 // changes were taken back.
 std::size_t revertFieldEdits(FieldEdits& edits, const std::vector<FieldKey>& keys);
+
+// What a change set tells besides (ChangePlan.notes, savedNotes) as one
+// line: "只改了装备，背包里的数量没有变。"; empty for none.
+Text notesLine(const std::vector<Text>& notes);
 
 // A change's field for people, in engine text: "物品 2", "角色 1.hp", "队伍".
 Text changeName(const FieldKey& key);

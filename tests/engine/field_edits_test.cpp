@@ -206,6 +206,12 @@ TEST_F(FieldEditsTest, SettingAValue) {
       {"a level, the experience with it", {level1}, "30", true,
        "等级和经验一起改变（没有学会新的技能，HP 和 SP 不变）。", 1},
       {"past the actor's final level", {level2}, "61", false, "数值超出范围：1～60", 0},
+      {"a name", {{FieldGroup::Actor, 3, ActorStat::Name}}, "Lin Two", true, "", 1},
+      {"an empty name", {{FieldGroup::Actor, 3, ActorStat::Name}}, "", false, "名字须是 1～32 个字，不能有控制字符。", 0},
+      {"a control character", {{FieldGroup::Actor, 3, ActorStat::Name}}, "Lin\a", false,
+       "名字须是 1～32 个字，不能有控制字符。", 0},
+      {"a weapon the game's data lacks", {{FieldGroup::Actor, 1, ActorStat::WeaponId}}, "6", false,
+       "actor:1.weapon_id：游戏里没有这个编号", 0},
       {"a level and HP at once", {level1, hp1}, "50", true, "等级和经验一起改变（没有学会新的技能，HP 和 SP 不变）。", 2},
   };
   for (const auto& c : cases) {
@@ -406,7 +412,7 @@ TEST_F(FieldEditsTest, NamesEquipmentSkillsAndThePartyGiveWhatRubyWrites) {
   } cases[] = {
       {"names",
        [&](FieldEdits& e) {
-         done(setTypedValues(e, {actor(1, ActorStat::Name)}, u8s(u8"阿尔西斯·冯·星砂")));
+         done(setTypedValues(e, {actor(1, ActorStat::Name)}, "?", u8s(u8"阿尔西斯·冯·星砂")));
          done(setFieldValues(e, {actor(2, ActorStat::Name)}, "B"));
        },
        2},
@@ -414,7 +420,7 @@ TEST_F(FieldEditsTest, NamesEquipmentSkillsAndThePartyGiveWhatRubyWrites) {
        [&](FieldEdits& e) {
          done(setChosenValue(e, {actor(1, ActorStat::WeaponId)}, 5));
          done(setChosenValue(e, {actor(3, ActorStat::Armor3Id)}, 0));
-         done(setTypedValues(e, {actor(2, ActorStat::Armor1Id)}, "2"));  // a helmet on the shield's slot: typed
+         done(setTypedValues(e, {actor(2, ActorStat::Armor1Id)}, "2", "2"));  // a helmet on the shield's slot: typed
        },
        3},
       {"skills",
