@@ -38,6 +38,7 @@ struct MoreWindow {
   HWND lastFocus = nullptr;  // the control that had the focus, given it back on activation
   FieldTab tab = FieldTab::Items;
   std::vector<FieldRow> rows;  // the list's rows as shown
+  std::vector<ValueChoice> choices;  // the choice box's entries as shown
   std::wstring typed;          // the type-ahead's text so far; cleared when the selection moves otherwise
   DWORD typedAt = 0;           // the time of its last letter
   bool typing = false;         // the type-ahead is moving the selection
@@ -95,9 +96,64 @@ void showCount(const MoreWindow& m) {
   EnableWindow(item(m, IDC_MORE_DISCARD), count > 0 ? TRUE : FALSE);
 }
 
+// The choice box's entries, filled anew only when they change (the
+// player's choice and text kept).
+void fillChoices(MoreWindow& m, std::vector<ValueChoice> choices) {
+  const auto same = [](const ValueChoice& a, const ValueChoice& b) { return a.value == b.value && a.label == b.label; };
+  if (std::equal(choices.begin(), choices.end(), m.choices.begin(), m.choices.end(), same)) return;
+  HWND box = item(m, IDC_MORE_CHOICE);
+  SendMessageW(box, CB_RESETCONTENT, 0, 0);
+  for (const ValueChoice& c : choices) {
+    SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(utf8ToWide(c.label).c_str()));
+  }
+  m.choices = std::move(choices);
+}
+
+// The entry chosen in the choice box as it shows it; none when the text
+// there is typed.
+std::optional<ValueChoice> chosen(const MoreWindow& m) {
+  HWND box = item(m, IDC_MORE_CHOICE);
+  const auto at = static_cast<std::size_t>(SendMessageW(box, CB_GETCURSEL, 0, 0));
+  if (at >= m.choices.size() || textOf(box) != utf8ToWide(m.choices[at].label)) return std::nullopt;
+  return m.choices[at];
+}
+
+// The member of the first selected row on 队伍; 0 for none.
+std::int32_t selectedMember(const MoreWindow& m) {
+  const std::vector<FieldKey> keys = selectedFieldKeys(item(m, IDC_MORE_LIST), m.rows);
+  return keys.empty() || keys.front().group != FieldGroup::Party ? 0 : keys.front().id;
+}
+
+// Under the list: on 队伍 the actors to join and the party's buttons, each
+// enabled where its step is possible; elsewhere the value box, or in its
+// place the choice box where the selected rows take a value from a list.
+void showValueControls(MoreWindow& m) {
+  const bool party = m.tab == FieldTab::Party;
+  showPartyControls(m.window, party);
+  const FieldEdits& edits = editsOf(m);
+  HWND box = item(m, IDC_MORE_CHOICE);
+  fillChoices(m, party ? actorsToJoin(edits)
+                       : valueChoices(edits, selectedFieldKeys(item(m, IDC_MORE_LIST), m.rows)));
+  const bool choosing = party || !m.choices.empty();
+  ShowWindow(item(m, IDC_MORE_VALUE), choosing ? SW_HIDE : SW_SHOWNA);
+  ShowWindow(box, choosing ? SW_SHOWNA : SW_HIDE);
+  if (!party) return;
+  if (SendMessageW(box, CB_GETCURSEL, 0, 0) < 0 && !m.choices.empty()) SendMessageW(box, CB_SETCURSEL, 0, 0);
+  const std::optional<ValueChoice> joining = chosen(m);
+  const std::int32_t member = selectedMember(m);
+  const struct { int id; PartyStep step; std::int32_t actor; } buttons[] = {
+      {IDC_MORE_JOIN, PartyStep::Join, joining ? static_cast<std::int32_t>(joining->value) : 0},
+      {IDC_MORE_LEAVE, PartyStep::Leave, member},
+      {IDC_MORE_UP, PartyStep::Up, member},
+      {IDC_MORE_DOWN, PartyStep::Down, member},
+  };
+  for (const auto& b : buttons) EnableWindow(item(m, b.id), partyStepPossible(edits, b.step, b.actor) ? TRUE : FALSE);
+}
+
 // The values the selected rows take, and why a selected row that cannot
 // change cannot.
-void onSelectionChanged(const MoreWindow& m) {
+void onSelectionChanged(MoreWindow& m) {
+  showValueControls(m);
   HWND list = item(m, IDC_MORE_LIST);
   SetWindowTextW(item(m, IDC_MORE_RANGE), textToWide(rangeText(editsOf(m), selectedFieldKeys(list, m.rows))).c_str());
   int row = -1;
@@ -153,9 +209,42 @@ void stepTab(MoreWindow& m, int step) {
   onTabChanged(m);  // TCM_SETCURSEL tells nobody
 }
 
+// 设为: the value typed, or chosen in the choice box where it is shown.
 void onSetClicked(MoreWindow& m) {
-  const SetOutcome outcome = setFieldValues(editsOf(m), selectedFieldKeys(item(m, IDC_MORE_LIST), m.rows),
-                                            wideToText(textOf(item(m, IDC_MORE_VALUE))));
+  const std::vector<FieldKey> keys = selectedFieldKeys(item(m, IDC_MORE_LIST), m.rows);
+  HWND box = item(m, IDC_MORE_CHOICE);
+  const bool choosing = IsWindowVisible(box) != 0;
+  const std::optional<ValueChoice> choice = choosing ? chosen(m) : std::nullopt;
+  const std::wstring typed = textOf(item(m, choosing ? IDC_MORE_CHOICE : IDC_MORE_VALUE));
+  const SetOutcome outcome = choice ? setChosenValue(editsOf(m), keys, choice->value)
+                                    : setTypedValues(editsOf(m), keys, wideToText(typed), wideToUtf8(typed));
+  if (outcome.done) showRows(m, true);
+  showStatus(m, outcome.message);
+}
+
+// A step of the party's (加入 the actor chosen, 移出, 上移, 下移 the member
+// selected); the member's row selected where it now stands.
+void onPartyStep(MoreWindow& m, PartyStep step) {
+  const std::optional<ValueChoice> joining = chosen(m);
+  const std::int32_t actor = step == PartyStep::Join ? (joining ? static_cast<std::int32_t>(joining->value) : 0)
+                                                     : selectedMember(m);
+  const SetOutcome outcome = changeParty(editsOf(m), step, actor);
+  if (outcome.done) {
+    showRows(m, true);
+    const auto row = std::find_if(m.rows.begin(), m.rows.end(), [&](const FieldRow& r) { return r.key.id == actor; });
+    if (row != m.rows.end()) selectFieldRow(item(m, IDC_MORE_LIST), static_cast<int>(row - m.rows.begin()));
+  }
+  showStatus(m, outcome.message);
+}
+
+// A value picked in the choice box is set at once; on 队伍 it is the actor
+// 加入 takes.
+void onChoicePicked(MoreWindow& m) {
+  if (m.tab == FieldTab::Party) return showValueControls(m);
+  const auto at = static_cast<std::size_t>(SendMessageW(item(m, IDC_MORE_CHOICE), CB_GETCURSEL, 0, 0));
+  if (at >= m.choices.size()) return;
+  const SetOutcome outcome =
+      setChosenValue(editsOf(m), selectedFieldKeys(item(m, IDC_MORE_LIST), m.rows), m.choices[at].value);
   if (outcome.done) showRows(m, true);
   showStatus(m, outcome.message);
 }
@@ -175,7 +264,7 @@ bool saveMoreChanges(MoreWindow& m) {
   const std::size_t kept = changeCount(editsOf(shown));
   const Text notice = gameRunningNotice(session.state);
   if (saved) {
-    showStatus(shown, notice.empty() ? Text("已保存。") : notice);
+    showStatus(shown, notice.empty() ? "已保存。" + notesLine(editsOf(shown).savedNotes) : notice);
   } else if (kept > 0) {
     showStatus(shown, changesKeptStatus(kept));
   }
@@ -190,23 +279,27 @@ void onRevert(MoreWindow& m) {
   showStatus(m, reverted > 0 ? Text("已恢复原值。") : Text("选中的项没有修改。"));
 }
 
-bool allSwitches(const std::vector<FieldKey>& keys) {
-  return !keys.empty() && std::all_of(keys.begin(), keys.end(), [](const FieldKey& k) { return k.group == FieldGroup::Switch; });
-}
-
 void onToggle(MoreWindow& m, const std::vector<FieldKey>& keys) {
   const SetOutcome outcome = toggleSwitches(editsOf(m), keys);
   if (outcome.done) showRows(m, true);
   showStatus(m, outcome.message);
 }
 
-// A row chosen (double click, Enter): a switch turns; another's value goes
-// into the value box, selected, for the player to type over.
+// A row chosen (double click, Enter): a switch or a skill turns; where a
+// value is chosen from a list the list drops; another's value goes into the
+// value box, selected, for the player to type over.
 void onRowChosen(MoreWindow& m) {
   HWND list = item(m, IDC_MORE_LIST);
   const std::vector<FieldKey> keys = selectedFieldKeys(list, m.rows);
   if (keys.empty()) return;
-  if (allSwitches(keys)) return onToggle(m, keys);
+  if (toggledFields(keys)) return onToggle(m, keys);
+  if (m.tab == FieldTab::Party) return;
+  HWND box = item(m, IDC_MORE_CHOICE);
+  if (IsWindowVisible(box)) {
+    SetFocus(box);
+    SendMessageW(box, CB_SHOWDROPDOWN, TRUE, 0);
+    return;
+  }
   int row = static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED | LVNI_SELECTED));
   if (row < 0) row = static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
   if (row < 0 || static_cast<std::size_t>(row) >= m.rows.size()) return;
@@ -310,6 +403,13 @@ void onMoreCommand(MoreWindow& m, WPARAM wParam) {
   if (id == IDC_MORE_SET && code == BN_CLICKED) return onSetClicked(m);
   if (id == IDC_MORE_SAVE && code == BN_CLICKED) return static_cast<void>(saveMoreChanges(m));
   if (id == IDC_MORE_DISCARD && code == BN_CLICKED) return onDiscardClicked(m);
+  if (id == IDC_MORE_CHOICE && code == CBN_SELCHANGE) return onChoicePicked(m);
+  const struct { int id; PartyStep step; } steps[] = {
+      {IDC_MORE_JOIN, PartyStep::Join}, {IDC_MORE_LEAVE, PartyStep::Leave},
+      {IDC_MORE_UP, PartyStep::Up}, {IDC_MORE_DOWN, PartyStep::Down}};
+  for (const auto& s : steps) {
+    if (id == s.id && code == BN_CLICKED) return onPartyStep(m, s.step);
+  }
 }
 
 LRESULT onMoreNotify(MoreWindow& m, NMHDR& note) {
@@ -540,7 +640,7 @@ bool handleMoreWindowKey(const MSG& msg) {
     case VK_SPACE: {
       if (msg.hwnd != list || control || shift) return false;
       const std::vector<FieldKey> keys = selectedFieldKeys(list, m->rows);
-      if (!allSwitches(keys)) return false;
+      if (!toggledFields(keys)) return false;
       onToggle(*m, keys);
       return true;
     }
@@ -551,6 +651,14 @@ bool handleMoreWindowKey(const MSG& msg) {
     case VK_RETURN:
       if (msg.hwnd == list) {
         onRowChosen(*m);
+        return true;
+      }
+      if (GetParent(msg.hwnd) == item(*m, IDC_MORE_CHOICE)) {  // the choice box's own edit box
+        if (m->tab == FieldTab::Party) {
+          onPartyStep(*m, PartyStep::Join);
+        } else {
+          onSetClicked(*m);
+        }
         return true;
       }
       if (msg.hwnd != item(*m, IDC_MORE_VALUE)) return false;

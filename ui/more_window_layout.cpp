@@ -33,6 +33,12 @@ const MoreControl CONTROLS[] = {
     {IDC_MORE_LIST, WC_LISTVIEWW, WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS, 0, ""},
     {IDC_MORE_VALUE_LABEL, L"STATIC", LABEL, 0, "新的数值："},
     {IDC_MORE_VALUE, L"EDIT", WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, ""},
+    // Shown in the value box's place where a value is chosen, and on 队伍.
+    {IDC_MORE_CHOICE, WC_COMBOBOXW, WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 0, ""},
+    {IDC_MORE_JOIN, L"BUTTON", BUTTON, 0, "加入"},
+    {IDC_MORE_LEAVE, L"BUTTON", BUTTON, 0, "移出"},
+    {IDC_MORE_UP, L"BUTTON", BUTTON, 0, "上移"},
+    {IDC_MORE_DOWN, L"BUTTON", BUTTON, 0, "下移"},
     {IDC_MORE_SET, L"BUTTON", BUTTON, 0, "设为"},
     {IDC_MORE_RANGE, L"STATIC", LABEL | SS_ENDELLIPSIS, 0, ""},
     {IDC_MORE_STATUS, L"STATIC", LABEL | SS_ENDELLIPSIS, 0, ""},
@@ -41,7 +47,10 @@ const MoreControl CONTROLS[] = {
     {IDC_MORE_DISCARD, L"BUTTON", BUTTON, 0, "放弃修改"},
 };
 
-const char* const TAB_TITLES[FIELD_TAB_COUNT] = {"物品", "武器", "防具", "角色", "开关", "变量"};
+const char* const TAB_TITLES[FIELD_TAB_COUNT] = {"物品", "武器", "防具", "角色", "开关", "变量", "队伍"};
+
+// Shown on 队伍 alone; the value's own controls on the other tabs.
+constexpr int PARTY_BUTTONS[] = {IDC_MORE_JOIN, IDC_MORE_LEAVE, IDC_MORE_UP, IDC_MORE_DOWN};
 
 // The client area at 96 DPI when the window opens, and the least.
 constexpr SIZE OPENING_CLIENT{560, 440};
@@ -61,8 +70,10 @@ struct Place {
 void createMoreControls(HWND window) {
   const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window, GWLP_HINSTANCE));
   for (const MoreControl& c : CONTROLS) {
-    CreateWindowExW(c.exStyle, c.className, textToWide(c.text).c_str(), WS_CHILD | WS_VISIBLE | c.style, 0, 0, 0, 0,
-                    window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance, nullptr);
+    const bool hidden = c.id == IDC_MORE_CHOICE || std::find(std::begin(PARTY_BUTTONS), std::end(PARTY_BUTTONS), c.id) !=
+                                                        std::end(PARTY_BUTTONS);
+    CreateWindowExW(c.exStyle, c.className, textToWide(c.text).c_str(), WS_CHILD | (hidden ? 0 : WS_VISIBLE) | c.style,
+                    0, 0, 0, 0, window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance, nullptr);
   }
   HWND tabs = GetDlgItem(window, IDC_MORE_TABS);
   for (int i = 0; i < FIELD_TAB_COUNT; ++i) {
@@ -73,6 +84,12 @@ void createMoreControls(HWND window) {
     SendMessageW(tabs, TCM_INSERTITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
   }
   addFieldColumns(GetDlgItem(window, IDC_MORE_LIST));
+}
+
+void showPartyControls(HWND window, bool party) {
+  for (const int id : {IDC_MORE_SET, IDC_MORE_RANGE}) ShowWindow(GetDlgItem(window, id), party ? SW_HIDE : SW_SHOWNA);
+  for (const int id : PARTY_BUTTONS) ShowWindow(GetDlgItem(window, id), party ? SW_SHOWNA : SW_HIDE);
+  SetWindowTextW(GetDlgItem(window, IDC_MORE_VALUE_LABEL), textToWide(party ? "角色：" : "新的数值：").c_str());
 }
 
 void layoutMoreControls(HWND window, SIZE size, int dpi, HFONT font) {
@@ -90,6 +107,12 @@ void layoutMoreControls(HWND window, SIZE size, int dpi, HFONT font) {
       {IDC_MORE_LIST, 8, 72, w - 16, h - 72 - 96},
       {IDC_MORE_VALUE_LABEL, 8, h - 88, 64, 24},
       {IDC_MORE_VALUE, 72, h - 88, 112, 24},
+      // A combo box's height holds its dropped list.
+      {IDC_MORE_CHOICE, 72, h - 88, 112, 200},
+      {IDC_MORE_JOIN, 192, h - 88, 56, 24},
+      {IDC_MORE_LEAVE, 252, h - 88, 56, 24},
+      {IDC_MORE_UP, 312, h - 88, 56, 24},
+      {IDC_MORE_DOWN, 372, h - 88, 56, 24},
       {IDC_MORE_SET, 192, h - 88, 64, 24},
       {IDC_MORE_RANGE, 264, h - 88, right - 264, 24},
       {IDC_MORE_STATUS, 8, h - 60, w - 16, 24},

@@ -8,6 +8,9 @@
 constexpr DWORD MORE_WINDOW_STYLE = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 
 void createMoreControls(HWND window);
+// On 队伍 the party's buttons (加入, 移出, 上移, 下移) in place of 设为 and
+// the range, the label saying "角色：".
+void showPartyControls(HWND window, bool party);
 // Places the controls in the client area of `size` at `dpi`, in `font`.
 void layoutMoreControls(HWND window, SIZE size, int dpi, HFONT font);
 // The outer size of the window at `dpi` when it opens, and the least.

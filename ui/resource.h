@@ -38,7 +38,7 @@
 #define IDC_RESTORE_HINT 1303  // what a restore does with the save
 
 // The window of more changes (more_window.cpp), in tab order.
-#define IDC_MORE_TABS 1401          // 物品, 武器, 防具, 角色, 开关, 变量
+#define IDC_MORE_TABS 1401          // 物品, 武器, 防具, 角色, 开关, 变量, 队伍
 #define IDC_MORE_FILTER_LABEL 1402  // 筛选：
 #define IDC_MORE_FILTER 1403        // by name or number
 #define IDC_MORE_HELD_ONLY 1404     // 只显示拥有的
@@ -52,6 +52,11 @@
 #define IDC_MORE_SAVE 1412          // 保存修改
 #define IDC_MORE_DISCARD 1413       // 放弃修改
 #define IDC_MORE_CHANGED_ONLY 1414  // 只显示已修改的, after 只显示拥有的 in tab order
+#define IDC_MORE_CHOICE 1415        // what a value is chosen from (equipment), or the actor to join (队伍)
+#define IDC_MORE_JOIN 1416          // 加入, on 队伍
+#define IDC_MORE_LEAVE 1417         // 移出
+#define IDC_MORE_UP 1418            // 上移
+#define IDC_MORE_DOWN 1419          // 下移
 #define IDM_MORE_REVERT 1421        // 恢复原值, the list's right-click menu
 
 #include "base/version.h"

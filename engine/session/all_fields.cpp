@@ -16,6 +16,7 @@ void closeAllFields(SaveEditorState& state) { keepMoneyOnly(state.edits); }
 
 bool saveFieldEdits(SaveEditorState& state, const EditorView& view) {
   FieldEdits& edits = state.edits;
+  edits.savedNotes.clear();
   if (edits.asked.empty()) return true;
   const ChangePlan plan = planFieldEdits(edits);
   if (plan.refusal != PlanRefusal::None) {  // checked as each was asked: not after a read of these bytes
@@ -29,6 +30,7 @@ bool saveFieldEdits(SaveEditorState& state, const EditorView& view) {
   const bool typed = moneyTyped(state, view);
   if (!saveEdits(state, view, plan.edits)) return false;
   discardFieldEdits(edits);
+  edits.savedNotes = plan.notes;
   readSaveAgain(state);
   // A field added before the party's dump moves the money: the box shows it
   // as the bytes now hold it, unless it holds an amount typed.

@@ -20,6 +20,7 @@ void closeAllFields(SaveEditorState& state);
 // (the lock, the check that the file is the one read, the day's backup and
 // its notice, the messages), then reads the kept bytes again in one walk:
 // the model, the summary and the money shown, unless the box holds an
-// amount typed and not saved. False when it was not written: the save and
-// the changes asked stay.
+// amount typed and not saved; what the change set told besides in
+// `savedNotes`. False when it was not written: the save and the changes
+// asked stay.
 bool saveFieldEdits(SaveEditorState& state, const EditorView& view);

@@ -1,6 +1,7 @@
 #include "session/field_edits.h"
 
 #include <algorithm>
+#include <functional>
 #include <string_view>
 
 #include "save/field_list.h"
@@ -18,14 +19,18 @@ const Text NOTHING_SELECTED = "请先在列表里选中要修改的项。";
 const Text READ_ONLY = "选中的项里有不能修改的：";
 const Text NOT_A_NUMBER = "请输入整数。";
 const Text NOT_ON_OR_OFF = "请输入 开/关、1/0 或 on/off。";
-const Text ONLY_SWITCHES = "只有开关能这样切换。";
+const Text ONLY_SWITCHES = "只有开关和技能能这样切换。";
+const Text BAD_NAME = "名字须是 1～32 个字，不能有控制字符。";
+const Text PARTY_READ_ONLY = "队伍不能修改：";
+const Text NOTES_JOINED = "；";
 const Text OUT_OF_RANGE = "数值超出范围：";
 const Text LEVEL_AND_EXP = "等级和经验一起改变（没有学会新的技能，HP 和 SP 不变）。";
 const Text PAST_DEFAULT_LIMIT = "：游戏可能在下次变化时改回。";
 
 FieldGroup groupOf(FieldTab tab) {
-  constexpr FieldGroup GROUPS[FIELD_TAB_COUNT] = {FieldGroup::Item,  FieldGroup::Weapon, FieldGroup::Armor,
-                                                  FieldGroup::Actor, FieldGroup::Switch, FieldGroup::Variable};
+  constexpr FieldGroup GROUPS[FIELD_TAB_COUNT] = {FieldGroup::Item,   FieldGroup::Weapon,   FieldGroup::Armor,
+                                                  FieldGroup::Actor,  FieldGroup::Switch,   FieldGroup::Variable,
+                                                  FieldGroup::Party};
   return GROUPS[static_cast<int>(tab)];
 }
 
@@ -43,10 +48,31 @@ FieldValue asTheGameReads(const FieldValue& value, FieldGroup group) {
   return value;
 }
 
-std::string shownValue(const FieldValue& stored, FieldGroup group) {
-  const FieldValue value = asTheGameReads(stored, group);
+StatKind kindOf(const FieldKey& key) {
+  return key.group == FieldGroup::Actor ? statRow(key.stat).kind : StatKind::Number;
+}
+
+bool isSkill(const FieldKey& key) { return kindOf(key) == StatKind::Skill; }
+bool isEquipment(const FieldKey& key) {
+  return kindOf(key) == StatKind::Weapon || kindOf(key) == StatKind::Armor;
+}
+bool isName(const FieldKey& key) { return kindOf(key) == StatKind::Text; }
+
+// As the row shows it: a skill learned or not, the name of what is worn
+// (its id where the game's data names none), a name as it is.
+std::string shownValue(const FieldKey& key, const FieldValue& stored, const GameData& game) {
+  const FieldValue value = asTheGameReads(stored, key.group);
+  if (value.type == ValueType::Boolean && isSkill(key)) return utf8(value.flag ? u8"已学会" : u8"未学会");
+  if (value.type == ValueType::Integer && isEquipment(key)) {
+    if (value.integer == 0) return utf8(u8"（无）");
+    SaveField worn;
+    worn.key = key;
+    worn.value = value;
+    return nameOfValue(worn, game).value_or(std::to_string(value.integer));
+  }
   if (value.type == ValueType::Integer) return std::to_string(value.integer);
   if (value.type == ValueType::Boolean) return utf8(value.flag ? u8"开" : u8"关");
+  if (value.type == ValueType::Text) return value.text;
   return utf8(u8"—");
 }
 
@@ -56,7 +82,8 @@ bool isChange(const SaveField& field, const FieldValue& value) {
 
 bool held(const FieldEdits& edits, const SaveField& field) {
   if (field.key.group == FieldGroup::Actor) {
-    return std::find(edits.model.party.begin(), edits.model.party.end(), field.key.id) != edits.model.party.end();
+    const bool member = std::find(edits.model.party.begin(), edits.model.party.end(), field.key.id) != edits.model.party.end();
+    return member && (!isSkill(field.key) || field.value.flag);  // a member's skills: those learned
   }
   const FieldValue value = asTheGameReads(field.value, field.key.group);
   if (value.type == ValueType::Boolean) return value.flag;
@@ -80,6 +107,7 @@ std::string trimmed(const std::string& text) {
 std::string rowName(const FieldEdits& edits, const FieldKey& key) {
   std::string name = nameOfField(key, edits.model, edits.game).value_or(utf8(u8"（未命名）"));
   if (key.group == FieldGroup::Actor) name += utf8(u8" · ") + utf8(statRow(key.stat).label);
+  if (isSkill(key)) name += utf8(u8" · ") + nameOf(edits.game.skills, key.skill).value_or(utf8(u8"（未命名）"));
   return name;
 }
 
@@ -102,12 +130,12 @@ Text trimmedTyped(const Text& text) {
 // Typed numbers as a window's box takes them: a minus, full-width forms.
 constexpr NumberForms TYPED{.sign = true, .fullWidth = true};
 
-std::optional<FieldValue> parseShown(const Text& text, FieldGroup group) {
-  if (group == FieldGroup::Switch) {
+std::optional<FieldValue> parseShown(const Text& text, const FieldKey& key) {
+  if (key.group == FieldGroup::Switch || isSkill(key)) {
     const std::optional<std::int64_t> n = parseWholeNumber(text, TYPED);
     const std::string word = lowerAscii(text);
-    if (text == "开" || n == 1 || word == "on") return FieldValue{ValueType::Boolean, 0, true};
-    if (text == "关" || n == 0 || word == "off") return FieldValue{ValueType::Boolean, 0, false};
+    if (text == "开" || text == "已学会" || n == 1 || word == "on") return FieldValue{ValueType::Boolean, 0, true};
+    if (text == "关" || text == "未学会" || n == 0 || word == "off") return FieldValue{ValueType::Boolean, 0, false};
     return std::nullopt;
   }
   const std::optional<std::int64_t> n = parseWholeNumber(text, TYPED);
@@ -197,6 +225,146 @@ void listFields(FieldEdits& edits) {
   if (planAndFollow(edits, edits.asked).refusal != PlanRefusal::None) discardFieldEdits(edits);
 }
 
+// A value for a field, or why the player's text gives none.
+struct Typed {
+  std::optional<FieldValue> value;
+  Text refusal;
+};
+
+// The player's text (engine text) for a field other than a name.
+Typed typedValue(const FieldKey& key, const Text& text) {
+  const std::optional<FieldValue> value = parseShown(trimmedTyped(text), key);
+  if (value) return {value, {}};
+  return {std::nullopt, key.group == FieldGroup::Switch || isSkill(key) ? NOT_ON_OR_OFF : NOT_A_NUMBER};
+}
+
+// A name as typed (UTF-8), spaces and all: the game shows it so.
+Typed nameValue(const std::string& utf8Name) {
+  if (!nameAccepted(utf8Name)) return {std::nullopt, BAD_NAME};
+  return {FieldValue{ValueType::Text, 0, false, utf8Name, {}}, {}};
+}
+
+
+// The party's field, as the rows list it.
+const SaveField* partyFieldOf(const FieldEdits& edits) { return findField(edits, {FieldGroup::Party, 0}); }
+
+// The name of actor `id` as the rows show it: the one asked, else the save's.
+std::string actorName(const FieldEdits& edits, std::int32_t id) {
+  const auto asked = edits.asked.find({FieldGroup::Actor, id, ActorStat::Name});
+  if (asked != edits.asked.end()) return asked->second.text;
+  return nameOfField({FieldGroup::Actor, id, ActorStat::Name}, edits.model, edits.game).value_or(utf8(u8"（未命名）"));
+}
+
+// A member's row: its actor, its place; marked where the change asked put
+// someone else there.
+std::vector<FieldRow> partyRows(const FieldEdits& edits, const std::string& wanted, bool changedOnly) {
+  std::vector<FieldRow> rows;
+  const SaveField* field = partyFieldOf(edits);
+  if (field == nullptr) return rows;
+  const std::vector<std::int32_t> party = partyShown(edits);
+  const std::vector<std::int32_t>& saved = edits.model.party;
+  for (std::size_t i = 0; i < party.size(); ++i) {
+    const bool changed = i >= saved.size() || saved[i] != party[i];
+    if (changedOnly && !changed) continue;
+    FieldRow row{{FieldGroup::Party, party[i]}, std::to_string(party[i]), actorName(edits, party[i]),
+                 utf8(u8"第 ") + std::to_string(i + 1) + utf8(u8" 位"), changed, {}, field->editable, field->why};
+    if (!wanted.empty() && lowerAscii(row.name).find(wanted) == std::string::npos &&
+        row.number.find(wanted) == std::string::npos) {
+      continue;
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// The party's field for any of its rows' keys.
+FieldKey fieldKeyOf(const FieldKey& key) { return key.group == FieldGroup::Party ? FieldKey{FieldGroup::Party, 0} : key; }
+
+// Asks for `valueOf`'s value on every field of `keys`: nothing changes
+// when any of them cannot take it (a read-only field, a value outside its
+// range or one the save cannot take with the other changes). A value the
+// field holds already is no change.
+SetOutcome askValues(FieldEdits& edits, const std::vector<FieldKey>& keys,
+                     const std::function<Typed(const FieldKey&)>& valueOf) {
+  if (keys.empty()) return {false, NOTHING_SELECTED};
+  std::map<FieldKey, FieldValue> asked = edits.asked;
+  std::vector<SaveField> added;  // fields the rows lacked, by id
+  Text advice;
+  for (const FieldKey& key : keys) {
+    const SaveField* field = findField(edits, key);
+    if (field == nullptr && addsById(key.group)) field = &added.emplace_back(fieldToAdd(edits, key));
+    if (field == nullptr) return {false, NOTHING_SELECTED};
+    if (!field->editable) return {false, READ_ONLY + field->why};
+    const Typed typed = valueOf(key);
+    if (!typed.value) return {false, typed.refusal};
+    const FieldValue& value = *typed.value;
+    const FieldLimits limits = limitsOf(key, edits.limits);
+    const bool number = value.type == ValueType::Integer;
+    if (number && (value.integer < limits.min || value.integer > limits.max)) {
+      return {false, OUT_OF_RANGE + rangeText(edits, {key})};
+    }
+    // An actor's level and experience go together: the one set last wins.
+    if (key.group == FieldGroup::Actor && (key.stat == ActorStat::Level || key.stat == ActorStat::Exp)) {
+      asked.erase({FieldGroup::Actor, key.id, key.stat == ActorStat::Level ? ActorStat::Exp : ActorStat::Level});
+    }
+    if (isChange(*field, value)) {
+      asked[key] = value;
+      if (number && limits.advisedMax && value.integer > *limits.advisedMax) {
+        advice = "默认上限 " + numberText(*limits.advisedMax) + PAST_DEFAULT_LIMIT;
+      }
+    } else {
+      asked.erase(key);
+    }
+  }
+  const ChangePlan plan = planAndFollow(edits, asked);
+  if (plan.refusal != PlanRefusal::None) return {false, plan.why};
+  edits.asked = std::move(asked);
+  for (SaveField& field : added) {
+    if (edits.asked.contains(field.key)) insertField(edits, std::move(field));
+  }
+  const bool moved = std::any_of(keys.begin(), keys.end(), [&](const FieldKey& k) {
+    return k.group == FieldGroup::Actor && (k.stat == ActorStat::Level || k.stat == ActorStat::Exp) &&
+           edits.follows.contains({FieldGroup::Actor, k.id, k.stat == ActorStat::Level ? ActorStat::Exp : ActorStat::Level});
+  });
+  // Equipment and the party tell what the change leaves as it was.
+  const bool told = std::any_of(keys.begin(), keys.end(),
+                                [](const FieldKey& k) { return isEquipment(k) || k.group == FieldGroup::Party; });
+  return {true, (moved ? LEVEL_AND_EXP + advice : advice) + (told ? notesLine(plan.notes) : Text())};
+}
+
+// Where a member stands in `party`; none when it is not in it.
+std::optional<std::size_t> placeIn(const std::vector<std::int32_t>& party, std::int32_t actor) {
+  const auto at = std::find(party.begin(), party.end(), actor);
+  return at == party.end() ? std::nullopt : std::optional<std::size_t>(static_cast<std::size_t>(at - party.begin()));
+}
+
+// The party after `step`; none when `actor` cannot take it.
+std::optional<std::vector<std::int32_t>> partyAfter(const FieldEdits& edits, PartyStep step, std::int32_t actor) {
+  std::vector<std::int32_t> party = partyShown(edits);
+  const std::optional<std::size_t> at = placeIn(party, actor);
+  switch (step) {
+    case PartyStep::Join:
+      if (at || edits.model.actor(actor) == nullptr || static_cast<std::int64_t>(party.size()) >= MAX_PARTY) {
+        return std::nullopt;
+      }
+      party.push_back(actor);
+      return party;
+    case PartyStep::Leave:
+      if (!at || party.size() <= 1) return std::nullopt;
+      party.erase(party.begin() + static_cast<std::ptrdiff_t>(*at));
+      return party;
+    case PartyStep::Up:
+      if (!at || *at == 0) return std::nullopt;
+      std::swap(party[*at], party[*at - 1]);
+      return party;
+    case PartyStep::Down:
+      if (!at || *at + 1 >= party.size()) return std::nullopt;
+      std::swap(party[*at], party[*at + 1]);
+      return party;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void loadFieldEdits(FieldEdits& edits, ByteSpan content, GameData game) {
@@ -233,6 +401,7 @@ std::vector<FieldRow> fieldRows(const FieldEdits& edits, FieldTab tab, const std
                                 bool changedOnly) {
   const FieldGroup group = groupOf(tab);
   const std::string wanted = lowerAscii(trimmed(filter));
+  if (group == FieldGroup::Party) return partyRows(edits, wanted, changedOnly);
   const auto first = std::lower_bound(edits.fields.begin(), edits.fields.end(), FieldKey{group, INT32_MIN},
                                       [](const SaveField& f, const FieldKey& k) { return f.key < k; });
   std::vector<FieldRow> rows;
@@ -251,13 +420,13 @@ std::vector<FieldRow> fieldRows(const FieldEdits& edits, FieldTab tab, const std
       continue;
     }
     const FieldValue& value = asked != edits.asked.end() ? asked->second : follow != edits.follows.end() ? follow->second : f->value;
-    row.value = shownValue(value, group);
+    row.value = shownValue(f->key, value, edits.game);
     rows.push_back(std::move(row));
   }
   const std::optional<std::int32_t> id = idInFilter(wanted);
   if (id && addsById(group) && !changedOnly && findField(edits, {group, *id}) == nullptr) {
     const SaveField add = fieldToAdd(edits, {group, *id});
-    FieldRow row{add.key, std::to_string(*id), utf8(u8"（添加这个编号）"), shownValue(add.value, group), false, {},
+    FieldRow row{add.key, std::to_string(*id), utf8(u8"（添加这个编号）"), shownValue(add.key, add.value, edits.game), false, {},
                  add.editable, add.why};
     const auto at = std::find_if(rows.begin(), rows.end(), [&](const FieldRow& r) { return r.key.id > *id; });
     rows.insert(at, std::move(row));
@@ -280,7 +449,10 @@ std::size_t changeCount(const FieldEdits& edits) { return edits.asked.size(); }
 
 Text rangeText(const FieldEdits& edits, const std::vector<FieldKey>& keys) {
   if (keys.empty()) return {};
+  if (textFields(keys)) return "1～32 个字";
+  if (keys.front().group == FieldGroup::Party) return {};  // changed by the buttons
   FieldLimits common = limitsOf(keys.front(), edits.limits);
+  if (common.boolean && isSkill(keys.front())) return "已学会/未学会（双击切换）";
   if (common.boolean) return "开/关、1/0 或 on/off";
   for (const FieldKey& key : keys) {
     const FieldLimits limits = limitsOf(key, edits.limits);
@@ -294,64 +466,97 @@ Text rangeText(const FieldEdits& edits, const std::vector<FieldKey>& keys) {
 }
 
 SetOutcome setFieldValues(FieldEdits& edits, const std::vector<FieldKey>& keys, const Text& text) {
-  if (keys.empty()) return {false, NOTHING_SELECTED};
-  const Text typed = trimmedTyped(text);
-  std::map<FieldKey, FieldValue> asked = edits.asked;
-  std::vector<SaveField> added;  // fields the rows lacked, by id
-  Text advice;
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return setTypedValues(edits, keys, text, ascii ? text : std::string());
+}
+
+SetOutcome setTypedValues(FieldEdits& edits, const std::vector<FieldKey>& keys, const Text& text,
+                          const std::string& utf8Text) {
+  return askValues(edits, keys, [&](const FieldKey& key) { return isName(key) ? nameValue(utf8Text) : typedValue(key, text); });
+}
+
+SetOutcome setChosenValue(FieldEdits& edits, const std::vector<FieldKey>& keys, std::int64_t value) {
+  return askValues(edits, keys, [&](const FieldKey&) { return Typed{FieldValue{ValueType::Integer, value, false}, {}}; });
+}
+
+std::vector<ValueChoice> valueChoices(const FieldEdits& edits, const std::vector<FieldKey>& keys) {
+  if (keys.empty() || !isEquipment(keys.front())) return {};
+  const ActorStat stat = keys.front().stat;
   for (const FieldKey& key : keys) {
-    const SaveField* field = findField(edits, key);
-    if (field == nullptr && addsById(key.group)) field = &added.emplace_back(fieldToAdd(edits, key));
-    if (field == nullptr) return {false, NOTHING_SELECTED};
-    if (!field->editable) return {false, READ_ONLY + field->why};
-    const std::optional<FieldValue> value = parseShown(typed, key.group);
-    if (!value) return {false, key.group == FieldGroup::Switch ? NOT_ON_OR_OFF : NOT_A_NUMBER};
-    const FieldLimits limits = limitsOf(key, edits.limits);
-    if (!limits.boolean && (value->integer < limits.min || value->integer > limits.max)) {
-      return {false, OUT_OF_RANGE + rangeText(edits, {key})};
-    }
-    // An actor's level and experience go together: the one set last wins.
-    if (key.group == FieldGroup::Actor && (key.stat == ActorStat::Level || key.stat == ActorStat::Exp)) {
-      asked.erase({FieldGroup::Actor, key.id, key.stat == ActorStat::Level ? ActorStat::Exp : ActorStat::Level});
-    }
-    if (isChange(*field, *value)) {
-      asked[key] = *value;
-      if (limits.advisedMax && value->integer > *limits.advisedMax) {
-        advice = "默认上限 " + numberText(*limits.advisedMax) + PAST_DEFAULT_LIMIT;
-      }
-    } else {
-      asked.erase(key);
-    }
+    if (key.group != FieldGroup::Actor || key.stat != stat) return {};
   }
-  const ChangePlan plan = planAndFollow(edits, asked);
-  if (plan.refusal != PlanRefusal::None) return {false, plan.why};
-  edits.asked = std::move(asked);
-  for (SaveField& field : added) {
-    if (edits.asked.contains(field.key)) insertField(edits, std::move(field));
+  const bool weapon = statRow(stat).kind == StatKind::Weapon;
+  const int slot = static_cast<int>(stat) - static_cast<int>(ActorStat::Armor1Id);  // as an armour's @kind
+  std::vector<ValueChoice> choices{{0, utf8(u8"（无）")}};
+  for (const std::int64_t id : weapon ? edits.game.weaponIds : edits.game.armorIds) {
+    if (!weapon) {
+      const auto kind = edits.game.armorKinds.find(id);
+      if (kind == edits.game.armorKinds.end() || kind->second != slot) continue;
+    }
+    const std::optional<std::string> name = nameOf(weapon ? edits.game.weapons : edits.game.armors, id);
+    choices.push_back({id, std::to_string(id) + " " + name.value_or(utf8(u8"（未命名）"))});
   }
-  const bool moved = std::any_of(keys.begin(), keys.end(), [&](const FieldKey& k) {
-    return k.group == FieldGroup::Actor && (k.stat == ActorStat::Level || k.stat == ActorStat::Exp) &&
-           edits.follows.contains({FieldGroup::Actor, k.id, k.stat == ActorStat::Level ? ActorStat::Exp : ActorStat::Level});
+  if (choices.size() == 1) return {};
+  return choices;
+}
+
+bool toggledFields(const std::vector<FieldKey>& keys) {
+  if (keys.empty()) return false;
+  const bool skills = isSkill(keys.front());
+  return std::all_of(keys.begin(), keys.end(), [&](const FieldKey& k) {
+    return skills ? isSkill(k) : k.group == FieldGroup::Switch;
   });
-  return {true, moved ? LEVEL_AND_EXP + advice : advice};
+}
+
+bool textFields(const std::vector<FieldKey>& keys) {
+  return !keys.empty() && std::all_of(keys.begin(), keys.end(), [](const FieldKey& k) { return isName(k); });
 }
 
 SetOutcome toggleSwitches(FieldEdits& edits, const std::vector<FieldKey>& keys) {
   if (keys.empty()) return {false, NOTHING_SELECTED};
-  for (const FieldKey& key : keys) {
-    if (key.group != FieldGroup::Switch) return {false, ONLY_SWITCHES};
-  }
+  if (!toggledFields(keys)) return {false, ONLY_SWITCHES};
   const SaveField* first = findField(edits, keys.front());
   if (first == nullptr) return {false, NOTHING_SELECTED};
   const auto asked = edits.asked.find(first->key);
-  const FieldValue now = asTheGameReads(asked != edits.asked.end() ? asked->second : first->value, FieldGroup::Switch);
+  const FieldValue now = asTheGameReads(asked != edits.asked.end() ? asked->second : first->value, first->key.group);
   return setFieldValues(edits, keys, now.type == ValueType::Boolean && now.flag ? "关" : "开");
+}
+
+std::vector<std::int32_t> partyShown(const FieldEdits& edits) {
+  const auto asked = edits.asked.find({FieldGroup::Party, 0});
+  return asked != edits.asked.end() ? asked->second.list : edits.model.party;
+}
+
+std::vector<ValueChoice> actorsToJoin(const FieldEdits& edits) {
+  std::vector<ValueChoice> choices;
+  const std::vector<std::int32_t> party = partyShown(edits);
+  for (const ActorRecord& actor : edits.model.actors) {
+    if (actor.id < 1 || placeIn(party, actor.id)) continue;
+    if (std::any_of(choices.begin(), choices.end(), [&](const ValueChoice& c) { return c.value == actor.id; })) continue;
+    choices.push_back({actor.id, std::to_string(actor.id) + " " + actorName(edits, actor.id)});
+  }
+  return choices;
+}
+
+bool partyStepPossible(const FieldEdits& edits, PartyStep step, std::int32_t actor) {
+  const SaveField* field = partyFieldOf(edits);
+  return field != nullptr && field->editable && partyAfter(edits, step, actor).has_value();
+}
+
+SetOutcome changeParty(FieldEdits& edits, PartyStep step, std::int32_t actor) {
+  const SaveField* field = partyFieldOf(edits);
+  if (field == nullptr) return {false, NOTHING_SELECTED};
+  if (!field->editable) return {false, PARTY_READ_ONLY + field->why};
+  const std::optional<std::vector<std::int32_t>> party = partyAfter(edits, step, actor);
+  if (!party) return {false, step == PartyStep::Join ? Text("请先选择要加入的角色。") : NOTHING_SELECTED};
+  return askValues(edits, {{FieldGroup::Party, 0}},
+                   [&](const FieldKey&) { return Typed{FieldValue{ValueType::List, 0, false, {}, *party}, {}}; });
 }
 
 std::size_t revertFieldEdits(FieldEdits& edits, const std::vector<FieldKey>& keys) {
   std::size_t reverted = 0;
   for (const FieldKey& key : keys) {
-    if (edits.asked.erase(key) > 0) {
+    if (edits.asked.erase(fieldKeyOf(key)) > 0) {
       ++reverted;
     } else if (const std::optional<FieldKey> partner = partnerOf(key); partner && edits.follows.contains(key)) {
       reverted += edits.asked.erase(*partner);
@@ -360,6 +565,12 @@ std::size_t revertFieldEdits(FieldEdits& edits, const std::vector<FieldKey>& key
   // The follows of the changes left; fewer changes plan as they did.
   if (planAndFollow(edits, edits.asked).refusal != PlanRefusal::None) discardFieldEdits(edits);
   return reverted;
+}
+
+Text notesLine(const std::vector<Text>& notes) {
+  Text text;
+  for (const Text& note : notes) text += (text.empty() ? Text() : NOTES_JOINED) + note;
+  return text.empty() ? text : text + "。";
 }
 
 Text changeName(const FieldKey& key) {
@@ -374,6 +585,7 @@ Text changeName(const FieldKey& key) {
     case FieldGroup::Actor: return "角色" + place;
     case FieldGroup::Switch: return "开关" + place;
     case FieldGroup::Variable: return "变量" + place;
+    case FieldGroup::Party: return "队伍";
   }
   return name;
 }

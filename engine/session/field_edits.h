@@ -18,8 +18,9 @@
 #include "save/save_model.h"
 #include "text/text.h"
 
-enum class FieldTab : std::uint8_t { Items, Weapons, Armors, Actors, Switches, Variables };
-constexpr int FIELD_TAB_COUNT = 6;
+// Party: who is in the party, a row per member in its order.
+enum class FieldTab : std::uint8_t { Items, Weapons, Armors, Actors, Switches, Variables, Party };
+constexpr int FIELD_TAB_COUNT = 7;
 
 // The fields the model keeps while the money box alone uses it: a save of
 // millions of fields costs the main window no more than its money.
@@ -37,6 +38,9 @@ struct FieldEdits {
   GameLimits limits;
   std::map<FieldKey, FieldValue> asked;    // the player's changes, not yet saved
   std::map<FieldKey, FieldValue> follows;  // what they change besides: an actor's experience for a level, and back
+  // What the last write of the changes told besides (equipment changed
+  // without the inventory, a party past the default limit), a line each.
+  std::vector<Text> savedNotes;
 };
 
 // Every field of the save `content` with the names in `game`, in one walk;
@@ -53,12 +57,17 @@ bool readFieldEdits(FieldEdits& edits, ByteSpan content);
 void keepMoneyOnly(FieldEdits& edits);
 
 struct FieldRow {
+  // A member's row of the party: the party's field with the member's
+  // actor id, {Party, id}.
   FieldKey key;
   std::string number;  // the id
   // The game's name, "（未命名）" where it names none; for an actor's field
   // the actor's and the field's, "阿尔西斯 · 等级".
   std::string name;
-  std::string value;   // the count, level..., "开" or "关"; "—" for a value that is no number
+  // The count, level..., "开" or "关"; a name; the name of what is worn,
+  // "（无）" for nothing; "已学会" or "未学会"; a member's place in the
+  // party; "—" for a value that is no number.
+  std::string value;
   bool changed = false;  // `value` is a change not yet saved
   // Changed only with another field: "随等级改变" for an experience that
   // follows its level (UTF-8); empty for a change asked.
@@ -102,16 +111,62 @@ struct SetOutcome {
 // other changes. A value the field holds already is no change.
 SetOutcome setFieldValues(FieldEdits& edits, const std::vector<FieldKey>& keys, const Text& text);
 
-// The switches of `keys` turned the other way, all to the opposite of the
-// first one's value as shown: a double click or Space on a switch's row.
+// The same from a window's text, given both as engine text and as UTF-8
+// (a name may hold characters GBK lacks): an actor's name takes the UTF-8
+// as typed, 1 to 32 characters; the others the engine text as above.
+// setFieldValues takes a name in ASCII alone, the same bytes in UTF-8.
+SetOutcome setTypedValues(FieldEdits& edits, const std::vector<FieldKey>& keys, const Text& text,
+                          const std::string& utf8);
+
+// A value chosen from a list (valueChoices) on every field of `keys`.
+SetOutcome setChosenValue(FieldEdits& edits, const std::vector<FieldKey>& keys, std::int64_t value);
+
+// What the fields of `keys` may be chosen from, "（无）" (0) first: the
+// game's weapons for weapons, its armours of the slot's kind for one
+// slot (shield, helmet, body armour, accessory). Empty where the game's
+// data names none of them, or the keys are not all the same slot: the
+// value is typed then.
+struct ValueChoice {
+  std::int64_t value = 0;
+  std::string label;  // UTF-8: "5 铜剑二"
+};
+std::vector<ValueChoice> valueChoices(const FieldEdits& edits, const std::vector<FieldKey>& keys);
+
+// The switches or skills of `keys` turned the other way, all to the
+// opposite of the first one's value as shown: a double click or Space on
+// their rows. A skill learned is forgotten, one not learned is learned.
 SetOutcome toggleSwitches(FieldEdits& edits, const std::vector<FieldKey>& keys);
+// Whether `keys` are turned so: all switches or all skills.
+bool toggledFields(const std::vector<FieldKey>& keys);
+// Whether `keys` take text: all actors' names.
+bool textFields(const std::vector<FieldKey>& keys);
+
+// The party as the change asked makes it, else as the save holds it.
+std::vector<std::int32_t> partyShown(const FieldEdits& edits);
+// The actors the save holds that are not in it, by id, to join it.
+std::vector<ValueChoice> actorsToJoin(const FieldEdits& edits);
+// A change of who is in the party, asked as the party's one field: an
+// actor joins at its end, a member leaves, a member moves a place up
+// (towards the leader) or down. A party the same as the save's is no
+// change. Refused as any change is: a party the save cannot take, or one
+// without the member who carries the save's mark, says why.
+enum class PartyStep : std::uint8_t { Join, Leave, Up, Down };
+SetOutcome changeParty(FieldEdits& edits, PartyStep step, std::int32_t actor);
+// Which steps `actor` (a member, or for Join one to join; 0: none
+// chosen) can take: none where the party cannot change; no member leaves
+// a party of one.
+bool partyStepPossible(const FieldEdits& edits, PartyStep step, std::int32_t actor);
 
 // The fields of `keys` back to the save's values, one change at a time: an
 // experience that follows a level takes the level back with it. How many
 // changes were taken back.
 std::size_t revertFieldEdits(FieldEdits& edits, const std::vector<FieldKey>& keys);
 
-// A change's field for people, in engine text: "物品 2", "角色 1.hp".
+// What a change set tells besides (ChangePlan.notes, savedNotes) as one
+// line: "只改了装备，背包里的数量没有变。"; empty for none.
+Text notesLine(const std::vector<Text>& notes);
+
+// A change's field for people, in engine text: "物品 2", "角色 1.hp", "队伍".
 Text changeName(const FieldKey& key);
 
 // Back to the save's values.

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string_view>
 
+#include "base/byte_edits.h"
 #include "session/all_fields.h"
 #include "session/field_edits.h"
 #include "session/money_field.h"
@@ -78,7 +80,9 @@ TEST_F(FieldEditsTest, EachTabsRowsByTheGamesNames) {
   EXPECT_EQ(fieldRows(edits, FieldTab::Armors, "", false).size(), 5u);
 
   const std::vector<FieldRow> actors = fieldRows(edits, FieldTab::Actors, "", false);
-  ASSERT_EQ(actors.size(), 30u);  // three actors, ten fields each
+  // Three actors: ten stats, five pieces of equipment, the name, and a
+  // skill learned (1) and the eight others the game's data names each.
+  ASSERT_EQ(actors.size(), 75u);
   const std::vector<Shown> all = shown(actors);
   const std::vector<Shown> first(all.begin(), all.begin() + 10);
   EXPECT_EQ(first, (std::vector<Shown>{{"1", u8s(u8"阿尔西斯 · 等级"), "12", false},
@@ -91,7 +95,18 @@ TEST_F(FieldEditsTest, EachTabsRowsByTheGamesNames) {
                                        {"1", u8s(u8"阿尔西斯 · 灵巧加成"), "-3", false},
                                        {"1", u8s(u8"阿尔西斯 · 速度加成"), "0", false},
                                        {"1", u8s(u8"阿尔西斯 · 魔力加成"), "7", false}}));
-  EXPECT_EQ(actors[20].name, u8s(u8"Lin · 等级"));  // the save's name, not the game's empty one
+  const std::vector<Shown> more(all.begin() + 10, all.begin() + 18);
+  EXPECT_EQ(more, (std::vector<Shown>{{"1", u8s(u8"阿尔西斯 · 武器"), u8s(u8"铜剑"), false},
+                                      {"1", u8s(u8"阿尔西斯 · 盾"), u8s(u8"（无）"), false},
+                                      {"1", u8s(u8"阿尔西斯 · 头部防具"), u8s(u8"（无）"), false},
+                                      {"1", u8s(u8"阿尔西斯 · 身体防具"), u8s(u8"皮甲"), false},
+                                      {"1", u8s(u8"阿尔西斯 · 装饰品"), u8s(u8"（无）"), false},
+                                      {"1", u8s(u8"阿尔西斯 · 名字"), u8s(u8"阿尔西斯"), false},
+                                      {"1", u8s(u8"阿尔西斯 · 技能 · 治疗"), u8s(u8"已学会"), false},
+                                      {"1", u8s(u8"阿尔西斯 · 技能 · Cross Cut"), u8s(u8"未学会"), false}}));
+  EXPECT_EQ(all[24], (Shown{"1", u8s(u8"阿尔西斯 · 技能 · 复活"), u8s(u8"未学会"), false}));
+  EXPECT_EQ(all[60], (Shown{"3", u8s(u8"Lin · 武器"), "3", false}));  // the game names weapon 3 nothing
+  EXPECT_EQ(actors[50].name, u8s(u8"Lin · 等级"));  // the save's name, not the game's empty one
 
   const std::vector<FieldRow> switches = fieldRows(edits, FieldTab::Switches, "", false);
   ASSERT_EQ(switches.size(), 40u);
@@ -141,9 +156,9 @@ TEST_F(FieldEditsTest, FilterByNameOrNumberAndWhatThePartyHas) {
     SCOPED_TRACE(c.filter + (c.heldOnly ? " held only" : ""));
     EXPECT_EQ(numbers(fieldRows(edits, c.tab, c.filter, c.heldOnly)), c.numbers);
   }
-  // The party's members: actors 1 and 3.
+  // The party's members: actors 1 and 3, the skills they have learned.
   const std::vector<FieldRow> members = fieldRows(edits, FieldTab::Actors, "", true);
-  ASSERT_EQ(members.size(), 20u);
+  ASSERT_EQ(members.size(), 34u);
   EXPECT_EQ(members.front().number, "1");
   EXPECT_EQ(members.back().number, "3");
   // A change keeps its row among what the party has, also at 0.
@@ -191,6 +206,12 @@ TEST_F(FieldEditsTest, SettingAValue) {
       {"a level, the experience with it", {level1}, "30", true,
        "等级和经验一起改变（没有学会新的技能，HP 和 SP 不变）。", 1},
       {"past the actor's final level", {level2}, "61", false, "数值超出范围：1～60", 0},
+      {"a name", {{FieldGroup::Actor, 3, ActorStat::Name}}, "Lin Two", true, "", 1},
+      {"an empty name", {{FieldGroup::Actor, 3, ActorStat::Name}}, "", false, "名字须是 1～32 个字，不能有控制字符。", 0},
+      {"a control character", {{FieldGroup::Actor, 3, ActorStat::Name}}, "Lin\a", false,
+       "名字须是 1～32 个字，不能有控制字符。", 0},
+      {"a weapon the game's data lacks", {{FieldGroup::Actor, 1, ActorStat::WeaponId}}, "6", false,
+       "actor:1.weapon_id：游戏里没有这个编号", 0},
       {"a level and HP at once", {level1, hp1}, "50", true, "等级和经验一起改变（没有学会新的技能，HP 和 SP 不变）。", 2},
   };
   for (const auto& c : cases) {
@@ -300,8 +321,15 @@ TEST_F(FieldEditsTest, SwitchesToggled) {
   EXPECT_EQ(changeCount(edits), 1u);  // switch 3 is off as the save has it
   const SetOutcome notSwitches = toggleSwitches(edits, {off, {FieldGroup::Item, 1}});
   EXPECT_FALSE(notSwitches.done);
-  EXPECT_EQ(notSwitches.message, "只有开关能这样切换。");
+  EXPECT_EQ(notSwitches.message, "只有开关和技能能这样切换。");
   EXPECT_FALSE(toggleSwitches(edits, {}).done);
+  // A skill forgotten and one learned the same way; never with a switch.
+  const FieldKey learned{FieldGroup::Actor, 1, ActorStat::Skill, 1}, unlearned{FieldGroup::Actor, 1, ActorStat::Skill, 4};
+  EXPECT_TRUE(toggleSwitches(edits, {learned}).done);
+  EXPECT_TRUE(toggleSwitches(edits, {unlearned}).done);
+  EXPECT_EQ(edits.asked.at(learned), (FieldValue{ValueType::Boolean, 0, false}));
+  EXPECT_EQ(edits.asked.at(unlearned), (FieldValue{ValueType::Boolean, 0, true}));
+  EXPECT_FALSE(toggleSwitches(edits, {learned, on}).done);
 }
 
 // The list's type-ahead: the next row from the one given whose name or
@@ -366,6 +394,129 @@ TEST_F(FieldEditsTest, AnyIdAddedByNumber) {
   EXPECT_EQ(numbers(fieldRows(edits, FieldTab::Items, "7", false)), (std::vector<std::string>{"7"}));
   EXPECT_TRUE(fieldRows(edits, FieldTab::Items, "3", false, true).empty());
   EXPECT_TRUE(fieldRows(edits, FieldTab::Switches, "99", false).empty());
+}
+
+// Names, equipment, skills and the party asked as the window asks them (a
+// name typed, equipment typed or chosen, skills turned, the party a step at
+// a time): the one change set is Ruby's bytes for the same changes, and
+// what it tells besides is said when they are asked.
+TEST_F(FieldEditsTest, NamesEquipmentSkillsAndThePartyGiveWhatRubyWrites) {
+  const auto actor = [](std::int32_t id, ActorStat stat, std::int32_t skill = 0) {
+    return FieldKey{FieldGroup::Actor, id, stat, skill};
+  };
+  const auto done = [](const SetOutcome& o) { EXPECT_TRUE(o.done) << o.message; };
+  const struct {
+    const char* fixture;
+    std::function<void(FieldEdits&)> ask;
+    std::size_t count;
+  } cases[] = {
+      {"names",
+       [&](FieldEdits& e) {
+         done(setTypedValues(e, {actor(1, ActorStat::Name)}, "?", u8s(u8"阿尔西斯·冯·星砂")));
+         done(setFieldValues(e, {actor(2, ActorStat::Name)}, "B"));
+       },
+       2},
+      {"equipment",
+       [&](FieldEdits& e) {
+         done(setChosenValue(e, {actor(1, ActorStat::WeaponId)}, 5));
+         done(setChosenValue(e, {actor(3, ActorStat::Armor3Id)}, 0));
+         done(setTypedValues(e, {actor(2, ActorStat::Armor1Id)}, "2", "2"));  // a helmet on the shield's slot: typed
+       },
+       3},
+      {"skills",
+       [&](FieldEdits& e) {
+         done(toggleSwitches(e, {actor(1, ActorStat::Skill, 7), actor(1, ActorStat::Skill, 4)}));
+         done(toggleSwitches(e, {actor(2, ActorStat::Skill, 1)}));
+         done(setFieldValues(e, {actor(3, ActorStat::Skill, 1)}, "已学会"));  // held already: no change
+       },
+       3},
+      {"party_order", [&](FieldEdits& e) { done(changeParty(e, PartyStep::Up, 3)); }, 1},
+      {"party_join",
+       [&](FieldEdits& e) {
+         done(changeParty(e, PartyStep::Join, 2));  // 1, 3, 2
+         done(changeParty(e, PartyStep::Leave, 1));  // 3, 2
+         done(changeParty(e, PartyStep::Down, 3));  // 2, 3
+       },
+       1},
+      {"party_alone", [&](FieldEdits& e) { done(changeParty(e, PartyStep::Leave, 1)); }, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    loadFieldEdits(edits, save, theGamesData());
+    c.ask(edits);
+    EXPECT_EQ(changeCount(edits), c.count);
+    const ChangePlan plan = planFieldEdits(edits);
+    ASSERT_EQ(plan.refusal, PlanRefusal::None) << plan.why;
+    EXPECT_TRUE(applyEdits(save, plan.edits) == readFile(saveFixture(std::string("model_small.") + c.fixture + ".rxdata")));
+  }
+  // Past the default four the change says the game may undo it.
+  loadFieldEdits(edits, save, theGamesData());
+  done(changeParty(edits, PartyStep::Join, 2));
+  EXPECT_EQ(shown(fieldRows(edits, FieldTab::Party, "", false)),
+            (std::vector<Shown>{{"1", u8s(u8"阿尔西斯"), u8s(u8"第 1 位"), false},
+                                {"3", "Lin", u8s(u8"第 2 位"), false},
+                                {"2", u8s(u8"巴兹"), u8s(u8"第 3 位"), true}}));
+  // Equipment says the inventory stays, and which class may not wear it
+  // (class 1 wears no weapon 5).
+  loadFieldEdits(edits, save, theGamesData());
+  const SetOutcome worn = setChosenValue(edits, {actor(1, ActorStat::WeaponId)}, 5);
+  EXPECT_TRUE(worn.done);
+  const ChangePlan plan = planFieldEdits(edits);
+  ASSERT_EQ(plan.notes.size(), 2u);
+  EXPECT_EQ(worn.message, plan.notes[0] + "；" + plan.notes[1] + "。");
+  EXPECT_EQ(std::count(plan.notes.begin(), plan.notes.end(), NOTE_EQUIPMENT), 1);
+}
+
+// The party's steps: which a member or an actor may take, a party back in
+// the save's order is no change, Delete takes the change back, and a party
+// that would lose the save's mark is refused with the reason, nothing asked.
+TEST_F(FieldEditsTest, ThePartyAStepAtATime) {
+  const struct {
+    PartyStep step;
+    std::int32_t actor;
+    bool possible;
+  } steps[] = {
+      {PartyStep::Join, 2, true},  {PartyStep::Join, 1, false}, {PartyStep::Join, 9, false},  // 9: no such actor
+      {PartyStep::Leave, 3, true}, {PartyStep::Leave, 2, false}, {PartyStep::Up, 1, false},
+      {PartyStep::Up, 3, true},    {PartyStep::Down, 3, false}, {PartyStep::Down, 1, true},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(s.step)) + " " + std::to_string(s.actor));
+    EXPECT_EQ(partyStepPossible(edits, s.step, s.actor), s.possible);
+  }
+  EXPECT_EQ(actorsToJoin(edits).size(), 1u);
+  EXPECT_EQ(actorsToJoin(edits).at(0).value, 2);
+  EXPECT_EQ(actorsToJoin(edits).at(0).label, u8s(u8"2 巴兹"));
+
+  ASSERT_TRUE(changeParty(edits, PartyStep::Leave, 1).done);
+  EXPECT_EQ(partyShown(edits), (std::vector<std::int32_t>{3}));
+  EXPECT_FALSE(partyStepPossible(edits, PartyStep::Leave, 3));  // the last member stays
+  EXPECT_FALSE(changeParty(edits, PartyStep::Leave, 3).done);
+  ASSERT_TRUE(changeParty(edits, PartyStep::Join, 1).done);  // 3, 1
+  EXPECT_EQ(changeCount(edits), 1u);
+  ASSERT_TRUE(changeParty(edits, PartyStep::Up, 1).done);  // 1, 3: the save's
+  EXPECT_EQ(changeCount(edits), 0u);
+  ASSERT_TRUE(changeParty(edits, PartyStep::Down, 1).done);
+  const std::vector<FieldRow> rows = fieldRows(edits, FieldTab::Party, "", false, true);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(changeName(rows[0].key), "队伍");
+  EXPECT_EQ(revertFieldEdits(edits, {rows[0].key, rows[1].key}), 1u);
+  EXPECT_EQ(partyShown(edits), (std::vector<std::int32_t>{1, 3}));
+
+  // Actor 1's picture on the save screen no longer the mark: Lin's alone
+  // carries it, and Lin cannot leave.
+  Bytes marked = save;
+  const std::string mark = "019-Thief04";
+  const auto at = std::search(marked.begin(), marked.end(), mark.begin(), mark.end());
+  ASSERT_NE(at, marked.end());
+  *(at + static_cast<std::ptrdiff_t>(mark.size()) - 1) = '5';
+  loadFieldEdits(edits, marked, theGamesData());
+  ASSERT_TRUE(edits.model.summary.reading == SaveReading::Read);
+  const SetOutcome refused = changeParty(edits, PartyStep::Leave, 3);
+  EXPECT_FALSE(refused.done);
+  EXPECT_NE(refused.message.find("019-Thief04"), Text::npos) << refused.message;
+  EXPECT_EQ(changeCount(edits), 0u);
+  EXPECT_TRUE(changeParty(edits, PartyStep::Leave, 1).done);
 }
 
 // model_small opened from a folder of its own, as a front end opens it;

@@ -150,6 +150,48 @@ struct MoreChangesTest : ::testing::Test {
     answerMessage(wide(u8"有 ") + std::to_wstring(count) + wide(u8" 项修改还没有保存，要保存吗？"), button);
   }
 
+  // The tab `tab`, by Ctrl+Tab as a player steps to it.
+  void showTab(int tab) {
+    while (currentTab() != tab) {
+      const int before = currentTab();
+      pressKey(VK_TAB, false, true);
+      ASSERT_TRUE(waitUntil([&] { return currentTab() != before; }));
+    }
+  }
+
+  // The row whose name is `name`; -1 for none.
+  int rowNamed(std::u8string_view name) const {
+    const Rows rows = listViewRows(list());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i].size() > 1 && rows[i][1] == wide(name)) return static_cast<int>(i);
+    }
+    return -1;
+  }
+
+  // Selects the row named `name`, and waits for the controls under the list
+  // to follow it.
+  int selectRowNamed(std::u8string_view name) {
+    const int index = rowNamed(name);
+    EXPECT_GE(index, 0);
+    selectListViewRow(list(), index);
+    EXPECT_TRUE(waitUntil([&] { return selected({index}) && !windowText(more(IDC_MORE_RANGE)).empty(); }));
+    return index;
+  }
+
+  // Picks entry `index` of the choice box, as a click in its list does.
+  void pick(int index) {
+    HWND box = more(IDC_MORE_CHOICE);
+    SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDC_MORE_CHOICE, CBN_SELCHANGE), reinterpret_cast<LPARAM>(box));
+  }
+
+  // Saves with 保存修改: the day's backup first, then the count gone.
+  void saveChanges() {
+    clickButton(more(IDC_MORE_SAVE));
+    answerMessage(todaysBackupNotice(save), IDOK);
+    ASSERT_TRUE(waitUntil([&] { return counted(u8""); }));
+  }
+
   // The save's fields as the engine reads them from the file now.
   FieldValue fileValue(const FieldKey& key) const {
     const SaveModel model = readSaveModel(readFile(save));
@@ -179,7 +221,8 @@ TEST_F(MoreChangesTest, EachTabsRowsThenAValueSetAndSaved) {
   EXPECT_LE(rectOf(more(IDC_MORE_VALUE_LABEL)).right, rectOf(more(IDC_MORE_VALUE)).left);
   EXPECT_GE(rectOf(more(IDC_MORE_RANGE)).left, rectOf(more(IDC_MORE_VALUE)).right);
   EXPECT_EQ(tabTitles(more(IDC_MORE_TABS)), (std::vector<std::wstring>{wide(u8"物品"), wide(u8"武器"), wide(u8"防具"),
-                                                                      wide(u8"角色"), wide(u8"开关"), wide(u8"变量")}));
+                                                                      wide(u8"角色"), wide(u8"开关"), wide(u8"变量"),
+                                                                      wide(u8"队伍")}));
   EXPECT_EQ(listViewColumnTitles(list()), (std::vector<std::wstring>{wide(u8"编号"), wide(u8"名称"), wide(u8"数值")}));
 
   // Each tab once, by Ctrl+Tab, against the engine's rows of the save.
@@ -632,6 +675,121 @@ TEST_F(MoreChangesAt150Percent, ControlsScaledAndApart) {
   const RECT box = controls[IDC_MORE_VALUE - IDC_MORE_TABS].second;
   EXPECT_EQ(box.right - box.left, 168);
   EXPECT_EQ(box.bottom - box.top, 36);
+}
+
+// Equipment on 角色: the row names what is worn, "（无）" for nothing; its
+// value chosen in the box that takes the value box's place ("（无）" and the
+// game's weapons, or its armours of the slot's kind), or typed there by id;
+// the status line says the inventory stays. Saved: Ruby's bytes.
+TEST_F(MoreChangesTest, EquipmentChosenFromTheGamesListOrTyped) {
+  openMoreWindow();
+  showTab(3);
+  const int weapon = selectRowNamed(u8"阿尔西斯 · 武器");
+  EXPECT_EQ(row(weapon)[2], wide(u8"铜剑"));
+  HWND box = more(IDC_MORE_CHOICE);
+  ASSERT_TRUE(waitUntil([&] { return IsWindowVisible(box) && !IsWindowVisible(more(IDC_MORE_VALUE)); }));
+  EXPECT_EQ(SendMessageW(box, CB_GETCOUNT, 0, 0), 7);  // （无）, weapons 1 to 5 and 7
+  pick(5);
+  ASSERT_TRUE(waitUntil([&] { return row(weapon)[2] == wide(u8"*铜剑二"); }));
+  EXPECT_NE(windowText(more(IDC_MORE_STATUS)).find(wide(u8"只改了装备，背包里的数量没有变")), std::wstring::npos);
+
+  const int shield = selectRowNamed(u8"巴兹 · 盾");
+  ASSERT_TRUE(waitUntil([&] { return SendMessageW(box, CB_GETCOUNT, 0, 0) == 3; }));  // （无）, shields 1 and 5
+  SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"2"));  // the helmet, typed
+  clickButton(more(IDC_MORE_SET));
+  ASSERT_TRUE(waitUntil([&] { return row(shield)[2] == L"*Leather Armor"; }));
+
+  const int body = selectRowNamed(u8"Lin · 身体防具");
+  pick(0);
+  ASSERT_TRUE(waitUntil([&] { return row(body)[2] == wide(u8"*（无）") && counted(u8"已修改 3 项"); }));
+  // Elsewhere the value box again.
+  selectRowNamed(u8"Lin · 等级");
+  EXPECT_TRUE(waitUntil([&] { return !IsWindowVisible(box) && IsWindowVisible(more(IDC_MORE_VALUE)); }));
+
+  saveChanges();
+  EXPECT_TRUE(readFile(save) == readFile(saveFixture("model_small.equipment.rxdata")));
+  EXPECT_NE(windowText(more(IDC_MORE_STATUS)).find(wide(u8"已保存。")), std::wstring::npos);
+}
+
+// Skills on 角色: one row for each the game names, learned ones "已学会";
+// Space and Enter turn them as they turn switches. Saved: Ruby's bytes for
+// Game_Actor#learn_skill and #forget_skill.
+TEST_F(MoreChangesTest, SkillsTurnedLikeSwitches) {
+  openMoreWindow();
+  showTab(3);
+  const int steal = selectRowNamed(u8"阿尔西斯 · 技能 · 偷窃");
+  EXPECT_EQ(row(steal)[2], wide(u8"未学会"));
+  EXPECT_EQ(windowText(more(IDC_MORE_RANGE)), wide(u8"已学会/未学会（双击切换）"));
+  pressKey(VK_SPACE);
+  ASSERT_TRUE(waitUntil([&] { return row(steal)[2] == wide(u8"*已学会"); }));
+  const int fire = selectRowNamed(u8"阿尔西斯 · 技能 · 火焰");
+  pressKey(VK_RETURN);
+  ASSERT_TRUE(waitUntil([&] { return row(fire)[2] == wide(u8"*已学会"); }));
+  const int heal = selectRowNamed(u8"巴兹 · 技能 · 治疗");
+  EXPECT_EQ(row(heal)[2], wide(u8"已学会"));
+  pressKey(VK_SPACE);
+  ASSERT_TRUE(waitUntil([&] { return row(heal)[2] == wide(u8"*未学会") && counted(u8"已修改 3 项"); }));
+  EXPECT_EQ(focusOf(app), list());
+  saveChanges();
+  EXPECT_TRUE(readFile(save) == readFile(saveFixture("model_small.skills.rxdata")));
+}
+
+// A name typed in the value box (Enter on its row puts the name there),
+// longer in bytes than the save's and shorter. Saved: Ruby's bytes.
+TEST_F(MoreChangesTest, NamesTyped) {
+  openMoreWindow();
+  showTab(3);
+  const int first = selectRowNamed(u8"阿尔西斯 · 名字");
+  EXPECT_EQ(windowText(more(IDC_MORE_RANGE)), wide(u8"1～32 个字"));
+  pressKey(VK_RETURN);
+  ASSERT_TRUE(waitUntil([&] { return focusOf(app) == more(IDC_MORE_VALUE) && windowText(more(IDC_MORE_VALUE)) == wide(u8"阿尔西斯"); }));
+  SendMessageW(more(IDC_MORE_VALUE), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide(u8"阿尔西斯·冯·星砂").c_str()));
+  pressKey(VK_RETURN);
+  ASSERT_TRUE(waitUntil([&] { return row(first)[2] == wide(u8"*阿尔西斯·冯·星砂"); }));
+  // Nothing is no name: refused in the status line.
+  selectRowNamed(u8"巴兹 · 名字");
+  setRow(rowNamed(u8"巴兹 · 名字"), L"");
+  EXPECT_TRUE(waitUntil([&] { return windowText(more(IDC_MORE_STATUS)) == wide(u8"名字须是 1～32 个字，不能有控制字符。"); }));
+  setRow(rowNamed(u8"巴兹 · 名字"), L"B");
+  ASSERT_TRUE(waitUntil([&] { return counted(u8"已修改 2 项"); }));
+  saveChanges();
+  EXPECT_TRUE(readFile(save) == readFile(saveFixture("model_small.names.rxdata")));
+}
+
+// 队伍: the members in order, 加入 with an actor to choose, 移出, 上移 and 下移
+// enabled where the selected member can take them; 上移 moves Lin to lead,
+// the row still selected. Saved: Ruby's bytes for that party (the save
+// screen's pictures and the player's graphic with it).
+TEST_F(MoreChangesTest, ThePartyReordered) {
+  openMoreWindow();
+  pressKey(VK_TAB, true, true);  // round to the last tab
+  ASSERT_TRUE(waitUntil([&] { return currentTab() == static_cast<int>(FieldTab::Party); }));
+  ASSERT_TRUE(waitUntil([&] {
+    return listViewRows(list()) == Rows{{L"1", wide(u8"阿尔西斯"), wide(u8"第 1 位")}, {L"3", L"Lin", wide(u8"第 2 位")}};
+  }));
+  const struct { int id; std::u8string_view text; } buttons[] = {
+      {IDC_MORE_JOIN, u8"加入"}, {IDC_MORE_LEAVE, u8"移出"}, {IDC_MORE_UP, u8"上移"}, {IDC_MORE_DOWN, u8"下移"}};
+  for (const auto& b : buttons) {
+    EXPECT_EQ(windowText(more(b.id)), wide(b.text));
+    EXPECT_TRUE(IsWindowVisible(more(b.id)));
+  }
+  EXPECT_FALSE(IsWindowVisible(more(IDC_MORE_SET)));
+  EXPECT_EQ(windowText(more(IDC_MORE_CHOICE)), wide(u8"2 巴兹"));
+  EXPECT_TRUE(IsWindowEnabled(more(IDC_MORE_JOIN)));
+  EXPECT_FALSE(IsWindowEnabled(more(IDC_MORE_LEAVE)));  // nobody selected
+  selectListViewRow(list(), 1);
+  ASSERT_TRUE(waitUntil([&] { return IsWindowEnabled(more(IDC_MORE_UP)) != 0; }));
+  EXPECT_FALSE(IsWindowEnabled(more(IDC_MORE_DOWN)));
+  EXPECT_TRUE(IsWindowEnabled(more(IDC_MORE_LEAVE)));
+  clickButton(more(IDC_MORE_UP));
+  ASSERT_TRUE(waitUntil([&] {
+    return listViewRows(list()) == Rows{{L"3", L"Lin", wide(u8"*第 1 位")}, {L"1", wide(u8"阿尔西斯"), wide(u8"*第 2 位")}};
+  }));
+  EXPECT_TRUE(selected({0}));
+  EXPECT_TRUE(waitUntil([&] { return !IsWindowEnabled(more(IDC_MORE_UP)) && IsWindowEnabled(more(IDC_MORE_DOWN)); }));
+  ASSERT_TRUE(counted(u8"已修改 1 项"));
+  saveChanges();
+  EXPECT_TRUE(readFile(save) == readFile(saveFixture("model_small.party_order.rxdata")));
 }
 
 }  // namespace
