@@ -169,7 +169,9 @@ TEST(SaveModel, ListingOfKeysGivenTwiceApart) {
     const auto it = streamed.find(*parseFieldName(name));
     ASSERT_NE(it, streamed.end());
     EXPECT_EQ(it->second.editable, f["editable"].get<bool>());
-    if (f["value"].is_number()) EXPECT_EQ(it->second.value.integer, f["value"].get<std::int64_t>());
+    if (f["value"].is_number()) {
+      EXPECT_EQ(it->second.value.integer, f["value"].get<std::int64_t>());
+    }
   }
   expectStreamedAsModel(save);
 }
