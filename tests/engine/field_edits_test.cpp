@@ -766,4 +766,88 @@ TEST(FieldEditsSave, AnAmountTypedSurvivesTheListsSave) {
   }
 }
 
+FieldKey actorField(std::int32_t id, ActorStat stat, std::int32_t skill = 0) { return {FieldGroup::Actor, id, stat, skill}; }
+
+// A party change and changes to the same dumps wait while the money box
+// saves: they stay, counted as before, and the window's save then writes
+// them on the money's save as Ruby does, the money as the box wrote it.
+TEST(FieldEditsSave, APartyWaitingThroughTheMoneysSave) {
+  OpenedSave opened;
+  auto& [dir, path, recorder, view, state] = opened;
+  ASSERT_TRUE(state.stored.saveFile);
+  openAllFields(state, theGamesData());
+  FieldEdits& edits = state.edits;
+  ASSERT_TRUE(changeParty(edits, PartyStep::Join, 2).done);  // 1, 3, 2
+  ASSERT_TRUE(changeParty(edits, PartyStep::Up, 2).done);
+  ASSERT_TRUE(changeParty(edits, PartyStep::Up, 2).done);  // 2, 1, 3
+  ASSERT_TRUE(setTypedValues(edits, {actorField(2, ActorStat::Name)}, "?", u8s(u8"巴兹二世")).done);
+  ASSERT_TRUE(setFieldValues(edits, {actorField(2, ActorStat::Skill, 9)}, "1").done);
+  ASSERT_TRUE(setFieldValues(edits, {{FieldGroup::Item, 7}}, "3").done);
+  ASSERT_TRUE(setFieldValues(edits, {actorField(1, ActorStat::Level)}, "20").done);
+  EXPECT_EQ(changeCount(edits), 5u);
+  recorder.moneyText = "5";
+  onSaveChanges(state, view);
+  EXPECT_EQ(summariseSave(readFile(path)).summary.money, 5);
+  EXPECT_EQ(changeCount(edits), 5u);
+  EXPECT_EQ(partyShown(edits), (std::vector<std::int32_t>{2, 1, 3}));
+  ASSERT_TRUE(saveFieldEdits(state, view));
+  // Ruby's bytes, but for the money, which the box writes in the long form
+  // (01 05 for 5) where Ruby writes 5 short.
+  Bytes ruby = readFile(saveFixture("model_small.party_all.rxdata"));
+  const auto moneyAt = static_cast<std::ptrdiff_t>(summariseSave(ruby).summary.moneyFixnumAt);
+  ASSERT_EQ(ruby.at(static_cast<std::size_t>(moneyAt) + 1), 0x0A);
+  ruby[static_cast<std::size_t>(moneyAt) + 1] = 0x01;
+  ruby.insert(ruby.begin() + moneyAt + 2, 0x05);
+  EXPECT_TRUE(readFile(path) == ruby);
+  EXPECT_EQ(changeCount(edits), 0u);
+  EXPECT_EQ(edits.model.party, (std::vector<std::int32_t>{2, 1, 3}));
+  EXPECT_TRUE(fieldRows(edits, FieldTab::Party, "", false, true).empty());
+  closeSave(state, view);
+}
+
+// Two saves in a row: after the first the model is the bytes written, no
+// change waits, and a second party change back to the first order gives
+// the bytes first opened.
+TEST(FieldEditsSave, ThePartyChangedAndChangedBack) {
+  OpenedSave opened;
+  auto& [dir, path, recorder, view, state] = opened;
+  ASSERT_TRUE(state.stored.saveFile);
+  openAllFields(state, theGamesData());
+  FieldEdits& edits = state.edits;
+  ASSERT_TRUE(changeParty(edits, PartyStep::Join, 2).done);
+  ASSERT_TRUE(changeParty(edits, PartyStep::Leave, 1).done);
+  ASSERT_TRUE(changeParty(edits, PartyStep::Down, 3).done);  // 2, 3
+  ASSERT_TRUE(saveFieldEdits(state, view));
+  EXPECT_TRUE(readFile(path) == readFile(saveFixture("model_small.party_join.rxdata")));
+  EXPECT_EQ(changeCount(edits), 0u);
+  EXPECT_EQ(partyShown(edits), (std::vector<std::int32_t>{2, 3}));
+  EXPECT_TRUE(fieldRows(edits, FieldTab::Party, "", false, true).empty());
+  ASSERT_TRUE(changeParty(edits, PartyStep::Leave, 2).done);
+  ASSERT_TRUE(changeParty(edits, PartyStep::Join, 1).done);
+  ASSERT_TRUE(changeParty(edits, PartyStep::Up, 1).done);  // 1, 3
+  EXPECT_EQ(changeCount(edits), 1u);
+  ASSERT_TRUE(saveFieldEdits(state, view));
+  EXPECT_TRUE(readFile(path) == readFile(saveFixture("model_small.rxdata")));
+  EXPECT_EQ(changeCount(edits), 0u);
+  closeSave(state, view);
+}
+
+// A name of characters GBK lacks, typed in the window: written as UTF-8,
+// Ruby's bytes, and shown as typed once read again.
+TEST(FieldEditsSave, ANameGbkLacks) {
+  OpenedSave opened;
+  auto& [dir, path, recorder, view, state] = opened;
+  ASSERT_TRUE(state.stored.saveFile);
+  openAllFields(state, theGamesData());
+  const std::string name = u8s(u8"한글😀");
+  ASSERT_TRUE(setTypedValues(state.edits, {actorField(1, ActorStat::Name)}, "???", name).done);
+  ASSERT_TRUE(saveFieldEdits(state, view));
+  EXPECT_TRUE(readFile(path) == readFile(saveFixture("model_small.names_utf8.rxdata")));
+  const std::vector<FieldRow> rows = fieldRows(state.edits, FieldTab::Actors, u8s(u8"名字"), false);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0].value, name);
+  EXPECT_EQ(fieldRows(state.edits, FieldTab::Party, "", false).at(0).name, name);
+  closeSave(state, view);
+}
+
 }  // namespace
