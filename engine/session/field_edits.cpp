@@ -208,9 +208,23 @@ std::optional<FieldKey> partnerOf(const FieldKey& key) {
   return FieldKey{FieldGroup::Actor, key.id, key.stat == ActorStat::Level ? ActorStat::Exp : ActorStat::Level};
 }
 
+// The changes of `edits.asked` the save takes together, each kept in turn
+// where it plans with those kept before it: one the save no longer takes
+// (a member gone from Game_Actors) costs no other.
+void keepWhatPlans(FieldEdits& edits) {
+  if (planAndFollow(edits, edits.asked).refusal == PlanRefusal::None) return;
+  std::map<FieldKey, FieldValue> kept;
+  for (const auto& change : edits.asked) {
+    std::map<FieldKey, FieldValue> tried = kept;
+    tried.insert(change);
+    if (planChanges(edits.model, changesOf(tried), edits.limits).refusal == PlanRefusal::None) kept = std::move(tried);
+  }
+  edits.asked = std::move(kept);
+  if (planAndFollow(edits, edits.asked).refusal != PlanRefusal::None) discardFieldEdits(edits);
+}
+
 // The rows' fields from the model just read; the changes asked kept where
-// they still change something a field can take, all dropped when together
-// the save can no longer take them.
+// they still change something a field can take and the save takes them.
 void listFields(FieldEdits& edits) {
   edits.fields = edits.model.fields;
   addNamedButNotHeld(edits.fields, edits.model, edits.game);
@@ -222,7 +236,7 @@ void listFields(FieldEdits& edits) {
     const SaveField* field = findField(edits, asked.first);
     return field == nullptr || !field->editable || !isChange(*field, asked.second);
   });
-  if (planAndFollow(edits, edits.asked).refusal != PlanRefusal::None) discardFieldEdits(edits);
+  keepWhatPlans(edits);
 }
 
 // A value for a field, or why the player's text gives none.

@@ -850,4 +850,35 @@ TEST(FieldEditsSave, ANameGbkLacks) {
   closeSave(state, view);
 }
 
+// Read anew after the game took actor 2 out of Game_Actors, taught actor 1
+// skill 7 and gave actor 3 actor 1's very name: the changes it no longer
+// takes (2 joining, 7 learned, the names now shared) are named and
+// dropped, each alone; the others stay and are written as Ruby writes them.
+TEST(FieldEditsSave, ReadAnewDropsOnlyWhatTheGamesSaveNoLongerTakes) {
+  OpenedSave opened(true);
+  auto& [dir, path, recorder, view, state] = opened;
+  ASSERT_TRUE(state.stored.saveFile);
+  openAllFields(state, theGamesData());
+  FieldEdits& edits = state.edits;
+  ASSERT_TRUE(changeParty(edits, PartyStep::Join, 2).done);
+  ASSERT_TRUE(setFieldValues(edits, {actorField(1, ActorStat::Skill, 7)}, "1").done);
+  ASSERT_TRUE(setFieldValues(edits, {actorField(1, ActorStat::Skill, 4)}, "1").done);
+  ASSERT_TRUE(setFieldValues(edits, {actorField(3, ActorStat::Name)}, "Lina").done);
+  ASSERT_TRUE(setFieldValues(edits, {{FieldGroup::Item, 2}}, "5").done);
+  ASSERT_EQ(changeCount(edits), 5u);
+  writeFile(path, readFile(saveFixture("model_small.by_game_actors.rxdata")));
+  EXPECT_FALSE(saveFieldEdits(state, view));
+  ASSERT_EQ(recorder.messages.size(), 2u);
+  EXPECT_EQ(recorder.messages[1],
+            (ShownMessage{MESSAGE_CHANGES_DROPPED + "\r\n" + changeName(actorField(1, ActorStat::Skill, 7)) + "\r\n" +
+                              changeName(actorField(3, ActorStat::Name)) + "\r\n队伍",
+                          MessageIcon::Information}));
+  EXPECT_EQ(changeCount(edits), 2u);
+  EXPECT_EQ(partyShown(edits), (std::vector<std::int32_t>{1, 3}));
+  ASSERT_TRUE(saveFieldEdits(state, view));
+  EXPECT_TRUE(readFile(path) == readFile(saveFixture("model_small.by_game_actors_and_window.rxdata")));
+  EXPECT_EQ(changeCount(edits), 0u);
+  closeSave(state, view);
+}
+
 }  // namespace
