@@ -270,16 +270,17 @@ std::string actorName(const FieldEdits& edits, std::int32_t id) {
 }
 
 // A member's row: its actor, its place; marked where the change asked put
-// someone else there.
+// someone else there. Among the changes, every member's row of a party
+// changed: one that only lost members from its end marks none.
 std::vector<FieldRow> partyRows(const FieldEdits& edits, const std::string& wanted, bool changedOnly) {
   std::vector<FieldRow> rows;
   const SaveField* field = partyFieldOf(edits);
   if (field == nullptr) return rows;
+  if (changedOnly && !edits.asked.contains({FieldGroup::Party, 0})) return rows;
   const std::vector<std::int32_t> party = partyShown(edits);
   const std::vector<std::int32_t>& saved = edits.model.party;
   for (std::size_t i = 0; i < party.size(); ++i) {
     const bool changed = i >= saved.size() || saved[i] != party[i];
-    if (changedOnly && !changed) continue;
     FieldRow row{{FieldGroup::Party, party[i]}, std::to_string(party[i]), actorName(edits, party[i]),
                  utf8(u8"第 ") + std::to_string(i + 1) + utf8(u8" 位"), changed, {}, field->editable, field->why};
     if (!wanted.empty() && lowerAscii(row.name).find(wanted) == std::string::npos &&

@@ -519,6 +519,17 @@ TEST_F(FieldEditsTest, ThePartyAStepAtATime) {
   EXPECT_TRUE(changeParty(edits, PartyStep::Leave, 1).done);
 }
 
+// A member who leaves from the end moves no one: the party's rows among
+// the changes still show the change counted, and take it back.
+TEST_F(FieldEditsTest, APartyThatOnlyLostItsLastMemberIsAmongTheChanges) {
+  ASSERT_TRUE(changeParty(edits, PartyStep::Leave, 3).done);  // 1
+  EXPECT_EQ(changeCount(edits), 1u);
+  const std::vector<FieldRow> rows = fieldRows(edits, FieldTab::Party, "", false, true);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(revertFieldEdits(edits, {rows[0].key}), 1u);
+  EXPECT_EQ(partyShown(edits), (std::vector<std::int32_t>{1, 3}));
+}
+
 // model_small opened from a folder of its own, as a front end opens it;
 // `answer` answers every question (none: a front end that asks nothing).
 struct OpenedSave {
