@@ -395,6 +395,10 @@ void loadFieldEdits(FieldEdits& edits, ByteSpan content, GameData game) {
 bool readFieldEdits(FieldEdits& edits, ByteSpan content) {
   SaveModel read = checkSaveModel(content, edits.allFields ? nullptr : &MONEY_FIELDS);
   if (read.summary.reading != SaveReading::Read) return false;
+  // A party asked for is the party the player made from the one shown: once
+  // the game has changed the party, it is dropped (and named), not laid over
+  // the game's.
+  if (read.party != edits.model.party) edits.asked.erase(FieldKey{FieldGroup::Party, 0});
   edits.model = std::move(read);
   if (edits.allFields) listFields(edits);
   return true;

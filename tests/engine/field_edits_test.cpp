@@ -816,6 +816,29 @@ TEST(FieldEditsSave, APartyWaitingThroughTheMoneysSave) {
   closeSave(state, view);
 }
 
+// A party made from the one shown is dropped, and named, once the game has
+// changed the party meanwhile: read anew, the game's party stays as the game
+// wrote it; the other changes stay.
+TEST(FieldEditsSave, APartyTheGameChangedMeanwhileIsDroppedAndNamed) {
+  OpenedSave opened(true);
+  auto& [dir, path, recorder, view, state] = opened;
+  ASSERT_TRUE(state.stored.saveFile);
+  openAllFields(state, theGamesData());
+  ASSERT_TRUE(changeParty(state.edits, PartyStep::Join, 2).done);  // 1, 3, 2
+  ASSERT_TRUE(setFieldValues(state.edits, {{FieldGroup::Item, 7}}, "3").done);
+  const Bytes theirs = readFile(saveFixture("model_small.party_order.rxdata"));  // the game's: 3, 1
+  writeFile(path, theirs);
+  EXPECT_FALSE(saveFieldEdits(state, view));
+  ASSERT_EQ(recorder.messages.size(), 2u);
+  EXPECT_EQ(recorder.messages[1], (ShownMessage{MESSAGE_CHANGES_DROPPED + "\r\n" + changeName({FieldGroup::Party, 0}),
+                                                MessageIcon::Information}));
+  EXPECT_EQ(changeCount(state.edits), 1u);
+  EXPECT_EQ(partyShown(state.edits), (std::vector<std::int32_t>{3, 1}));
+  ASSERT_TRUE(saveFieldEdits(state, view));
+  EXPECT_EQ(readSaveModel(readFile(path)).party, (std::vector<std::int32_t>{3, 1}));
+  closeSave(state, view);
+}
+
 // Two saves in a row: after the first the model is the bytes written, no
 // change waits, and a second party change back to the first order gives
 // the bytes first opened.
