@@ -25,6 +25,7 @@ struct ActorStatRow {
   std::string_view ivar;
   std::string_view name;
   std::u8string_view label;  // UTF-8, as the window's rows are
+  std::string_view words;    // the same as engine text (GBK), for messages
   StatKind kind;
   // A value is refused only where no game could use it. A level's maximum
   // is the actor's final level where the game's data names one.
@@ -32,27 +33,27 @@ struct ActorStatRow {
 };
 
 inline constexpr ActorStatRow ACTOR_STAT_TABLE[] = {
-    {ActorStat::Level, "@level", "level", u8"等级", StatKind::Number, 1, 99},
-    {ActorStat::Exp, "@exp", "exp", u8"经验", StatKind::Number, 0, 9999999},  // Game_Actor#exp= holds it there
-    {ActorStat::Hp, "@hp", "hp", u8"HP", StatKind::Number, 0, 999999},
-    {ActorStat::Sp, "@sp", "sp", u8"SP", StatKind::Number, 0, 999999},
-    {ActorStat::MaxhpPlus, "@maxhp_plus", "maxhp_plus", u8"最大HP加成", StatKind::Number, -999999, 999999},
-    {ActorStat::MaxspPlus, "@maxsp_plus", "maxsp_plus", u8"最大SP加成", StatKind::Number, -999999, 999999},
-    {ActorStat::StrPlus, "@str_plus", "str_plus", u8"力量加成", StatKind::Number, -999999, 999999},
-    {ActorStat::DexPlus, "@dex_plus", "dex_plus", u8"灵巧加成", StatKind::Number, -999999, 999999},
-    {ActorStat::AgiPlus, "@agi_plus", "agi_plus", u8"速度加成", StatKind::Number, -999999, 999999},
-    {ActorStat::IntPlus, "@int_plus", "int_plus", u8"魔力加成", StatKind::Number, -999999, 999999},
+    {ActorStat::Level, "@level", "level", u8"等级", "等级", StatKind::Number, 1, 99},
+    {ActorStat::Exp, "@exp", "exp", u8"经验", "经验", StatKind::Number, 0, 9999999},  // Game_Actor#exp= holds it there
+    {ActorStat::Hp, "@hp", "hp", u8"HP", "HP", StatKind::Number, 0, 999999},
+    {ActorStat::Sp, "@sp", "sp", u8"SP", "SP", StatKind::Number, 0, 999999},
+    {ActorStat::MaxhpPlus, "@maxhp_plus", "maxhp_plus", u8"最大HP加成", "最大HP加成", StatKind::Number, -999999, 999999},
+    {ActorStat::MaxspPlus, "@maxsp_plus", "maxsp_plus", u8"最大SP加成", "最大SP加成", StatKind::Number, -999999, 999999},
+    {ActorStat::StrPlus, "@str_plus", "str_plus", u8"力量加成", "力量加成", StatKind::Number, -999999, 999999},
+    {ActorStat::DexPlus, "@dex_plus", "dex_plus", u8"灵巧加成", "灵巧加成", StatKind::Number, -999999, 999999},
+    {ActorStat::AgiPlus, "@agi_plus", "agi_plus", u8"速度加成", "速度加成", StatKind::Number, -999999, 999999},
+    {ActorStat::IntPlus, "@int_plus", "int_plus", u8"魔力加成", "魔力加成", StatKind::Number, -999999, 999999},
     // 0: nothing worn. Without the game's data any id to 999, where the
     // game's lists end; with it, the ids it holds.
-    {ActorStat::WeaponId, "@weapon_id", "weapon_id", u8"武器", StatKind::Weapon, 0, 999},
-    {ActorStat::Armor1Id, "@armor1_id", "armor1_id", u8"盾", StatKind::Armor, 0, 999},
-    {ActorStat::Armor2Id, "@armor2_id", "armor2_id", u8"头部防具", StatKind::Armor, 0, 999},
-    {ActorStat::Armor3Id, "@armor3_id", "armor3_id", u8"身体防具", StatKind::Armor, 0, 999},
-    {ActorStat::Armor4Id, "@armor4_id", "armor4_id", u8"装饰品", StatKind::Armor, 0, 999},
+    {ActorStat::WeaponId, "@weapon_id", "weapon_id", u8"武器", "武器", StatKind::Weapon, 0, 999},
+    {ActorStat::Armor1Id, "@armor1_id", "armor1_id", u8"盾", "盾", StatKind::Armor, 0, 999},
+    {ActorStat::Armor2Id, "@armor2_id", "armor2_id", u8"头部防具", "头部防具", StatKind::Armor, 0, 999},
+    {ActorStat::Armor3Id, "@armor3_id", "armor3_id", u8"身体防具", "身体防具", StatKind::Armor, 0, 999},
+    {ActorStat::Armor4Id, "@armor4_id", "armor4_id", u8"装饰品", "装饰品", StatKind::Armor, 0, 999},
     // Characters, not bytes.
-    {ActorStat::Name, "@name", "name", u8"名字", StatKind::Text, 1, 32},
+    {ActorStat::Name, "@name", "name", u8"名字", "名字", StatKind::Text, 1, 32},
     // Skill ids: to 9999 where the game's data names them, else to 999.
-    {ActorStat::Skill, "@skills", "skill", u8"技能", StatKind::Skill, 1, 9999},
+    {ActorStat::Skill, "@skills", "skill", u8"技能", "技能", StatKind::Skill, 1, 9999},
 };
 constexpr int ACTOR_STATS = static_cast<int>(std::size(ACTOR_STAT_TABLE));
 

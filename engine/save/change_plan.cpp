@@ -459,7 +459,8 @@ ChangePlan planChanges(const SaveModel& model, const std::vector<FieldChange>& c
   p.settleGrowth();
   std::stable_sort(p.plan.edits.begin(), p.plan.edits.end(),
                    [](const ByteEdit& a, const ByteEdit& b) { return a.at < b.at; });
-  if (p.equipment) p.note(NOTE_EQUIPMENT);
+  // First: a window's status line cut at its end keeps it.
+  if (p.equipment) p.plan.notes.insert(p.plan.notes.begin(), NOTE_EQUIPMENT);
   if (p.party) {
     const PartyPlan party = planParty(model, *p.party, std::move(p.plan.edits));
     if (party.refused) {

@@ -20,7 +20,7 @@ bool saveFieldEdits(SaveEditorState& state, const EditorView& view) {
   if (edits.asked.empty()) return true;
   const ChangePlan plan = planFieldEdits(edits);
   if (plan.refusal != PlanRefusal::None) {  // checked as each was asked: not after a read of these bytes
-    view.showMessage(plan.why + "\r\n存档未修改！" + MESSAGE_CHANGES_KEPT, MessageIcon::Error);
+    view.showMessage(inPlayersWords(plan.why, edits.asked) + "\r\n存档未修改！" + MESSAGE_CHANGES_KEPT, MessageIcon::Error);
     return false;
   }
   if (plan.edits.empty()) {  // nothing the save does not hold already
@@ -29,8 +29,8 @@ bool saveFieldEdits(SaveEditorState& state, const EditorView& view) {
   }
   const bool typed = moneyTyped(state, view);
   if (!saveEdits(state, view, plan.edits)) return false;
+  for (const Text& note : plan.notes) edits.savedNotes.push_back(inPlayersWords(note, edits.asked));
   discardFieldEdits(edits);
-  edits.savedNotes = plan.notes;
   readSaveAgain(state);
   // A field added before the party's dump moves the money: the box shows it
   // as the bytes now hold it, unless it holds an amount typed.

@@ -332,7 +332,7 @@ SetOutcome askValues(FieldEdits& edits, const std::vector<FieldKey>& keys,
     }
   }
   const ChangePlan plan = planAndFollow(edits, asked);
-  if (plan.refusal != PlanRefusal::None) return {false, plan.why};
+  if (plan.refusal != PlanRefusal::None) return {false, inPlayersWords(plan.why, asked)};
   edits.asked = std::move(asked);
   for (SaveField& field : added) {
     if (edits.asked.contains(field.key)) insertField(edits, std::move(field));
@@ -344,7 +344,9 @@ SetOutcome askValues(FieldEdits& edits, const std::vector<FieldKey>& keys,
   // Equipment and the party tell what the change leaves as it was.
   const bool told = std::any_of(keys.begin(), keys.end(),
                                 [](const FieldKey& k) { return isEquipment(k) || k.group == FieldGroup::Party; });
-  return {true, (moved ? LEVEL_AND_EXP + advice : advice) + (told ? notesLine(plan.notes) : Text())};
+  std::vector<Text> notes;
+  for (const Text& note : plan.notes) notes.push_back(inPlayersWords(note, edits.asked));
+  return {true, (moved ? LEVEL_AND_EXP + advice : advice) + (told ? notesLine(notes) : Text())};
 }
 
 // Where a member stands in `party`; none when it is not in it.
@@ -586,6 +588,14 @@ std::size_t revertFieldEdits(FieldEdits& edits, const std::vector<FieldKey>& key
   return reverted;
 }
 
+Text inPlayersWords(const Text& line, const std::map<FieldKey, FieldValue>& asked) {
+  for (const auto& [key, value] : asked) {
+    const Text named = fieldName(key) + "：";
+    if (line.starts_with(named)) return changeName(key) + "：" + line.substr(named.size());
+  }
+  return line;
+}
+
 Text notesLine(const std::vector<Text>& notes) {
   Text text;
   for (const Text& note : notes) text += (text.empty() ? Text() : NOTES_JOINED) + note;
@@ -601,7 +611,10 @@ Text changeName(const FieldKey& key) {
     case FieldGroup::Item: return "物品" + place;
     case FieldGroup::Weapon: return "武器" + place;
     case FieldGroup::Armor: return "防具" + place;
-    case FieldGroup::Actor: return "角色" + place;
+    case FieldGroup::Actor: {
+      Text text = "角色 " + numberText(key.id) + " · " + Text(statRow(key.stat).words);
+      return key.stat == ActorStat::Skill ? text + " " + numberText(key.skill) : text;
+    }
     case FieldGroup::Switch: return "开关" + place;
     case FieldGroup::Variable: return "变量" + place;
     case FieldGroup::Party: return "队伍";

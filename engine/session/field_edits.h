@@ -166,8 +166,13 @@ std::size_t revertFieldEdits(FieldEdits& edits, const std::vector<FieldKey>& key
 // line: "只改了装备，背包里的数量没有变。"; empty for none.
 Text notesLine(const std::vector<Text>& notes);
 
-// A change's field for people, in engine text: "物品 2", "角色 1.hp", "队伍".
+// A change's field for people, in engine text: "物品 2", "角色 1 · HP",
+// "角色 1 · 技能 7", "队伍".
 Text changeName(const FieldKey& key);
+// A line of a change plan (a refusal, a note) that begins with the command
+// line's name of one of `asked` ("actor:1.weapon_id："), with its name
+// for people instead.
+Text inPlayersWords(const Text& line, const std::map<FieldKey, FieldValue>& asked);
 
 // Back to the save's values.
 void discardFieldEdits(FieldEdits& edits);

@@ -211,7 +211,7 @@ TEST_F(FieldEditsTest, SettingAValue) {
       {"a control character", {{FieldGroup::Actor, 3, ActorStat::Name}}, "Lin\a", false,
        "名字须是 1～32 个字，不能有控制字符。", 0},
       {"a weapon the game's data lacks", {{FieldGroup::Actor, 1, ActorStat::WeaponId}}, "6", false,
-       "actor:1.weapon_id：游戏里没有这个编号", 0},
+       "角色 1 · 武器：游戏里没有这个编号", 0},
       {"a level and HP at once", {level1, hp1}, "50", true, "等级和经验一起改变（没有学会新的技能，HP 和 SP 不变）。", 2},
   };
   for (const auto& c : cases) {
@@ -463,7 +463,9 @@ TEST_F(FieldEditsTest, NamesEquipmentSkillsAndThePartyGiveWhatRubyWrites) {
   EXPECT_TRUE(worn.done);
   const ChangePlan plan = planFieldEdits(edits);
   ASSERT_EQ(plan.notes.size(), 2u);
-  EXPECT_EQ(worn.message, plan.notes[0] + "；" + plan.notes[1] + "。");
+  EXPECT_EQ(worn.message, inPlayersWords(plan.notes[0], edits.asked) + "；" + inPlayersWords(plan.notes[1], edits.asked) + "。");
+  EXPECT_EQ(plan.notes[0], NOTE_EQUIPMENT);  // first: the line may be cut at its end
+  EXPECT_TRUE(worn.message.find("角色 1 · 武器：") != Text::npos);
   EXPECT_EQ(std::count(plan.notes.begin(), plan.notes.end(), NOTE_EQUIPMENT), 1);
 }
 
