@@ -465,6 +465,13 @@ TEST_F(FieldEditsTest, NamesEquipmentSkillsAndThePartyGiveWhatRubyWrites) {
   ASSERT_EQ(plan.notes.size(), 2u);
   EXPECT_EQ(worn.message, plan.notes[0] + "；" + plan.notes[1] + "。");
   EXPECT_EQ(std::count(plan.notes.begin(), plan.notes.end(), NOTE_EQUIPMENT), 1);
+  // A later step tells its own notes alone, not the weapon's again.
+  const SetOutcome joined = changeParty(edits, PartyStep::Join, 2);
+  EXPECT_TRUE(joined.done);
+  EXPECT_EQ(joined.message, "");
+  const SetOutcome shield = setChosenValue(edits, {actor(2, ActorStat::Armor1Id)}, 0);
+  EXPECT_TRUE(shield.done);
+  EXPECT_EQ(shield.message, NOTE_EQUIPMENT + "。");
 }
 
 // The party's steps: which a member or an actor may take, a party back in
