@@ -234,6 +234,10 @@ void onPartyStep(MoreWindow& m, PartyStep step) {
     const auto row = std::find_if(m.rows.begin(), m.rows.end(), [&](const FieldRow& r) { return r.key.id == actor; });
     if (row != m.rows.end()) selectFieldRow(item(m, IDC_MORE_LIST), static_cast<int>(row - m.rows.begin()));
   }
+  // A button the step disabled (加入 with no one left, 上移 at the top)
+  // would keep the focus where no key reaches: the list takes it.
+  HWND focus = GetFocus();
+  if (focus == nullptr || !IsWindowEnabled(focus)) SetFocus(item(m, IDC_MORE_LIST));
   showStatus(m, outcome.message);
 }
 

@@ -295,6 +295,20 @@ std::vector<FieldRow> partyRows(const FieldEdits& edits, const std::string& want
 // The party's field for any of its rows' keys.
 FieldKey fieldKeyOf(const FieldKey& key) { return key.group == FieldGroup::Party ? FieldKey{FieldGroup::Party, 0} : key; }
 
+// Of a change set's notes, those that tell about the fields of `keys`: the
+// set's notes speak for every change asked, the earlier ones too.
+std::vector<Text> notesAbout(const std::vector<Text>& notes, const std::vector<FieldKey>& keys) {
+  std::vector<Text> about;
+  for (const Text& note : notes) {
+    const bool ours = std::any_of(keys.begin(), keys.end(), [&](const FieldKey& k) {
+      if (k.group == FieldGroup::Party) return note == NOTE_PARTY_LIMIT;
+      return isEquipment(k) && (note == NOTE_EQUIPMENT || note.starts_with(fieldName(k) + "："));
+    });
+    if (ours) about.push_back(note);
+  }
+  return about;
+}
+
 // Asks for `valueOf`'s value on every field of `keys`: nothing changes
 // when any of them cannot take it (a read-only field, a value outside its
 // range or one the save cannot take with the other changes). A value the
@@ -345,7 +359,7 @@ SetOutcome askValues(FieldEdits& edits, const std::vector<FieldKey>& keys,
   const bool told = std::any_of(keys.begin(), keys.end(),
                                 [](const FieldKey& k) { return isEquipment(k) || k.group == FieldGroup::Party; });
   std::vector<Text> notes;
-  for (const Text& note : plan.notes) notes.push_back(inPlayersWords(note, edits.asked));
+  for (const Text& note : notesAbout(plan.notes, keys)) notes.push_back(inPlayersWords(note, edits.asked));
   return {true, (moved ? LEVEL_AND_EXP + advice : advice) + (told ? notesLine(notes) : Text())};
 }
 

@@ -467,6 +467,13 @@ TEST_F(FieldEditsTest, NamesEquipmentSkillsAndThePartyGiveWhatRubyWrites) {
   EXPECT_EQ(plan.notes[0], NOTE_EQUIPMENT);  // first: the line may be cut at its end
   EXPECT_TRUE(worn.message.find("角色 1 · 武器：") != Text::npos);
   EXPECT_EQ(std::count(plan.notes.begin(), plan.notes.end(), NOTE_EQUIPMENT), 1);
+  // A later step tells its own notes alone, not the weapon's again.
+  const SetOutcome joined = changeParty(edits, PartyStep::Join, 2);
+  EXPECT_TRUE(joined.done);
+  EXPECT_EQ(joined.message, "");
+  const SetOutcome shield = setChosenValue(edits, {actor(2, ActorStat::Armor1Id)}, 0);
+  EXPECT_TRUE(shield.done);
+  EXPECT_EQ(shield.message, NOTE_EQUIPMENT + "。");
 }
 
 // The party's steps: which a member or an actor may take, a party back in
