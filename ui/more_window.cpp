@@ -132,12 +132,19 @@ void showValueControls(MoreWindow& m) {
   showPartyControls(m.window, party);
   const FieldEdits& edits = editsOf(m);
   HWND box = item(m, IDC_MORE_CHOICE);
-  fillChoices(m, party ? actorsToJoin(edits)
-                       : valueChoices(edits, selectedFieldKeys(item(m, IDC_MORE_LIST), m.rows)));
+  const std::vector<FieldKey> keys = selectedFieldKeys(item(m, IDC_MORE_LIST), m.rows);
+  fillChoices(m, party ? actorsToJoin(edits) : valueChoices(edits, keys));
   const bool choosing = party || !m.choices.empty();
   ShowWindow(item(m, IDC_MORE_VALUE), choosing ? SW_HIDE : SW_SHOWNA);
   ShowWindow(box, choosing ? SW_SHOWNA : SW_HIDE);
-  if (!party) return;
+  if (!party) {
+    // What the selected rows wear now shows as chosen (none when they
+    // differ); setting it so tells no change.
+    const std::optional<std::int64_t> now = heldValue(edits, keys);
+    const auto at = std::find_if(m.choices.begin(), m.choices.end(), [&](const ValueChoice& c) { return now && c.value == *now; });
+    SendMessageW(box, CB_SETCURSEL, at == m.choices.end() ? static_cast<WPARAM>(-1) : static_cast<WPARAM>(at - m.choices.begin()), 0);
+    return;
+  }
   if (SendMessageW(box, CB_GETCURSEL, 0, 0) < 0 && !m.choices.empty()) SendMessageW(box, CB_SETCURSEL, 0, 0);
   const std::optional<ValueChoice> joining = chosen(m);
   const std::int32_t member = selectedMember(m);

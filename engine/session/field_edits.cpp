@@ -514,6 +514,21 @@ SetOutcome setChosenValue(FieldEdits& edits, const std::vector<FieldKey>& keys, 
   return askValues(edits, keys, [&](const FieldKey&) { return Typed{FieldValue{ValueType::Integer, value, false}, {}}; });
 }
 
+std::optional<std::int64_t> heldValue(const FieldEdits& edits, const std::vector<FieldKey>& keys) {
+  std::optional<std::int64_t> held;
+  for (const FieldKey& key : keys) {
+    const auto asked = edits.asked.find(key);
+    const auto follow = edits.follows.find(key);
+    const SaveField* field = findField(edits, key);
+    const FieldValue* value = asked != edits.asked.end() ? &asked->second
+                              : follow != edits.follows.end() ? &follow->second
+                              : field != nullptr ? &field->value : nullptr;
+    if (value == nullptr || value->type != ValueType::Integer || (held && *held != value->integer)) return std::nullopt;
+    held = value->integer;
+  }
+  return held;
+}
+
 std::vector<ValueChoice> valueChoices(const FieldEdits& edits, const std::vector<FieldKey>& keys) {
   if (keys.empty() || !isEquipment(keys.front())) return {};
   const ActorStat stat = keys.front().stat;

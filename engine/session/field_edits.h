@@ -131,6 +131,9 @@ struct ValueChoice {
   std::string label;  // UTF-8: "5 铜剑二"
 };
 std::vector<ValueChoice> valueChoices(const FieldEdits& edits, const std::vector<FieldKey>& keys);
+// The value the fields of `keys` hold now (a change asked, else the save's),
+// when they all hold the same Integer: the choice shown as chosen.
+std::optional<std::int64_t> heldValue(const FieldEdits& edits, const std::vector<FieldKey>& keys);
 
 // The switches or skills of `keys` turned the other way, all to the
 // opposite of the first one's value as shown: a double click or Space on

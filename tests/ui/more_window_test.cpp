@@ -689,12 +689,14 @@ TEST_F(MoreChangesTest, EquipmentChosenFromTheGamesListOrTyped) {
   HWND box = more(IDC_MORE_CHOICE);
   ASSERT_TRUE(waitUntil([&] { return IsWindowVisible(box) && !IsWindowVisible(more(IDC_MORE_VALUE)); }));
   EXPECT_EQ(SendMessageW(box, CB_GETCOUNT, 0, 0), 7);  // （无）, weapons 1 to 5 and 7
+  EXPECT_EQ(windowText(box), wide(u8"1 铜剑"));  // what is worn now, shown as chosen
   pick(5);
   ASSERT_TRUE(waitUntil([&] { return row(weapon)[2] == wide(u8"*铜剑二"); }));
   EXPECT_NE(windowText(more(IDC_MORE_STATUS)).find(wide(u8"只改了装备，背包里的数量没有变")), std::wstring::npos);
 
   const int shield = selectRowNamed(u8"巴兹 · 盾");
   ASSERT_TRUE(waitUntil([&] { return SendMessageW(box, CB_GETCOUNT, 0, 0) == 3; }));  // （无）, shields 1 and 5
+  EXPECT_EQ(windowText(box), wide(u8"（无）"));  // no shield worn: not the weapon picked before
   SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"2"));  // the helmet, typed
   clickButton(more(IDC_MORE_SET));
   ASSERT_TRUE(waitUntil([&] { return row(shield)[2] == L"*Leather Armor"; }));
