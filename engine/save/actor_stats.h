@@ -12,7 +12,7 @@
 // armours; a name is text; a skill is one per skill id).
 enum class ActorStat : std::uint8_t {
   Level, Exp, Hp, Sp, MaxhpPlus, MaxspPlus, StrPlus, DexPlus, AgiPlus, IntPlus,
-  WeaponId, Armor1Id, Armor2Id, Armor3Id, Armor4Id, Name, Skill
+  Name, WeaponId, Armor1Id, Armor2Id, Armor3Id, Armor4Id, Skill
 };
 
 // What a row's value is: an Integer standing alone; an id of the game's
@@ -43,6 +43,8 @@ inline constexpr ActorStatRow ACTOR_STAT_TABLE[] = {
     {ActorStat::DexPlus, "@dex_plus", "dex_plus", u8"灵巧加成", "灵巧加成", StatKind::Number, -999999, 999999},
     {ActorStat::AgiPlus, "@agi_plus", "agi_plus", u8"速度加成", "速度加成", StatKind::Number, -999999, 999999},
     {ActorStat::IntPlus, "@int_plus", "int_plus", u8"魔力加成", "魔力加成", StatKind::Number, -999999, 999999},
+    // Characters, not bytes.
+    {ActorStat::Name, "@name", "name", u8"名字", "名字", StatKind::Text, 1, 32},
     // 0: nothing worn. Without the game's data any id to 999, where the
     // game's lists end; with it, the ids it holds.
     {ActorStat::WeaponId, "@weapon_id", "weapon_id", u8"武器", "武器", StatKind::Weapon, 0, 999},
@@ -50,8 +52,6 @@ inline constexpr ActorStatRow ACTOR_STAT_TABLE[] = {
     {ActorStat::Armor2Id, "@armor2_id", "armor2_id", u8"头部防具", "头部防具", StatKind::Armor, 0, 999},
     {ActorStat::Armor3Id, "@armor3_id", "armor3_id", u8"身体防具", "身体防具", StatKind::Armor, 0, 999},
     {ActorStat::Armor4Id, "@armor4_id", "armor4_id", u8"装饰品", "装饰品", StatKind::Armor, 0, 999},
-    // Characters, not bytes.
-    {ActorStat::Name, "@name", "name", u8"名字", "名字", StatKind::Text, 1, 32},
     // Skill ids: to 9999 where the game's data names them, else to 999.
     {ActorStat::Skill, "@skills", "skill", u8"技能", "技能", StatKind::Skill, 1, 9999},
 };

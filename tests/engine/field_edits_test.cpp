@@ -96,16 +96,16 @@ TEST_F(FieldEditsTest, EachTabsRowsByTheGamesNames) {
                                        {"1", u8s(u8"阿尔西斯 · 速度加成"), "0", false},
                                        {"1", u8s(u8"阿尔西斯 · 魔力加成"), "7", false}}));
   const std::vector<Shown> more(all.begin() + 10, all.begin() + 18);
-  EXPECT_EQ(more, (std::vector<Shown>{{"1", u8s(u8"阿尔西斯 · 武器"), u8s(u8"铜剑"), false},
+  EXPECT_EQ(more, (std::vector<Shown>{{"1", u8s(u8"阿尔西斯 · 名字"), u8s(u8"阿尔西斯"), false},
+                                      {"1", u8s(u8"阿尔西斯 · 武器"), u8s(u8"铜剑"), false},
                                       {"1", u8s(u8"阿尔西斯 · 盾"), u8s(u8"（无）"), false},
                                       {"1", u8s(u8"阿尔西斯 · 头部防具"), u8s(u8"（无）"), false},
                                       {"1", u8s(u8"阿尔西斯 · 身体防具"), u8s(u8"皮甲"), false},
                                       {"1", u8s(u8"阿尔西斯 · 装饰品"), u8s(u8"（无）"), false},
-                                      {"1", u8s(u8"阿尔西斯 · 名字"), u8s(u8"阿尔西斯"), false},
                                       {"1", u8s(u8"阿尔西斯 · 技能 · 治疗"), u8s(u8"已学会"), false},
                                       {"1", u8s(u8"阿尔西斯 · 技能 · Cross Cut"), u8s(u8"未学会"), false}}));
   EXPECT_EQ(all[24], (Shown{"1", u8s(u8"阿尔西斯 · 技能 · 复活"), u8s(u8"未学会"), false}));
-  EXPECT_EQ(all[60], (Shown{"3", u8s(u8"Lin · 武器"), "3", false}));  // the game names weapon 3 nothing
+  EXPECT_EQ(all[61], (Shown{"3", u8s(u8"Lin · 武器"), "3", false}));  // the game names weapon 3 nothing
   EXPECT_EQ(actors[50].name, u8s(u8"Lin · 等级"));  // the save's name, not the game's empty one
 
   const std::vector<FieldRow> switches = fieldRows(edits, FieldTab::Switches, "", false);
