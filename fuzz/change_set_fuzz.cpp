@@ -341,8 +341,12 @@ void checkEditableTaken(const SaveModel& model) {
     const SaveField& field = *editable[i];
     const FieldLimits limits = limitsOf(field.key, GameLimits{});
     FieldValue value = field.value;
+    // The party as it is; a name as any name (its own may be one no new
+    // name may be: too long, control characters).
+    const bool kept = value.type == ValueType::Text || value.type == ValueType::List;
+    if (value.type == ValueType::Text) value.text = "Lin";
     if (limits.boolean && value.type != ValueType::Boolean) value = {ValueType::Boolean, 0, false};
-    if (!limits.boolean) {
+    if (!limits.boolean && !kept) {
       value = integer(std::clamp(value.type == ValueType::Integer ? value.integer : 0, limits.min, limits.max));
     }
     currentSet = {{field.key, value}};

@@ -238,12 +238,14 @@ struct Planner {
     std::optional<std::int32_t> joinLink;
     for (std::int32_t id : ids) {
       if (!seen.insert(id).second) return refuse(PlanRefusal::OutOfRange, c.key, "角色 " + intToText(id) + " 写了两次");
+      // A member who stays keeps the party's own copy; one who joins is
+      // made from the Game_Actors dump's actor.
+      const bool joins = std::find(model.party.begin(), model.party.end(), id) == model.party.end();
       const ActorRecord* actor = model.actor(id);
-      if (actor == nullptr) return refuse(PlanRefusal::OutOfRange, c.key, "存档里没有角色 " + intToText(id));
+      if (actor == nullptr && joins) return refuse(PlanRefusal::OutOfRange, c.key, "存档里没有角色 " + intToText(id));
       // One held as a link to another actor's object: that one's, and
       // read-only as its fields are.
-      const bool joins = std::find(model.party.begin(), model.party.end(), id) == model.party.end();
-      if (!actor->object.found() && joins && !joinLink) joinLink = id;
+      if (joins && !actor->object.found() && !joinLink) joinLink = id;
     }
     if (model.partyLayout.why != FieldWhy::None) return refuse(PlanRefusal::ReadOnly, c.key, whyText(model.partyLayout.why));
     if (joinLink) return refuse(PlanRefusal::ReadOnly, c.key, "角色 " + intToText(*joinLink) + "：" + whyText(FieldWhy::ActorLink));

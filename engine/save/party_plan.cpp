@@ -67,12 +67,14 @@ PartyPlan planParty(const SaveModel& model, const std::vector<std::int32_t>& ids
   splices.push_back(std::move(members));
   splices.push_back(std::move(pictures));
   if (model.party.empty() || model.party.front() != ids.front()) {
-    const ActorRecord& leader = *model.actor(ids.front());
-    if (!leader.characterName.found() || !leader.characterHue.found()) {
+    // The game shows the Game_Actors dump's actor: a member the dump lacks
+    // has no graphic to lead with.
+    const ActorRecord* leader = model.actor(ids.front());
+    if (leader == nullptr || !leader->characterName.found() || !leader->characterHue.found()) {
       return refused("角色 " + intToText(ids.front()) + " 没有行走图（@character_name、@character_hue），不能当队首");
     }
-    splices.push_back({l.playerName.at, l.playerName.end, {copyOf(leader.characterName)}});
-    splices.push_back({l.playerHue.at, l.playerHue.end, {copyOf(leader.characterHue)}});
+    splices.push_back({l.playerName.at, l.playerName.end, {copyOf(leader->characterName)}});
+    splices.push_back({l.playerHue.at, l.playerHue.end, {copyOf(leader->characterHue)}});
   }
   std::stable_sort(splices.begin(), splices.end(), [](const MarshalSplice& a, const MarshalSplice& b) { return a.at < b.at; });
   std::vector<DumpBounds> dumps;

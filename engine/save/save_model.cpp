@@ -417,7 +417,8 @@ void storeSkills(Gathered& g) {
     field.at = skills[i].second;
     const std::optional<MarshalLong> n = decodeMarshalLong(g.content, field.at + 1);
     field.extent = 1 + (n ? n->length : 0);
-    if (!fieldIdAccepted(field.key)) field.why = FieldWhy::Id;
+    // A skill's id below 1 no change names (a skill is 1 to 9999).
+    if (!fieldIdAccepted(field.key) || field.key.skill < 1) field.why = FieldWhy::Id;
     store(g, field);
   }
 }
