@@ -105,6 +105,16 @@ struct CliTest : ::testing::Test {
   const fs::path cli = builtProgram("saveedit-cli");
 
   ProcessResult show(const fs::path& save) { return runProgram(cli, {"show", pathText(save)}); }
+
+  // A game's folder with its Data (the fixtures' game), for the names.
+  fs::path gameFolder() {
+    const fs::path folder = dir.path / "game";
+    fs::create_directories(folder / "Data");
+    for (const auto& entry : fs::directory_iterator(saveFixture("game") / "Data")) {
+      fs::copy_file(entry.path(), folder / "Data" / entry.path().filename());
+    }
+    return folder;
+  }
 };
 
 TEST_F(CliTest, ShowsEachFieldForm) {
@@ -707,11 +717,7 @@ TEST_F(CliTest, SavesTheGameCannotLoadAreRefused) {
 // changes; a malformed, unknown, doubled or out-of-range change is a usage
 // error, a read-only field a refusal, and either writes nothing.
 TEST_F(CliTest, FieldsAndChangeSets) {
-  const fs::path folder = dir.path / "game";
-  fs::create_directories(folder / "Data");
-  for (const auto& entry : fs::directory_iterator(saveFixture("game") / "Data")) {
-    fs::copy_file(entry.path(), folder / "Data" / entry.path().filename());
-  }
+  const fs::path folder = gameFolder();
   const fs::path save = folder / "Save1.rxdata";
   const Bytes original = readFile(saveFixture("model_small.rxdata"));
   writeFile(save, original);
@@ -770,11 +776,7 @@ TEST_F(CliTest, FieldsAndChangeSets) {
 // a player needs; what no game could take is a usage error, what this
 // save cannot take a refusal, and neither writes anything.
 TEST_F(CliTest, ActorsAndTheParty) {
-  const fs::path folder = dir.path / "game";
-  fs::create_directories(folder / "Data");
-  for (const auto& entry : fs::directory_iterator(saveFixture("game") / "Data")) {
-    fs::copy_file(entry.path(), folder / "Data" / entry.path().filename());
-  }
+  const fs::path folder = gameFolder();
   const fs::path save = folder / "Save1.rxdata";
   const Bytes original = readFile(saveFixture("model_small.rxdata"));
   writeFile(save, original);

@@ -351,23 +351,7 @@ TEST(MarshalReader, WhatTheVisitorHears) {
 
 // ---- Odd files, as Ruby judges them ---------------------------------------------
 
-Bytes fromHex(const std::string& hex) {
-  Bytes out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    out.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  }
-  return out;
-}
 
-std::string hexOf(ByteSpan bytes) {
-  std::string out;
-  for (const std::uint8_t b : bytes) {
-    char hex[3];
-    std::snprintf(hex, sizeof hex, "%02x", b);
-    out += hex;
-  }
-  return out;
-}
 
 // The kind as Ruby's loaded value shows it (marshal_cases.rb, described).
 std::string rubyKind(K kind) {

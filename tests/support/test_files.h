@@ -34,5 +34,10 @@ fs::path saveFixture(const std::string& name);
 // The temporary files of saves left in a folder.
 std::vector<fs::path> tempFilesIn(const fs::path& folder);
 
+// Bytes written as lowercase hex ("0408"), as Ruby's fixture scripts
+// write them, and back.
+Bytes fromHex(const std::string& hex);
+std::string hexOf(ByteSpan bytes);
+
 // Sets a file's last-write time `days` days back, as a file written then.
 void makeOlder(const fs::path& path, int days);
