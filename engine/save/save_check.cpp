@@ -25,15 +25,21 @@ SaveSummaryResult check(ByteSpan content, SaveSummaryResult read) {
   return read;
 }
 
+// GAME_SIGNATURE's bytes, made once.
+const Bytes& signatureBytes() {
+  static const Bytes signature = hexToBytes(removeSpaces(toUpperText(GAME_SIGNATURE)));
+  return signature;
+}
+
 }  // namespace
 
 bool hasGameSignature(ByteSpan content) {
-  static const Bytes signature = hexToBytes(removeSpaces(toUpperText(GAME_SIGNATURE)));
+  const Bytes& signature = signatureBytes();
   return findBytes(content, signature, 1) >= 1;
 }
 
 bool hasGameSignatureAfterEdits(ByteSpan content, const std::vector<ByteEdit>& edits) {
-  static const Bytes signature = hexToBytes(removeSpaces(toUpperText(GAME_SIGNATURE)));
+  const Bytes& signature = signatureBytes();
   // Each piece, and the bytes where two pieces meet: the last bytes before
   // a piece, fewer than the signature's, with its first.
   const std::size_t keep = signature.size() - 1;
